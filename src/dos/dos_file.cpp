@@ -1,0 +1,141 @@
+#include "dos/dos_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/dos_path.h"
+
+namespace zelk {
+
+int dos_open_read(std::string_view dos_path)
+{
+    std::string path = host_path(dos_path);
+    if (path.empty())
+        return -1;
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int dos_open_read_write(std::string_view dos_path)
+{
+    std::string path = host_path(dos_path);
+    if (path.empty())
+        return -1;
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+}
+
+bool dos_delete(std::string_view dos_path)
+{
+    std::string path = host_path(dos_path);
+    return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+std::size_t read_fully(int fd, void* buffer, std::size_t size)
+{
+    auto* p = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::read(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool write_fully(int fd, const void* buffer, std::size_t size)
+{
+    const auto* p = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+DosTextFile::~DosTextFile() { close(); }
+
+bool DosTextFile::open(std::string_view dos_path)
+{
+    close();
+    fd_ = dos_open_read(dos_path);
+    ended_ = false;
+    pushed_ = -1;
+    pos_ = len_ = 0;
+    return fd_ >= 0;
+}
+
+void DosTextFile::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+int DosTextFile::raw()
+{
+    if (pushed_ >= 0) {
+        int c = pushed_;
+        pushed_ = -1;
+        return c;
+    }
+    if (pos_ == len_) {
+        if (ended_ || fd_ < 0)
+            return -1;
+        ssize_t n;
+        do
+            n = ::read(fd_, buffer_, sizeof buffer_);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            ended_ = true;
+            return -1;
+        }
+        pos_ = 0;
+        len_ = static_cast<std::size_t>(n);
+    }
+    return buffer_[pos_++];
+}
+
+int DosTextFile::get()
+{
+    if (ended_ && pos_ == len_ && pushed_ < 0)
+        return -1;
+    int c = raw();
+    if (c == 0x1A) {  // Ctrl-Z: the end of a DOS text file
+        ended_ = true;
+        pos_ = len_;
+        pushed_ = -1;
+        return -1;
+    }
+    if (c == '\r') {
+        int next = raw();
+        if (next == '\n')
+            return '\n';
+        pushed_ = next;
+    }
+    return c;
+}
+
+bool DosTextFile::read_piece(std::string& out, std::size_t max_chars)
+{
+    out.clear();
+    while (out.size() < max_chars) {
+        int c = get();
+        if (c < 0)
+            break;
+        out += static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    return !out.empty();
+}
+
+}  // namespace zelk

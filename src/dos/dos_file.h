@@ -1,0 +1,55 @@
+// The DOS file services the program relies on: opening by DOS name, reading
+// the BBS's text files as text (CR LF arrives as one line feed, Ctrl-Z ends
+// the file), deleting. Record files are read and written as raw bytes
+// through the descriptors these return.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zelk {
+
+// Read-only, shared with other programs; -1 when it cannot be opened.
+int dos_open_read(std::string_view dos_path);
+
+// Read and write, created when missing (readable and writable); -1 on failure.
+int dos_open_read_write(std::string_view dos_path);
+
+// Deletes the file; false when it could not be deleted (a missing file too).
+bool dos_delete(std::string_view dos_path);
+
+// Reads exactly `size` bytes unless the file ends first; returns the count.
+std::size_t read_fully(int fd, void* buffer, std::size_t size);
+
+// Writes all `size` bytes; false on any failure.
+bool write_fully(int fd, const void* buffer, std::size_t size);
+
+// A file of the BBS read as DOS text.
+class DosTextFile {
+public:
+    DosTextFile() = default;
+    DosTextFile(const DosTextFile&) = delete;
+    DosTextFile& operator=(const DosTextFile&) = delete;
+    ~DosTextFile();
+
+    bool open(std::string_view dos_path);
+    bool is_open() const { return fd_ >= 0; }
+    void close();
+
+    // The next character, CR LF read as '\n'; -1 at the end of the file.
+    int get();
+
+    // Up to `max_chars` characters, ending after a line feed when one comes
+    // first (as fgets with a buffer of max_chars + 1); false at the end.
+    bool read_piece(std::string& out, std::size_t max_chars);
+
+private:
+    int raw();
+    int fd_ = -1;
+    bool ended_ = false;
+    int pushed_ = -1;
+    unsigned char buffer_[4096];
+    std::size_t pos_ = 0, len_ = 0;
+};
+
+}  // namespace zelk

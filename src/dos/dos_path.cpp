@@ -1,0 +1,91 @@
+#include "dos/dos_path.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace zelk {
+namespace {
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The name under which `component` exists in `dir` ignoring case, or the
+// component itself when no such entry exists (a file about to be created).
+std::string find_component(const std::string& dir, const std::string& component)
+{
+    std::string exact = dir.empty() ? component : (dir.back() == '/' ? dir + component : dir + "/" + component);
+    if (component == "." || component == ".." || exists(exact))
+        return component;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return component;
+    std::string found = component;
+    while (const dirent* entry = ::readdir(d)) {
+        if (::strcasecmp(entry->d_name, component.c_str()) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+}  // namespace
+
+std::string host_path(std::string_view dos_path)
+{
+    std::string rest(dos_path);
+    std::string root;  // the part already on the host, found as it stands
+
+    if (rest.size() >= 2 && rest[1] == ':' &&
+        ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
+        char letter = rest[0] >= 'a' ? static_cast<char>(rest[0] - 'a' + 'A') : rest[0];
+        std::string variable = std::string("ZELK_DRIVE_") + letter;
+        const char* mapped = std::getenv(variable.c_str());
+        if (!mapped || !*mapped)
+            return {};
+        root = mapped;
+        rest.erase(0, 2);
+        if (!root.empty() && root.back() != '/')
+            root += '/';
+    } else if (!rest.empty() && is_path_separator(rest[0])) {
+        root = "/";
+    }
+
+    std::vector<std::string> components;
+    std::string current;
+    for (char c : rest) {
+        if (is_path_separator(c)) {
+            if (!current.empty())
+                components.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    bool trailing_separator = !rest.empty() && is_path_separator(rest.back());
+    if (!current.empty())
+        components.push_back(current);
+
+    std::string path = root;
+    for (const std::string& component : components) {
+        std::string name = find_component(path, component);
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        path += name;
+    }
+    if (trailing_separator && (path.empty() || path.back() != '/'))
+        path += '/';
+    if (path.empty() && !rest.empty())
+        path = ".";
+    return path;
+}
+
+}  // namespace zelk

@@ -1,0 +1,191 @@
+#include "window/console.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "window/console_backend.h"
+
+namespace zelk {
+namespace {
+
+ConsoleState state;
+
+int window_width() { return state.right - state.left + 1; }
+int window_height() { return state.bottom - state.top + 1; }
+
+bool rect_on_screen(int left, int top, int right, int bottom)
+{
+    return left >= 1 && top >= 1 && right <= screen_width && bottom <= screen_height && left <= right &&
+           top <= bottom;
+}
+
+void scroll_up()
+{
+    for (int row = state.top; row < state.bottom; ++row)
+        for (int col = state.left; col <= state.right; ++col)
+            screen_cell(col, row) = screen_cell(col, row + 1);
+    for (int col = state.left; col <= state.right; ++col)
+        screen_cell(col, state.bottom) = Cell{' ', state.attr};
+}
+
+void line_down()
+{
+    if (state.y < window_height())
+        ++state.y;
+    else
+        scroll_up();
+}
+
+}  // namespace
+
+const ConsoleState& console_state() { return state; }
+
+void console_reset() { state = ConsoleState{}; }
+
+void console_window(int left, int top, int right, int bottom)
+{
+    if (!rect_on_screen(left, top, right, bottom))
+        return;
+    state.left = left;
+    state.top = top;
+    state.right = right;
+    state.bottom = bottom;
+    state.x = 1;
+    state.y = 1;
+}
+
+void console_goto(int x, int y)
+{
+    if (x < 1 || y < 1 || x > window_width() || y > window_height())
+        return;
+    state.x = x;
+    state.y = y;
+}
+
+int console_where_x() { return state.x; }
+int console_where_y() { return state.y; }
+
+void console_text_color(int color)
+{
+    state.attr = static_cast<std::uint8_t>((state.attr & 0x70) | (color & 0x8F));
+}
+
+void console_text_background(int color)
+{
+    state.attr = static_cast<std::uint8_t>((state.attr & 0x8F) | ((color & 0x07) << 4));
+}
+
+void console_text_attr(std::uint8_t attr) { state.attr = attr; }
+void console_set_wrap(bool on) { state.wrap = on; }
+void console_hide_cursor() { state.cursor_visible = false; }
+void console_show_cursor() { state.cursor_visible = true; }
+void console_use_bios_output() { state.bios_output = true; }
+int console_text_mode() { return state.text_mode; }
+void console_set_text_mode(int mode) { state.text_mode = mode; }
+
+void console_putch(char c)
+{
+    switch (c) {
+    case '\n':
+        line_down();
+        return;
+    case '\r':
+        state.x = 1;
+        return;
+    case '\a':
+        console_backend().bell();
+        return;
+    case '\b':
+        if (state.x > 1)
+            --state.x;
+        return;
+    default:
+        break;
+    }
+    screen_cell(state.left + state.x - 1, state.top + state.y - 1) =
+        Cell{static_cast<std::uint8_t>(c), state.attr};
+    if (state.x < window_width()) {
+        ++state.x;
+    } else if (state.wrap) {
+        state.x = 1;
+        line_down();
+    } else {
+        state.x = 1;
+    }
+}
+
+void console_write(std::string_view text)
+{
+    for (char c : text)
+        console_putch(c);
+}
+
+void console_puts(const char* text) { console_write(text); }
+
+void console_printf(const char* format, ...)
+{
+    char small[512];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        console_write(std::string_view(small, static_cast<std::size_t>(n)));
+    } else {
+        std::vector<char> big(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(big.data(), big.size(), format, again);
+        console_write(std::string_view(big.data(), static_cast<std::size_t>(n)));
+    }
+    va_end(again);
+}
+
+void console_clear_window()
+{
+    for (int row = state.top; row <= state.bottom; ++row)
+        for (int col = state.left; col <= state.right; ++col)
+            screen_cell(col, row) = Cell{' ', state.attr};
+    state.x = 1;
+    state.y = 1;
+}
+
+void console_clear_eol()
+{
+    int row = state.top + state.y - 1;
+    for (int col = state.left + state.x - 1; col <= state.right; ++col)
+        screen_cell(col, row) = Cell{' ', state.attr};
+}
+
+bool console_get_rect(int left, int top, int right, int bottom, Cell* cells)
+{
+    if (!rect_on_screen(left, top, right, bottom))
+        return false;
+    for (int row = top; row <= bottom; ++row)
+        for (int col = left; col <= right; ++col)
+            *cells++ = screen_cell(col, row);
+    return true;
+}
+
+bool console_put_rect(int left, int top, int right, int bottom, const Cell* cells)
+{
+    if (!rect_on_screen(left, top, right, bottom))
+        return false;
+    for (int row = top; row <= bottom; ++row)
+        for (int col = left; col <= right; ++col)
+            screen_cell(col, row) = *cells++;
+    return true;
+}
+
+void restore_console()
+{
+    console_window(1, 1, screen_width, screen_height);
+    console_goto(79, 24);
+    console_show_cursor();
+}
+
+}  // namespace zelk

@@ -1,0 +1,34 @@
+// The BIOS keyboard: 16-bit key values, scan code in the high byte and
+// character in the low byte (Enter 0x1C0D, Esc 0x011B, F1 0x3B00).
+#pragma once
+#include <cstdint>
+
+namespace zelk {
+
+namespace key {
+inline constexpr std::uint16_t enter = 0x1C0D;
+inline constexpr std::uint16_t esc = 0x011B;
+inline constexpr std::uint16_t backspace = 0x0E08;
+inline constexpr std::uint16_t up = 0x4800;
+inline constexpr std::uint16_t down = 0x5000;
+inline constexpr std::uint16_t left = 0x4B00;
+inline constexpr std::uint16_t right = 0x4D00;
+inline constexpr std::uint16_t f1 = 0x3B00;
+inline constexpr std::uint16_t f10 = 0x4400;
+inline constexpr std::uint16_t alt_r = 0x1300;
+}  // namespace key
+
+// Waits for the next key. When no key can ever come (no terminal, input
+// ended) the program ends with exit code 2 after saying why on stderr.
+std::uint16_t read_key();
+
+bool key_waiting();
+
+// Waits for one character without echo; an extended key gives 0 first and
+// its scan code on the next call.
+int read_char();
+
+// Discards every key already waiting.
+void flush_keyboard();
+
+}  // namespace zelk

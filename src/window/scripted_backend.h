@@ -1,0 +1,50 @@
+// A console for tests: keys come from a list, nothing waits, and every tone,
+// bell and shell start is recorded. The picture is the screen memory itself.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "window/console_backend.h"
+
+namespace zelk {
+
+struct Tone {
+    int hertz;
+    int milliseconds;  // how long it sounded before the next tone or silence
+    friend bool operator==(const Tone&, const Tone&) = default;
+};
+
+class ScriptedBackend final : public ConsoleBackend {
+public:
+    std::deque<int> keys;  // BIOS key values; when empty, no key can come
+    std::vector<Tone> tones;
+    std::vector<int> waits;  // every wait, in milliseconds
+    int bells = 0;
+    int shells = 0;
+    int presents = 0;
+    bool left = false;
+    // Called when the shell runs, so a test can look at the screen then.
+    void (*on_shell)() = nullptr;
+
+    void push_keys(std::initializer_list<int> values) { keys.insert(keys.end(), values); }
+    void push_text(const std::string& text);  // printable characters with PC scan codes
+
+    void present() override { ++presents; }
+    bool key_waiting() override { return !keys.empty(); }
+    int read_key() override;
+    void tone(int hertz) override;
+    void silence() override;
+    void wait_ms(int milliseconds) override;
+    void bell() override { ++bells; }
+    void run_shell() override;
+    void leave() override { close_tone(); left = true; }
+
+private:
+    void close_tone();
+    int sounding_ = 0;
+    int sounded_ms_ = 0;
+};
+
+}  // namespace zelk
