@@ -1,0 +1,28 @@
+// A temporary folder for one test, removed with everything in it afterwards.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace zelk::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() + "/" + name
+    std::string file(std::string_view name) const;
+
+private:
+    std::string path_;
+};
+
+// Whole-file helpers for fixtures; they fail the test on error.
+void write_file(const std::string& path, std::string_view bytes);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+}  // namespace zelk::test
