@@ -1,0 +1,25 @@
+// The system clock and local time, through one seam so that a test or a
+// sysop trying out a board can run the program on a chosen day.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+namespace zelk {
+
+// Seconds since 1 January 1970. ZELK_NOW in the environment ("YYYY-MM-DD
+// HH:MM:SS" in local time, or "@seconds") stands in for the clock.
+std::int64_t clock_now();
+
+// Tests set the clock directly; nullopt gives the system clock back.
+void set_clock_for_testing(std::optional<std::int64_t> now);
+
+// The local calendar date of a time value, as y*10000 + m*100 + d.
+int local_date(std::int64_t when);
+
+// The local time of day of a time value, in seconds since local midnight.
+int local_seconds_of_day(std::int64_t when);
+
+// The local date `days` days after the given y*10000+m*100+d date.
+int add_days(int date, int days);
+
+}  // namespace zelk

@@ -1,0 +1,85 @@
+#include "run/bbs_environment.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "dos/dos_file.h"
+#include "dos/dos_path.h"
+#include "window/console.h"
+#include "window/program_exit.h"
+
+namespace zelk {
+namespace {
+
+bool starts_with_lr(const std::string& line)
+{
+    return line.size() >= 3 && (line[0] == 'L' || line[0] == 'l') && (line[1] == 'R' || line[1] == 'r') &&
+           line[2] == '=';
+}
+
+// The LAN directory named by the value after "LR=", or nothing.
+std::optional<std::string> lan_path_from(std::string value)
+{
+    if (value.empty() || value[0] == '\n' || value[0] == '\r')
+        return std::nullopt;
+    upper_case(value);
+    if (!value.empty() && value.back() == '\n') {
+        value.pop_back();
+        if (!value.empty() && value.back() == '\r')
+            value.pop_back();
+    }
+    if (value.empty() || !is_path_separator(value.back()))
+        value += '\\';
+    // A DOS path beginning with a backslash is relative to the current drive,
+    // which a BBS batch may change: such a value is not used.
+    if (value[0] == '\\')
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+BbsEnvironment& bbs_environment()
+{
+    static BbsEnvironment environment;
+    return environment;
+}
+
+void upper_case(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+}
+
+void read_gt_environment()
+{
+    BbsEnvironment& env = bbs_environment();
+    const char* gtpath = std::getenv("GTPATH");
+    if (!gtpath) {
+        std::fputs("\nGTPATH Environment Variable Not Set\n", stdout);
+        std::fflush(stdout);
+        end_program(3);
+    }
+    env.gt_dir = gtpath;
+    if (env.gt_dir.empty() || !is_path_separator(env.gt_dir.back()))
+        env.gt_dir += '\\';
+    upper_case(env.gt_dir);
+
+    std::string cnf_path = env.gt_dir + "GT.CNF";
+    DosTextFile cnf;
+    if (!cnf.open(cnf_path)) {
+        console_text_color(4);
+        console_printf("\nUnable To Open %s\n", cnf_path.c_str());
+        end_program(3);
+    }
+    std::string line;
+    while (cnf.read_piece(line, 78)) {
+        if (starts_with_lr(line)) {
+            env.lan_path = lan_path_from(line.substr(3));
+            break;
+        }
+    }
+}
+
+}  // namespace zelk

@@ -1,0 +1,30 @@
+// Where the BBS lives: its directory (GTPATH), the optional LAN directory
+// (the first "LR=" line of GT.CNF), and the caller's name (GTUSER.BBS).
+#pragma once
+#include <optional>
+#include <string>
+
+namespace zelk {
+
+struct BbsEnvironment {
+    std::string gt_dir;                   // upper case, ends in a separator
+    std::optional<std::string> lan_path;  // upper case, ends in a backslash
+};
+
+BbsEnvironment& bbs_environment();
+
+// The shared data files' directory: the LAN directory when set, else the BBS's.
+inline const std::string& data_dir()
+{
+    const BbsEnvironment& env = bbs_environment();
+    return env.lan_path ? *env.lan_path : env.gt_dir;
+}
+
+// Fills gt_dir and lan_path; ends the program with exit code 3 when GTPATH
+// is not set or GT.CNF cannot be opened.
+void read_gt_environment();
+
+// Upper-cases the letters a to z in place.
+void upper_case(std::string& text);
+
+}  // namespace zelk

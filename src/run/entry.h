@@ -1,0 +1,23 @@
+// The program's entry: decides between the configuration screen and the
+// daily run, once per start.
+#pragma once
+#include <string>
+
+namespace zelk {
+
+inline constexpr const char* program_title = "ZELK 1.70";
+
+// Runs the program with its argument vector; returns the exit code after the
+// exit handler has run. The console backend must be installed first.
+// `own_file` stands in for the program's own file (tests run the entry
+// in-process, where the running executable is the test).
+int run_program(int argc, char** argv, const std::string& own_file = {});
+
+// The executable file itself: the real path of the running program, else
+// argv0 resolved through the current folder or PATH.
+std::string find_program_path(const char* argv0);
+
+// True for an argument that asks for the configuration screen.
+bool asks_for_config(const char* argument);
+
+}  // namespace zelk

@@ -1,0 +1,107 @@
+#include "dos/dos_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "dos/dos_file.h"
+#include "support/temp_dir.h"
+
+namespace zelk {
+namespace {
+
+using test::TempDir;
+using test::write_file;
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return s;
+}
+
+TEST(HostPath, FindsExistingComponentsIgnoringCaseAndKeepsNewNamesAsGiven)
+{
+    TempDir dir;
+    ::mkdir(dir.file("Gt").c_str(), 0777);
+    ::mkdir(dir.file("Gt/net").c_str(), 0777);
+    write_file(dir.file("Gt/gt.cnf"), "x");
+
+    struct Case {
+        std::string dos;
+        std::string host;
+    } cases[] = {
+        {dir.path() + "/GT/GT.CNF", dir.path() + "/Gt/gt.cnf"},
+        {dir.path() + "\\GT\\GT.CNF", dir.path() + "/Gt/gt.cnf"},
+        {dir.path() + "/gt\\NET\\ZELK.DAT", dir.path() + "/Gt/net/ZELK.DAT"},
+        {dir.path() + "/GT/NET/", dir.path() + "/Gt/net/"},
+        {dir.path() + "//GT//GT.CNF", dir.path() + "/Gt/gt.cnf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host_path(c.dos), c.host) << c.dos;
+
+    // The whole directory upper-cased, as the program holds it, still finds the file
+    // as long as the components exist in some case.
+    EXPECT_EQ(host_path(upper(dir.path()) + "/GT/GT.CNF"), dir.path() + "/Gt/gt.cnf");
+}
+
+TEST(HostPath, DriveLettersGoThroughTheDriveTable)
+{
+    TempDir dir;
+    ::mkdir(dir.file("net").c_str(), 0777);
+    write_file(dir.file("net/user.ctl"), "x");
+    ::setenv("ZELK_DRIVE_F", dir.path().c_str(), 1);
+    EXPECT_EQ(host_path("F:\\NET\\USER.CTL"), dir.path() + "/net/user.ctl");
+    EXPECT_EQ(host_path("f:\\NET\\USER.CTL"), dir.path() + "/net/user.ctl");
+    ::unsetenv("ZELK_DRIVE_F");
+    // Without a mapping nothing may be opened or created in the current folder.
+    EXPECT_EQ(host_path("F:\\NET\\USER.CTL"), "");
+    EXPECT_LT(dos_open_read_write("F:\\NET\\ZELK.DAT"), 0);
+    EXPECT_LT(dos_open_read("Q:\\GT.CNF"), 0);
+}
+
+TEST(HostPath, LongPathsAreNotCut)
+{
+    TempDir dir;
+    std::string deep = dir.path();
+    for (int i = 0; i < 12; ++i) {
+        deep += "/directory" + std::to_string(i);
+        ::mkdir(deep.c_str(), 0777);
+    }
+    write_file(deep + "/ZELK.DAT", "x");
+    ASSERT_GT(deep.size(), 120u);
+    EXPECT_EQ(host_path(upper(deep) + "\\ZELK.DAT"), deep + "/ZELK.DAT");
+}
+
+TEST(DosTextFile, ReadsCrLfAsOneLineFeedAndStopsAtCtrlZ)
+{
+    TempDir dir;
+    write_file(dir.file("T.TXT"), "ab\r\ncd\rx\n\x1Atail");
+    DosTextFile f;
+    ASSERT_TRUE(f.open(dir.file("T.TXT")));
+    std::string got;
+    for (int c; (c = f.get()) >= 0;)
+        got += static_cast<char>(c);
+    EXPECT_EQ(got, "ab\ncd\rx\n");
+}
+
+TEST(DosTextFile, ReadsLongLinesInPiecesOfTheGivenSize)
+{
+    TempDir dir;
+    write_file(dir.file("T.TXT"), std::string(100, 'a') + "\r\nLR=x\r\n");
+    DosTextFile f;
+    ASSERT_TRUE(f.open(dir.file("T.TXT")));
+    std::string piece;
+    std::vector<std::string> pieces;
+    while (f.read_piece(piece, 78))
+        pieces.push_back(piece);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0], std::string(78, 'a'));
+    EXPECT_EQ(pieces[1], std::string(22, 'a') + "\n");
+    EXPECT_EQ(pieces[2], "LR=x\n");
+}
+
+}  // namespace
+}  // namespace zelk
