@@ -1,0 +1,187 @@
+#include "support/board.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace zelk::test {
+namespace {
+
+void put_text(std::string& bytes, std::size_t at, const std::string& text)
+{
+    std::memcpy(&bytes[at], text.data(), text.size());
+}
+
+void put_le(std::string& bytes, std::size_t at, std::uint32_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+std::string slurp(int fd)
+{
+    std::string all;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        all.append(buffer, static_cast<std::size_t>(n));
+    return all;
+}
+
+}  // namespace
+
+std::string user_record(char version, const User& user)
+{
+    if (version == '2') {
+        std::string r(512, '\0');
+        put_text(r, 1, user.name);
+        put_text(r, 104, user.city);
+        put_le(r, 177, user.access_level, 4);
+        put_le(r, 215, user.total_calls, 4);
+        return r;
+    }
+    std::string r(176, '\0');
+    put_text(r, 1, user.name);
+    put_le(r, 66, user.total_calls, 2);
+    put_text(r, 71, user.city);
+    r[134] = static_cast<char>(user.access_level);
+    return r;
+}
+
+std::string caller_record(const std::string& name, const std::string& city, std::int16_t total_calls,
+                          std::int16_t calls_today)
+{
+    std::string r(66, '\0');
+    put_text(r, 0, name.substr(0, 31));
+    put_text(r, 31, city.substr(0, 31));
+    put_le(r, 62, static_cast<std::uint16_t>(total_calls), 2);
+    put_le(r, 64, static_cast<std::uint16_t>(calls_today), 2);
+    return r;
+}
+
+std::string config_tail(const ConfigRecord& record)
+{
+    return "\nConfig!" + std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+Board::Board() : gtpath(dir_.path()) {}
+
+void Board::write(const std::string& name, const std::string& bytes) const
+{
+    std::filesystem::create_directories(std::filesystem::path(file(name)).parent_path());
+    write_file(file(name), bytes);
+}
+
+std::string Board::read(const std::string& name) const { return read_file(file(name)); }
+
+bool Board::exists(const std::string& name) const { return file_exists(file(name)); }
+
+void Board::caller(const std::string& first, const std::string& last) const
+{
+    write("GTUSER.BBS", "1 " + first + " " + last + " 2400\r\n");
+}
+
+void Board::users(char version, const std::vector<User>& list, const std::string& folder) const
+{
+    std::string bytes;
+    for (const User& u : list)
+        bytes += user_record(version, u);
+    std::string name = version == '2' ? "_USER.CTL" : "USER.CTL";
+    write(folder.empty() ? name : folder + "/" + name, bytes);
+}
+
+void Board::install(const std::optional<ConfigRecord>& record)
+{
+    std::string bytes = read_file(ZELK_BINARY);
+    if (record)
+        bytes += config_tail(*record);
+    write_file(file("zelk"), bytes);
+    ::chmod(file("zelk").c_str(), 0755);
+}
+
+ConfigRecord Board::stored_config() const
+{
+    std::string bytes = read_file(program());
+    ConfigRecord r;
+    std::memset(&r, 0, sizeof r);
+    if (bytes.size() >= sizeof r)
+        std::memcpy(&r, bytes.data() + bytes.size() - sizeof r, sizeof r);
+    return r;
+}
+
+RunResult Board::run(const std::vector<std::string>& args,
+                     const std::map<std::string, std::optional<std::string>>& env) const
+{
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        auto eq = entry.find('=');
+        if (eq != std::string::npos)
+            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    vars["GTPATH"] = gtpath;
+    for (const auto& [k, v] : env) {
+        if (v)
+            vars[k] = *v;
+        else
+            vars.erase(k);
+    }
+    std::vector<std::string> env_strings;
+    for (const auto& [k, v] : vars)
+        env_strings.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : env_strings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argv_strings{program()};
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argv_strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    int out_pipe[2], err_pipe[2];
+    if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+    posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+    posix_spawn_file_actions_addchdir_np(&actions, root().c_str());
+    pid_t pid;
+    int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    RunResult result;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
+        ::close(out_pipe[0]);
+        ::close(err_pipe[0]);
+        return result;
+    }
+    result.out = slurp(out_pipe[0]);  // small outputs: stderr cannot fill its pipe first
+    result.err = slurp(err_pipe[0]);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+}  // namespace zelk::test

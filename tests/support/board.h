@@ -1,0 +1,71 @@
+// A GT board in a temporary folder, made by hand for one test: GT.CNF,
+// GTUSER.BBS, the user control files, and a configured copy of the built
+// zelk that is run as the BBS's batch runs it.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bulletin/caller_record.h"
+#include "config/config_record.h"
+#include "support/temp_dir.h"
+
+namespace zelk::test {
+
+struct User {
+    std::string name;
+    std::string city;
+    std::uint32_t total_calls = 0;
+    std::uint32_t access_level = 'A';  // the letter; in version '2' its code as a number
+};
+
+// One user control record, laid out by hand for version '1' (176 bytes) or '2' (512 bytes).
+std::string user_record(char version, const User& user);
+
+// One 66-byte CallerRecord, zeros after each text's NUL.
+std::string caller_record(const std::string& name, const std::string& city, std::int16_t total_calls,
+                          std::int16_t calls_today);
+
+// "\nConfig!" and the record, as the program's file ends once configured.
+std::string config_tail(const ConfigRecord& record);
+
+struct RunResult {
+    int exit_code = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+class Board {
+    TempDir dir_;
+
+public:
+    Board();
+
+    const std::string& root() const { return dir_.path(); }
+    std::string file(const std::string& name) const { return dir_.file(name); }
+
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+    void gt_cnf(const std::string& text) const { write("GT.CNF", text); }
+    void caller(const std::string& first, const std::string& last) const;  // GTUSER.BBS
+    void users(char version, const std::vector<User>& list, const std::string& folder = "") const;
+
+    // A copy of the built zelk in the board's folder, with `record` stored in
+    // its tail (or without a tail when nullopt).
+    void install(const std::optional<ConfigRecord>& record);
+    std::string program() const { return file("zelk"); }
+    ConfigRecord stored_config() const;  // read back from the copy's tail
+
+    // Runs the copy with GTPATH set to the board, no terminal, no standard
+    // input; `env` sets variables, or removes those given as nullopt.
+    RunResult run(const std::vector<std::string>& args = {},
+                  const std::map<std::string, std::optional<std::string>>& env = {}) const;
+
+    std::string gtpath;  // what GTPATH is set to; the board's folder by default
+};
+
+}  // namespace zelk::test
