@@ -1,0 +1,256 @@
+#include "bulletin/ansi_layout.h"
+
+namespace zelk {
+namespace {
+
+constexpr char box_top_left = '\xD5', box_line = '\xCD', box_top_right = '\xB8', box_side = '\xB3';
+constexpr char head_left = '\xC6', head_joint = '\xD1', head_right = '\xB5';
+constexpr char box_bottom_left = '\xD4', bottom_joint = '\xCF', box_bottom_right = '\xBE';
+constexpr char frame_top_left = '\xC9', frame_top_right = '\xBB', frame_side = '\xBA';
+constexpr char frame_bottom_left = '\xC8', frame_bottom_right = '\xBC';
+constexpr char shadow_block = '\xDB', shadow_half = '\xDF';
+
+// pair(fg, bg) of the bulletin being written.
+struct Painter {
+    DosTextOutput& out;
+    const AnsiPalette& palette;
+    void operator()(ColorSlot fg, ColorSlot bg) const { write_pair(out, palette, fg, bg); }
+};
+
+void cursor_forward(DosTextOutput& out, int columns)
+{
+    out.write("\x1B[");
+    out.write(decimal(static_cast<std::int16_t>(columns)).view());
+    out.put('C');
+}
+
+// A box around one line of text (`words` in Headr, `value` in BBS Name),
+// centred by the margin rule, with its shadow.
+void write_text_box(DosTextOutput& out, const Painter& pair, std::string_view words, std::string_view value)
+{
+    int length = static_cast<int>(words.size() + value.size());
+    int margin = box_margin(words.size() + value.size());
+
+    out.write("\x1B[K");
+    cursor_forward(out, margin);
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_top_left);
+    out.repeat(box_line, length + 2);
+    out.put(box_top_right);
+    pair(slot_border, slot_bkgnd2);
+    out.write("\x1B[K\n");
+
+    out.write("\x1B[K");
+    cursor_forward(out, margin);
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_side);
+    pair(slot_headr, slot_bkgnd1);
+    out.put(' ');
+    out.write(words);
+    pair(slot_bbs_name, slot_bkgnd1);
+    out.write(value);
+    out.put(' ');
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_side);
+    pair(slot_shadow, slot_bkgnd2);
+    out.put(shadow_block);
+    out.write("\x1B[K\n");
+
+    out.write("\x1B[K");
+    cursor_forward(out, margin);
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_bottom_left);
+    out.repeat(box_line, length + 2);
+    out.put(box_bottom_right);
+    pair(slot_shadow, slot_bkgnd2);
+    out.put(shadow_block);
+    out.write("\x1B[K\n");
+
+    // Still in the shadow's pair from the line above.
+    out.write("\x1B[K     ");
+    cursor_forward(out, margin);
+    out.repeat(shadow_half, length);
+    out.write("\x1B[K\n");
+}
+
+void write_table_rule(DosTextOutput& out, char left, char joint, char right)
+{
+    out.put(left);
+    out.repeat(box_line, 29);
+    out.put(joint);
+    out.repeat(box_line, 29);
+    out.put(joint);
+    out.repeat(box_line, 6);
+    out.put(joint);
+    out.repeat(box_line, 6);
+    out.put(right);
+}
+
+void write_row(DosTextOutput& out, const Painter& pair, const CallerRecord& record)
+{
+    out.write("  ");
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_side);
+    pair(slot_user, slot_bkgnd1);
+    out.put(' ');
+    write_padded(out, caller_text(record.name).view(), 28);
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_side);
+    pair(slot_home, slot_bkgnd1);
+    out.put(' ');
+    write_padded(out, caller_text(record.city).view(), 28);
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_side);
+    pair(slot_calls, slot_bkgnd1);
+    out.put(' ');
+    write_count(out, record.calls_today);
+    out.put(' ');
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_side);
+    pair(slot_calls, slot_bkgnd1);
+    out.put(' ');
+    write_count(out, record.total_calls);
+    out.put(' ');
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_side);
+    pair(slot_shadow, slot_bkgnd2);
+    out.put(shadow_block);
+    out.write("\x1B[K\n");
+}
+
+}  // namespace
+
+void write_ansi_bulletin(DosTextOutput& out, const BulletinSettings& settings, const AnsiPalette& palette,
+                         CallerLogReader& log)
+{
+    Painter pair{out, palette};
+    if (settings.clear_screen)
+        out.write("\x1B[2J");
+    pair(slot_border, slot_bkgnd2);
+    out.write("\x1B[K\n");
+    write_text_box(out, pair, title_words(settings.day), settings.bbs_name);
+    out.write("\x1B[K\n");
+
+    out.write("  ");
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_top_left);
+    out.repeat(box_line, 73);
+    out.put(box_top_right);
+    pair(slot_border, slot_bkgnd2);
+    out.write("\x1B[K\n");
+
+    out.write("  ");
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_side);
+    pair(slot_subject, slot_bkgnd1);
+    out.write("      Callers Log-in                   Calling                Times On  ");
+    pair(slot_border, slot_bkgnd1);
+    out.put(' ');
+    out.put(box_side);
+    pair(slot_border, slot_bkgnd2);
+    out.write("\x1B[K\n");
+
+    out.write("  ");
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_side);
+    pair(slot_subject, slot_bkgnd1);
+    out.write("           Name                         From                Today  Total ");
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_side);
+    pair(slot_shadow, slot_bkgnd2);
+    out.put(shadow_block);
+    pair(slot_border, slot_bkgnd2);
+    out.write("\x1B[K\n");
+
+    out.write("  ");
+    pair(slot_border, slot_bkgnd1);
+    write_table_rule(out, head_left, head_joint, head_right);
+    pair(slot_shadow, slot_bkgnd2);
+    out.put(shadow_block);
+    pair(slot_border, slot_bkgnd2);
+    out.write("\x1B[K\n");
+
+    std::int16_t total = 0;
+    CallerRecord record;
+    while (log.next(record)) {
+        total = add_calls(total, record.calls_today);
+        write_row(out, pair, record);
+    }
+
+    out.write("  ");
+    pair(slot_border, slot_bkgnd1);
+    write_table_rule(out, box_bottom_left, bottom_joint, box_bottom_right);
+    pair(slot_shadow, slot_bkgnd2);
+    out.put(shadow_block);
+    out.write("\x1B[K\n");
+    out.repeat(' ', 11);
+    out.repeat(shadow_half, 67);
+    out.write("\x1B[K\n");
+    out.write("\x1B[K\n");
+
+    if (settings.totals_box)
+        write_text_box(out, pair, totals_words(settings.day), decimal(total).view());
+
+    // No line end after the reset: the BBS's own output follows.
+    out.write("\x1B[K\n\x1B[0m");
+}
+
+void write_ansi_no_data(DosTextOutput& out, const BulletinSettings& settings, const AnsiPalette& palette)
+{
+    Painter pair{out, palette};
+    if (settings.clear_screen)
+        out.write("\x1B[2J");
+    pair(slot_border, slot_bkgnd2);
+    out.write("\x1B[K\n");
+    for (int i = 0; i < 6; ++i)
+        out.write("\x1B[K\n");
+
+    auto frame_line = [&](char left, char fill, char right, bool shadow) {
+        out.write("\x1B[K\x1B[16C");
+        pair(slot_border, slot_bkgnd1);
+        out.put(left);
+        out.repeat(fill, 39);
+        out.put(right);
+        if (shadow) {
+            pair(slot_shadow, slot_bkgnd2);
+            out.put(shadow_block);
+            out.put(shadow_block);
+        } else {
+            pair(slot_border, slot_bkgnd2);
+        }
+        out.put('\n');
+    };
+    auto text_line = [&](std::string_view text) {
+        out.write("\x1B[K\x1B[16C");
+        pair(slot_border, slot_bkgnd1);
+        out.put(frame_side);
+        out.put(' ');
+        pair(slot_subject, slot_bkgnd1);
+        out.write(text);
+        pair(slot_border, slot_bkgnd1);
+        out.put(' ');
+        out.put(frame_side);
+        pair(slot_shadow, slot_bkgnd2);
+        out.put(shadow_block);
+        out.put(shadow_block);
+        out.put('\n');
+    };
+
+    frame_line(frame_top_left, box_line, frame_top_right, false);
+    frame_line(frame_side, ' ', frame_side, false);
+    text_line("     No Data Currently On File       ");
+    frame_line(frame_side, ' ', frame_side, true);
+    text_line(settings.day == BulletinDay::today ? "         For Todays Callers          "
+                                                 : "       For Yesterdays Callers        ");
+    frame_line(frame_side, ' ', frame_side, true);
+    frame_line(frame_bottom_left, box_line, frame_bottom_right, true);
+
+    out.write("\x1B[K\x1B[25C");
+    out.repeat(shadow_block, 34);
+    out.put('\n');
+    for (int i = 0; i < 6; ++i)
+        out.write("\x1B[K\n");
+    out.write("\x1B[K\x1B[0m\n");
+}
+
+}  // namespace zelk

@@ -1,0 +1,180 @@
+#include "bulletin/ascii_layout.h"
+
+namespace zelk {
+namespace {
+
+// The characters that draw one set's boxes. The 7-bit set has no joints:
+// its lines across the table are plain runs of "-".
+struct BoxSet {
+    char top_left, line, top_right, side;
+    char head_left, head_joint, head_right;
+    char bottom_left, bottom_joint, bottom_right;
+    // The No Data box, which in the 8-bit set is double-lined and shadowed.
+    char frame_top_left, frame_line, frame_top_right, frame_side, frame_bottom_left, frame_bottom_right;
+    std::string_view frame_shadow;
+};
+
+constexpr BoxSet seven_bit_set = {'+', '-', '+', '|', '|', '-', '|', '+', '-', '+',
+                                  '+', '-', '+', '|', '+', '+', ""};
+constexpr BoxSet eight_bit_set = {'\xD5', '\xCD', '\xB8', '\xB3', '\xC6', '\xD1', '\xB5', '\xD4', '\xCF', '\xBE',
+                                  '\xC9', '\xCD', '\xBB', '\xBA', '\xC8', '\xBC', "\xB0\xB0"};
+constexpr char shade = '\xB0';
+
+const BoxSet& box_set(AsciiSet set) { return set == AsciiSet::seven_bit ? seven_bit_set : eight_bit_set; }
+
+// A box around one line of text, centred by the margin rule; `words` and
+// `value` together are the box's text.
+void write_text_box(DosTextOutput& out, const BoxSet& b, std::string_view words, std::string_view value)
+{
+    std::size_t length = words.size() + value.size();
+    int margin = box_margin(length);
+    out.repeat(' ', margin);
+    out.put(b.top_left);
+    out.repeat(b.line, static_cast<int>(length) + 2);
+    out.put(b.top_right);
+    out.put('\n');
+    out.repeat(' ', margin);
+    out.put(b.side);
+    out.put(' ');
+    out.write(words);
+    out.write(value);
+    out.put(' ');
+    out.put(b.side);
+    out.put('\n');
+    out.repeat(' ', margin);
+    out.put(b.bottom_left);
+    out.repeat(b.line, static_cast<int>(length) + 2);
+    out.put(b.bottom_right);
+    out.write("\n\n");
+}
+
+// A line across the table with its ends and the joints over the separators.
+void write_table_rule(DosTextOutput& out, char left, char line, char joint, char right)
+{
+    out.write("  ");
+    out.put(left);
+    out.repeat(line, 29);
+    out.put(joint);
+    out.repeat(line, 29);
+    out.put(joint);
+    out.repeat(line, 6);
+    out.put(joint);
+    out.repeat(line, 6);
+    out.put(right);
+}
+
+void write_row(DosTextOutput& out, char side, const CallerRecord& record)
+{
+    out.write("  ");
+    out.put(side);
+    out.put(' ');
+    write_padded(out, caller_text(record.name).view(), 28);
+    out.put(side);
+    out.put(' ');
+    write_padded(out, caller_text(record.city).view(), 28);
+    out.put(side);
+    out.put(' ');
+    write_count(out, record.calls_today);
+    out.put(' ');
+    out.put(side);
+    out.put(' ');
+    write_count(out, record.total_calls);
+    out.put(' ');
+    out.put(side);
+    out.put('\n');
+}
+
+}  // namespace
+
+AsciiSet ascii_set(const ConfigRecord& config)
+{
+    return config.ascii_bits == '7' ? AsciiSet::seven_bit : AsciiSet::eight_bit;
+}
+
+void write_ascii_bulletin(DosTextOutput& out, const BulletinSettings& settings, AsciiSet set,
+                          CallerLogReader& log)
+{
+    const BoxSet& b = box_set(set);
+    // The 7-bit file is plain text for any terminal: no escape at all.
+    if (set == AsciiSet::eight_bit && settings.clear_screen)
+        out.write("\x1B[2J");
+    out.put('\n');
+    write_text_box(out, b, title_words(settings.day), settings.bbs_name);
+
+    out.write("  ");
+    out.put(b.top_left);
+    out.repeat(b.line, 73);
+    out.put(b.top_right);
+    out.put('\n');
+    out.write("  ");
+    out.put(b.side);
+    out.write("      Callers Log-in                   Calling                Times On   ");
+    out.put(b.side);
+    out.put('\n');
+    out.write("  ");
+    out.put(b.side);
+    out.write("           Name                         From                Today  Total ");
+    out.put(b.side);
+    out.put('\n');
+    write_table_rule(out, b.head_left, b.line, b.head_joint, b.head_right);
+    out.put('\n');
+
+    std::int16_t total = 0;
+    CallerRecord record;
+    while (log.next(record)) {
+        total = add_calls(total, record.calls_today);
+        write_row(out, b.side, record);
+    }
+
+    write_table_rule(out, b.bottom_left, b.line, b.bottom_joint, b.bottom_right);
+    // Yesterday's totals box follows the table without a blank line.
+    out.write(settings.day == BulletinDay::today ? "\n\n" : "\n");
+
+    if (settings.totals_box)
+        write_text_box(out, b, totals_words(settings.day), decimal(total).view());
+}
+
+void write_ascii_no_data(DosTextOutput& out, const BulletinSettings& settings, AsciiSet set)
+{
+    const BoxSet& b = box_set(set);
+    if (set == AsciiSet::eight_bit && settings.clear_screen)
+        out.write("\x1B[2J");
+    out.write("\n\n\n");
+
+    auto frame_line = [&](char left, char fill, char right, std::string_view shadow) {
+        out.write("\t\t");
+        out.put(left);
+        out.repeat(fill, 39);
+        out.put(right);
+        out.write(shadow);
+        out.put('\n');
+    };
+    auto text_line = [&](std::string_view text) {
+        out.write("\t\t");
+        out.put(b.frame_side);
+        out.write(text);
+        out.put(b.frame_side);
+        out.write(b.frame_shadow);
+        out.put('\n');
+    };
+
+    frame_line(b.frame_top_left, b.frame_line, b.frame_top_right, "");
+    frame_line(b.frame_side, ' ', b.frame_side, "");
+    text_line("        No Data Currently On File      ");
+    frame_line(b.frame_side, ' ', b.frame_side, b.frame_shadow);
+    text_line(settings.day == BulletinDay::today ? "           For Today's Callers         "
+                                                 : "          For Yesterdays Callers       ");
+    frame_line(b.frame_side, ' ', b.frame_side, b.frame_shadow);
+    frame_line(b.frame_bottom_left, b.frame_line, b.frame_bottom_right, b.frame_shadow);
+
+    if (set == AsciiSet::seven_bit) {
+        out.write("\n\n");
+    } else {
+        out.write("\t\t");
+        out.repeat(' ', 9);
+        out.repeat(shade, 34);
+        out.write("\n\n\n\n\n\n");
+    }
+}
+
+}  // namespace zelk

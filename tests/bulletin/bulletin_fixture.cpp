@@ -1,0 +1,42 @@
+#include "bulletin_fixture.h"
+
+#include <cstdlib>
+
+#include "config/config_record.h"
+
+namespace zelk::test {
+
+Board::Board() : config(default_config()) { ::setenv("ZELK_DRIVE_B", dir.path().c_str(), 1); }
+
+Board::~Board() { ::unsetenv("ZELK_DRIVE_B"); }
+
+std::string caller(std::string_view name, std::string_view city, std::int16_t total_calls,
+                   std::int16_t calls_today)
+{
+    std::string r(name);
+    r.resize(31, '\0');
+    std::string c(city);
+    c.resize(31, '\0');
+    r += c;
+    auto word = [&](std::int16_t v) {
+        auto u = static_cast<std::uint16_t>(v);
+        r += static_cast<char>(u & 0xFF);
+        r += static_cast<char>(u >> 8);
+    };
+    word(total_calls);
+    word(calls_today);
+    return r;
+}
+
+std::string dos(std::string_view text)
+{
+    std::string r;
+    for (char c : text) {
+        if (c == '\n')
+            r += '\r';
+        r += c;
+    }
+    return r;
+}
+
+}  // namespace zelk::test

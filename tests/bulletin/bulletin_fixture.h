@@ -1,0 +1,66 @@
+// A board in a temporary folder for the bulletin tests: drive B: is the
+// folder, the log lies in B:\ and the bulletins are B:\ files. Expected
+// bytes are built by the tests from the pieces of the layouts; these
+// helpers only spell out the file's rules (CR LF line ends) and glyph codes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "config/config_record.h"
+#include "support/temp_dir.h"
+
+namespace zelk::test {
+
+struct Board {
+    Board();
+    ~Board();
+
+    TempDir dir;
+    ConfigRecord config;
+    std::string data_dir = "B:\\";
+
+    // The host file behind a name in the board's folder.
+    std::string file(std::string_view name) const { return dir.file(name); }
+    std::string log_file() const { return dir.file("ZELK.DAT"); }
+    void write_log(std::string_view bytes) const { write_file(log_file(), bytes); }
+
+    // Sets a ConfigRecord text field (NUL-terminated within its width).
+    template <std::size_t N>
+    static void set(char (&field)[N], std::string_view text)
+    {
+        std::string padded(text);
+        padded.resize(N, '\0');
+        for (std::size_t i = 0; i < N; ++i)
+            field[i] = padded[i];
+    }
+};
+
+// The 66 bytes of one log record, laid out by hand: name and city NUL-padded
+// to 31 bytes each, then total_calls and calls_today little-endian.
+std::string caller(std::string_view name, std::string_view city, std::int16_t total_calls,
+                   std::int16_t calls_today);
+
+// The text as a DOS text file holds it: every line feed as CR LF.
+std::string dos(std::string_view text);
+
+inline std::string rep(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+inline std::string rep(std::string_view s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i)
+        r += s;
+    return r;
+}
+
+// Code page 437 glyphs of the layouts.
+namespace cp437 {
+inline const std::string top_left = "\xD5", line = "\xCD", top_right = "\xB8", side = "\xB3";
+inline const std::string head_left = "\xC6", head_joint = "\xD1", head_right = "\xB5";
+inline const std::string bottom_left = "\xD4", bottom_joint = "\xCF", bottom_right = "\xBE";
+inline const std::string frame_top_left = "\xC9", frame_top_right = "\xBB", frame_side = "\xBA";
+inline const std::string frame_bottom_left = "\xC8", frame_bottom_right = "\xBC";
+inline const std::string light_shade = "\xB0", full_block = "\xDB", upper_half = "\xDF";
+}  // namespace cp437
+
+}  // namespace zelk::test
