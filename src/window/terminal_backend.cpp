@@ -1,0 +1,286 @@
+#include "window/terminal_backend.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "window/console.h"
+#include "window/screen.h"
+#include "window/shell.h"
+#include "window/terminal_signals.h"
+
+namespace zelk {
+namespace {
+
+long long now_ms()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+TerminalCursor console_cursor()
+{
+    const ConsoleState& s = console_state();
+    return {s.left + s.x - 1, s.top + s.y - 1, s.cursor_visible};
+}
+
+// Keys as the PC keyboard gives them: every byte reaches the program, Ctrl-C,
+// Ctrl-S and Ctrl-Z included, nothing echoes. Output processing stays, so a
+// message on stderr still starts its lines at the left.
+termios raw_modes(termios t)
+{
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+// One sleep, cut short by a signal (a change of window size is drawn then).
+void sleep_ms(long long milliseconds)
+{
+    timespec span{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000};
+    ::nanosleep(&span, nullptr);
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend(int in_fd, int out_fd)
+    : TerminalBackend(in_fd, out_fd, key_dialect_for_term(std::getenv("TERM")))
+{
+}
+
+TerminalBackend::TerminalBackend(int in_fd, int out_fd, KeyDialect dialect)
+    : in_(in_fd), out_(out_fd), decoder_(dialect)
+{
+    out_is_terminal_ = out_ >= 0 && ::isatty(out_);
+    if (in_ >= 0 && ::isatty(in_) && ::tcgetattr(in_, &saved_) == 0)
+        raw_ = true;
+    if (raw_ || out_is_terminal_)
+        guarding_ = terminal_guard_arm(raw_ ? in_ : -1, saved_, out_is_terminal_ ? out_ : -1);
+    if (raw_)
+        enter_raw();
+    follow_resize();
+}
+
+TerminalBackend::~TerminalBackend() { leave(); }
+
+void TerminalBackend::enter_raw()
+{
+    termios raw = raw_modes(saved_);
+    ::tcsetattr(in_, TCSANOW, &raw);
+}
+
+void TerminalBackend::leave_raw() { ::tcsetattr(in_, TCSADRAIN, &saved_); }
+
+void TerminalBackend::follow_resize()
+{
+    winsize ws{};
+    if (out_ >= 0 && ::ioctl(out_, TIOCGWINSZ, &ws) == 0)
+        picture_resize(picture_, ws.ws_col, ws.ws_row);
+    else
+        picture_resize(picture_, screen_width, screen_height);
+}
+
+void TerminalBackend::write_out(const std::string& bytes)
+{
+    if (out_ < 0)
+        return;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;  // the terminal is gone; there is nobody to show it to
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void TerminalBackend::present()
+{
+    if (out_ < 0 || left_)
+        return;
+    if (guarding_ && terminal_guard_take_resize())
+        follow_resize();
+    write_out(present_frame(picture_, screen(), console_cursor()));
+}
+
+int TerminalBackend::escape_time_left() const
+{
+    long long left = last_byte_ms_ + escape_wait_ms - now_ms();
+    return static_cast<int>(std::clamp<long long>(left, 0, escape_wait_ms));
+}
+
+bool TerminalBackend::take_input(int timeout_ms)
+{
+    pollfd pfd{in_, POLLIN, 0};
+    int ready = ::poll(&pfd, 1, timeout_ms);
+    if (ready < 0) {
+        if (errno == EINTR) {
+            present();  // a new window size is drawn at once
+            return true;
+        }
+        input_ended_ = true;
+        return true;
+    }
+    if (ready == 0)
+        return false;
+    char buffer[256];
+    ssize_t n = ::read(in_, buffer, sizeof buffer);
+    if (n > 0) {
+        decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        last_byte_ms_ = now_ms();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        input_ended_ = true;  // end of a file or pipe; a terminal hung up (EIO)
+    }
+    return true;
+}
+
+bool TerminalBackend::key_waiting()
+{
+    if (in_ < 0)
+        return false;
+    while (!decoder_.has_key() && !input_ended_) {
+        // Only an unfinished sequence is worth waiting for, and only until
+        // the escape wait says what it was.
+        int timeout = decoder_.waiting() ? escape_time_left() : 0;
+        if (!take_input(timeout)) {
+            if (decoder_.waiting())
+                decoder_.expire();
+            break;
+        }
+    }
+    if (input_ended_)
+        decoder_.expire();
+    return decoder_.has_key();
+}
+
+int TerminalBackend::read_key()
+{
+    if (in_ < 0)
+        return -1;
+    for (;;) {
+        if (auto key = decoder_.next()) {
+            rang_since_key_ = false;
+            return *key;
+        }
+        if (input_ended_) {
+            decoder_.expire();
+            if (decoder_.has_key())
+                continue;
+            return -1;
+        }
+        int timeout = decoder_.waiting() ? escape_time_left() : -1;
+        if (!take_input(timeout))
+            decoder_.expire();
+    }
+}
+
+void TerminalBackend::ring()
+{
+    if (!out_is_terminal_)
+        return;
+    long long now = now_ms();
+    if (rang_since_key_ && now - last_bell_ms_ < bell_gap_ms)
+        return;
+    write_out("\a");
+    last_bell_ms_ = now;
+    rang_since_key_ = true;
+}
+
+void TerminalBackend::tone(int hertz)
+{
+    if (hertz > 0)
+        ring();
+}
+
+void TerminalBackend::bell() { ring(); }
+
+void TerminalBackend::wait_ms(int milliseconds)
+{
+    if (out_ < 0 || milliseconds <= 0)
+        return;  // nothing on show, nothing to wait for
+    present();
+    long long until = now_ms() + milliseconds;
+    for (long long left = milliseconds; left > 0; left = until - now_ms()) {
+        sleep_ms(left);
+        present();
+    }
+}
+
+void TerminalBackend::run_shell()
+{
+    if (!out_is_terminal_ || left_)
+        return;
+    write_out("\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
+    if (raw_)
+        leave_raw();
+    std::fflush(nullptr);
+    std::string shell = command_interpreter();
+
+    struct sigaction ignore {}, old_int {}, old_quit {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_int);
+    ::sigaction(SIGQUIT, &ignore, &old_quit);
+
+    pid_t child = ::fork();
+    if (child == 0) {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        ::sigemptyset(&dfl.sa_mask);
+        ::sigaction(SIGINT, &dfl, nullptr);
+        ::sigaction(SIGQUIT, &dfl, nullptr);
+        if (in_ >= 0 && in_ != STDIN_FILENO)
+            ::dup2(in_, STDIN_FILENO);
+        if (out_ != STDOUT_FILENO)
+            ::dup2(out_, STDOUT_FILENO);
+        ::execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+        // Only calls that are safe between fork and exec from here on.
+        const char* parts[] = {"zelk: cannot start ", shell.c_str(), "\n"};
+        for (const char* part : parts) {
+            ssize_t ignored = ::write(STDERR_FILENO, part, std::strlen(part));
+            (void)ignored;
+        }
+        ::_exit(127);
+    }
+    if (child > 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+
+    if (raw_)
+        enter_raw();
+    follow_resize();  // the window may have changed while the shell ran
+    present();
+}
+
+void TerminalBackend::leave()
+{
+    if (left_)
+        return;
+    if (out_ >= 0)
+        write_out(leave_frame(picture_, console_cursor()));
+    if (raw_)
+        leave_raw();
+    left_ = true;
+    if (guarding_)
+        terminal_guard_disarm();
+    guarding_ = false;
+}
+
+}  // namespace zelk

@@ -1,0 +1,154 @@
+#include "window/terminal_presenter.h"
+
+#include <algorithm>
+
+#include "window/cp437.h"
+
+namespace zelk {
+namespace {
+
+// PC colour order is blue-green-red from bit 0, ANSI order red-green-blue.
+int ansi_colour(int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+
+int foreground(std::uint8_t attr)
+{
+    return ((attr & 0x08) ? 90 : 30) + ansi_colour(attr & 0x07);
+}
+
+int background(std::uint8_t attr) { return 40 + ansi_colour((attr >> 4) & 0x07); }
+
+void move_to(std::string& out, TerminalPicture& p, int column, int row)
+{
+    if (p.at_row == row && p.at_column == column)
+        return;
+    if (p.at_row == row && p.at_column > 0 && column > p.at_column) {
+        int n = column - p.at_column;
+        out += n == 1 ? "\x1b[C" : "\x1b[" + std::to_string(n) + "C";
+    } else if (column == 1) {
+        out += "\x1b[" + std::to_string(row) + "H";
+    } else {
+        out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    }
+    p.at_column = column;
+    p.at_row = row;
+}
+
+void set_attr(std::string& out, TerminalPicture& p, std::uint8_t attr)
+{
+    if (p.attr == attr)
+        return;
+    std::string params;
+    auto append = [&params](const std::string& s) { params += (params.empty() ? "" : ";") + s; };
+    // Blink can only be switched off by a reset, which takes the colours too.
+    if (p.attr < 0 || ((p.attr & 0x80) && !(attr & 0x80))) {
+        params = attr_sgr(attr);
+    } else {
+        auto old = static_cast<std::uint8_t>(p.attr);
+        if ((attr & 0x80) && !(old & 0x80))
+            append("5");
+        if (foreground(attr) != foreground(old))
+            append(std::to_string(foreground(attr)));
+        if (background(attr) != background(old))
+            append(std::to_string(background(attr)));
+    }
+    out += "\x1b[" + params + "m";
+    p.attr = attr;
+}
+
+int visible_columns(const TerminalPicture& p) { return std::min(p.columns, screen_width); }
+int visible_rows(const TerminalPicture& p) { return std::min(p.rows, screen_height); }
+
+bool cursor_fits(const TerminalPicture& p, const TerminalCursor& c)
+{
+    return c.column >= 1 && c.row >= 1 && c.column <= visible_columns(p) && c.row <= visible_rows(p);
+}
+
+}  // namespace
+
+std::string attr_sgr(std::uint8_t attr)
+{
+    std::string s = "0;";
+    if (attr & 0x80)
+        s += "5;";
+    return s + std::to_string(foreground(attr)) + ";" + std::to_string(background(attr));
+}
+
+void picture_invalidate(TerminalPicture& picture)
+{
+    picture.known = false;
+    picture.at_column = picture.at_row = 0;
+    picture.attr = -1;
+}
+
+void picture_resize(TerminalPicture& picture, int columns, int rows)
+{
+    picture.columns = columns > 0 ? columns : screen_width;
+    picture.rows = rows > 0 ? rows : screen_height;
+    picture_invalidate(picture);
+}
+
+std::string present_frame(TerminalPicture& p, const ScreenMemory& memory, TerminalCursor cursor)
+{
+    std::string out;
+    const bool full = !p.known;
+    bool hidden = false;
+    auto hide_cursor = [&] {
+        if (!hidden && (p.cursor_shown || full))
+            out += "\x1b[?25l";
+        hidden = true;
+        p.cursor_shown = false;
+    };
+    if (full) {
+        hide_cursor();
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        p.attr = -1;
+        p.at_column = p.at_row = 1;
+    }
+    const int columns = visible_columns(p);
+    for (int row = 1; row <= visible_rows(p); ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            const Cell& cell = memory.cells[row - 1][column - 1];
+            Cell& shown = p.shown[row - 1][column - 1];
+            if (!full && cell == shown)
+                continue;
+            hide_cursor();
+            move_to(out, p, column, row);
+            set_attr(out, p, cell.attr);
+            out += cp437_glyph(cell.ch);
+            shown = cell;
+            // In the last column the terminal holds a pending wrap; only an
+            // explicit move says where the cursor is after that.
+            if (column == p.columns)
+                p.at_column = p.at_row = 0;
+            else
+                ++p.at_column;
+        }
+    }
+    p.known = true;
+
+    const bool want_shown = cursor.visible && cursor_fits(p, cursor);
+    if (want_shown) {
+        move_to(out, p, cursor.column, cursor.row);
+        if (!p.cursor_shown)
+            out += "\x1b[?25h";
+        p.cursor_shown = true;
+    } else {
+        hide_cursor();
+    }
+    return out;
+}
+
+std::string leave_frame(TerminalPicture& p, TerminalCursor cursor)
+{
+    std::string out = "\x1b[0m";
+    p.attr = -1;
+    int column = std::clamp(cursor.column, 1, std::max(p.columns, 1));
+    int row = std::clamp(cursor.row, 1, std::max(p.rows, 1));
+    p.at_column = p.at_row = 0;  // a move of its own, whatever the frames left
+    move_to(out, p, column, row);
+    out += "\x1b[?25h";
+    p.cursor_shown = true;
+    return out;
+}
+
+}  // namespace zelk

@@ -1,0 +1,141 @@
+#include "window/terminal_signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace zelk {
+namespace {
+
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Read by the handlers. Written only while `armed` is 0.
+struct Guard {
+    volatile std::sig_atomic_t armed = 0;
+    int tty_fd = -1;
+    int out_fd = -1;
+    termios saved{};
+};
+
+Guard guard;
+volatile std::sig_atomic_t resized = 0;
+struct sigaction previous[NSIG];
+bool installed[NSIG];
+
+constexpr char reset_sequence[] = "\x1b[0m\x1b[?25h";
+
+void hand_back_terminal()
+{
+    if (!guard.armed)
+        return;
+    guard.armed = 0;
+    if (guard.out_fd >= 0) {
+        ssize_t ignored = ::write(guard.out_fd, reset_sequence, sizeof reset_sequence - 1);
+        (void)ignored;
+    }
+    if (guard.tty_fd >= 0)
+        ::tcsetattr(guard.tty_fd, TCSANOW, &guard.saved);
+}
+
+bool is_crash(int sig)
+{
+    for (int s : crash_signals)
+        if (s == sig)
+            return true;
+    return false;
+}
+
+void on_signal(int sig, siginfo_t* info, void*)
+{
+    int saved_errno = errno;
+    hand_back_terminal();
+    if (is_crash(sig)) {
+        // The earlier handler (the default, or a sanitizer's) sees the crash
+        // next. A fault comes back by itself when this handler returns; a
+        // signal that was sent must be raised again.
+        ::sigaction(sig, &previous[sig], nullptr);
+        if (info->si_code <= 0)
+            ::raise(sig);
+    } else {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        ::sigemptyset(&dfl.sa_mask);
+        ::sigaction(sig, &dfl, nullptr);
+        ::raise(sig);  // delivered as soon as this handler returns
+    }
+    errno = saved_errno;
+}
+
+void on_resize(int) { resized = 1; }
+
+void install(int sig, void (*action)(int, siginfo_t*, void*), void (*handler)(int))
+{
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0)
+        return;
+    if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
+        return;  // nohup and the like: the caller wants this signal ignored
+    struct sigaction sa {};
+    ::sigemptyset(&sa.sa_mask);
+    if (action) {
+        sa.sa_sigaction = action;
+        sa.sa_flags = SA_SIGINFO;
+    } else {
+        sa.sa_handler = handler;
+    }
+    if (::sigaction(sig, &sa, &previous[sig]) == 0)
+        installed[sig] = true;
+}
+
+void uninstall(int sig)
+{
+    if (installed[sig])
+        ::sigaction(sig, &previous[sig], nullptr);
+    installed[sig] = false;
+}
+
+}  // namespace
+
+bool terminal_guard_arm(int tty_fd, const termios& saved, int out_fd)
+{
+    if (guard.armed)
+        return false;
+    guard.tty_fd = tty_fd;
+    guard.out_fd = out_fd;
+    guard.saved = saved;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    guard.armed = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    for (int sig : ending_signals)
+        install(sig, on_signal, nullptr);
+    for (int sig : crash_signals)
+        install(sig, on_signal, nullptr);
+    resized = 0;
+    install(SIGWINCH, nullptr, on_resize);
+    return true;
+}
+
+void terminal_guard_disarm()
+{
+    guard.armed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    for (int sig : ending_signals)
+        uninstall(sig);
+    for (int sig : crash_signals)
+        uninstall(sig);
+    uninstall(SIGWINCH);
+}
+
+bool terminal_guard_take_resize()
+{
+    if (!resized)
+        return false;
+    resized = 0;
+    return true;
+}
+
+}  // namespace zelk

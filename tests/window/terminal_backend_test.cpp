@@ -1,0 +1,319 @@
+#include "window/terminal_backend.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "support/temp_dir.h"
+#include "terminal_pty.h"
+#include "terminal_vterm.h"
+#include "window/console.h"
+#include "window/cp437.h"
+#include "window/screen.h"
+
+namespace zelk {
+namespace {
+
+using test::Pty;
+using test::PtyReader;
+using test::same_modes;
+
+TEST(TerminalBackend, TypedKeysArriveAsBiosValues)
+{
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    TerminalBackend backend(pty.slave, pty.slave, KeyDialect::standard);
+
+    EXPECT_FALSE(backend.key_waiting());
+
+    const struct {
+        std::string typed;
+        std::vector<int> keys;
+    } cases[] = {
+        {"\x1bOP", {0x3B00}},
+        {"a\x1b[1;5C", {0x1E61, 0x7400}},
+        {"\r", {0x1C0D}},
+        {"\x03\x13\x1a", {0x2E03, 0x1F13, 0x2C1A}},  // Ctrl-C, Ctrl-S, Ctrl-Z are keys here
+        {"\x7f", {0x0E08}},
+        {"\x1br", {0x1300}},
+        {"\xc3\xa9", {0x0082}},
+        {"\x1b[21;2~", {0x5D00}},
+    };
+    for (const auto& c : cases) {
+        pty.type(c.typed);
+        std::vector<int> got;
+        for (std::size_t i = 0; i < c.keys.size(); ++i)
+            got.push_back(backend.read_key());
+        EXPECT_EQ(got, c.keys);
+    }
+
+    // A lone Esc is Esc once the escape wait is over; a letter typed after
+    // that is a letter, not Alt with it.
+    pty.type("\x1b");
+    EXPECT_EQ(backend.read_key(), 0x011B);
+    pty.type("r");
+    EXPECT_EQ(backend.read_key(), 0x1372);
+
+    pty.type("x");
+    ASSERT_TRUE(pty.input_ready());
+    EXPECT_TRUE(backend.key_waiting());
+    EXPECT_TRUE(backend.key_waiting());
+    EXPECT_EQ(backend.read_key(), 0x2D78);
+    EXPECT_FALSE(backend.key_waiting());
+
+    pty.type("\x1b");
+    ASSERT_TRUE(pty.input_ready());
+    EXPECT_TRUE(backend.key_waiting()) << "a pending Esc is decided, not left hanging";
+    EXPECT_EQ(backend.read_key(), 0x011B);
+    backend.leave();
+}
+
+TEST(TerminalBackend, TerminalModesComeBackOnLeaveAndOnDestruction)
+{
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    const termios before = pty.modes();
+    {
+        TerminalBackend backend(pty.slave, pty.slave, KeyDialect::standard);
+        termios raw = pty.modes();
+        EXPECT_FALSE(raw.c_lflag & ICANON);
+        EXPECT_FALSE(raw.c_lflag & ECHO);
+        EXPECT_FALSE(raw.c_lflag & ISIG);
+        EXPECT_FALSE(raw.c_iflag & ICRNL);
+        EXPECT_FALSE(raw.c_iflag & IXON);
+        backend.leave();
+        EXPECT_TRUE(same_modes(pty.modes(), before));
+        backend.leave();  // twice is harmless
+    }
+    EXPECT_TRUE(same_modes(pty.modes(), before));
+    {
+        TerminalBackend backend(pty.slave, pty.slave, KeyDialect::standard);
+        EXPECT_FALSE(same_modes(pty.modes(), before));
+    }
+    EXPECT_TRUE(same_modes(pty.modes(), before));
+}
+
+void fault()
+{
+    static volatile std::uintptr_t address = 8;
+    *reinterpret_cast<volatile int*>(address) = 1;
+}
+
+TEST(TerminalBackend, TerminalModesComeBackWhenASignalEndsTheProgram)
+{
+    const struct {
+        const char* what;
+        int sig;
+        bool crash;
+    } cases[] = {
+        {"SIGINT", SIGINT, false},   {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false},
+        {"SIGQUIT", SIGQUIT, false}, {"abort", SIGABRT, true},    {"fault", SIGSEGV, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pty pty;
+        ASSERT_GE(pty.master, 0);
+        const termios before = pty.modes();
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit no_core{0, 0};
+            ::setrlimit(RLIMIT_CORE, &no_core);
+            int quiet = ::open("/dev/null", O_WRONLY);  // a sanitizer's crash report is expected
+            ::dup2(quiet, STDERR_FILENO);
+            TerminalBackend backend(pty.slave, pty.slave, KeyDialect::standard);
+            termios raw{};
+            ::tcgetattr(pty.slave, &raw);
+            if (raw.c_lflag & ICANON)
+                ::_exit(3);
+            if (c.sig == SIGABRT)
+                std::abort();
+            if (c.sig == SIGSEGV)
+                fault();
+            else
+                ::raise(c.sig);
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (c.crash) {
+            // Under a sanitizer the crash is reported and ends in an exit code.
+            EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 3 &&
+                                                WEXITSTATUS(status) != 4 && WEXITSTATUS(status) != 0));
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+            EXPECT_EQ(WTERMSIG(status), c.sig);
+        }
+        EXPECT_TRUE(same_modes(pty.modes(), before));
+    }
+}
+
+#ifdef ZELK_HAVE_VTERM
+
+constexpr int ansi_of_pc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+void fill_screen()
+{
+    for (int i = 0; i < screen_width * screen_height; ++i)
+        screen().cells[i / screen_width][i % screen_width] =
+            Cell{static_cast<std::uint8_t>(255 - i % 256), static_cast<std::uint8_t>((i * 7 + i / 256) % 256)};
+}
+
+void expect_shows_screen(const test::Vterm& vt, int columns, int rows)
+{
+    for (int row = 1; row <= rows; ++row)
+        for (int column = 1; column <= columns; ++column) {
+            const Cell& want = screen_cell(column, row);
+            test::VtermCell got = vt.cell(column, row);
+            SCOPED_TRACE(testing::Message() << "column " << column << " row " << row);
+            ASSERT_EQ(got.glyph, cp437_code_point(want.ch));
+            ASSERT_EQ(got.fg, ansi_of_pc[want.attr & 0x0F]);
+            ASSERT_EQ(got.bg, ansi_of_pc[(want.attr >> 4) & 0x07]);
+            ASSERT_EQ(got.blink, (want.attr & 0x80) != 0);
+        }
+}
+
+struct ScreenMemoryReset {
+    ~ScreenMemoryReset()
+    {
+        screen_clear_all();
+        console_reset();
+    }
+};
+
+TEST(TerminalBackend, DrawsTheScreenMemoryAndFollowsTheWindowSize)
+{
+    ScreenMemoryReset reset;
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    PtyReader reader(pty.master);
+    fill_screen();
+    console_reset();
+    console_window(5, 3, 60, 20);
+    console_goto(8, 4);  // screen column 12, row 6
+
+    TerminalBackend backend(pty.slave, pty.slave, KeyDialect::standard);
+    backend.present();
+    test::Vterm vt(25, 80);
+    vt.feed(reader.take());
+    expect_shows_screen(vt, 80, 25);
+    EXPECT_EQ(vt.cursor_column(), 12);
+    EXPECT_EQ(vt.cursor_row(), 6);
+    EXPECT_TRUE(vt.cursor_visible());
+
+    backend.present();
+    EXPECT_EQ(reader.take(), "") << "nothing changed, nothing sent";
+
+    // The window shrinks: everything that fits is drawn again from scratch.
+    winsize small{};
+    small.ws_col = 50;
+    small.ws_row = 18;
+    ASSERT_EQ(::ioctl(pty.master, TIOCSWINSZ, &small), 0);
+    ::raise(SIGWINCH);
+    backend.present();
+    test::Vterm small_vt(18, 50);
+    small_vt.feed(reader.take());
+    expect_shows_screen(small_vt, 50, 18);
+    EXPECT_EQ(small_vt.cursor_column(), 12);
+    EXPECT_EQ(small_vt.cursor_row(), 6);
+
+    restore_console();
+    backend.present();
+    backend.leave();
+    small_vt.feed(reader.take());
+    EXPECT_EQ(small_vt.cursor_column(), 50) << "column 79 is kept inside the terminal";
+    EXPECT_EQ(small_vt.cursor_row(), 18);
+    EXPECT_TRUE(small_vt.cursor_visible());
+}
+
+TEST(TerminalBackend, ASoundingSequenceRingsTheBellOnce)
+{
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    PtyReader reader(pty.master);
+    TerminalBackend backend(pty.slave, pty.slave, KeyDialect::standard);
+    backend.present();
+    reader.take();
+
+    // The rising tones of an error box, then a key, then the next box.
+    for (int hz = 100; hz <= 800; hz += 100) {
+        backend.tone(hz);
+        backend.wait_ms(1);
+    }
+    backend.silence();
+    backend.bell();
+    EXPECT_EQ(std::ranges::count(reader.take(), '\a'), 1);
+
+    pty.type("x");
+    backend.read_key();
+    backend.tone(300);
+    backend.tone(150);
+    backend.tone(0);
+    EXPECT_EQ(std::ranges::count(reader.take(), '\a'), 1);
+    backend.leave();
+}
+
+TEST(TerminalBackend, ShellRunsOnTheNormalTerminalAndTheScreenComesBack)
+{
+    ScreenMemoryReset reset;
+    test::TempDir dir;
+    std::string script = dir.file("shell.sh");
+    test::write_file(script,
+                     "#!/bin/sh\n"
+                     "echo $# > '" + dir.file("args") + "'\n"
+                     "stty -a > '" + dir.file("modes") + "'\n"
+                     "kill -INT $PPID\n"
+                     "echo done > '" + dir.file("done") + "'\n");
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    const char* old = std::getenv("COMSPEC");
+    std::string saved_comspec = old ? old : "";
+    ::setenv("COMSPEC", script.c_str(), 1);
+
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    PtyReader reader(pty.master);
+    fill_screen();
+    console_reset();
+    console_hide_cursor();
+    TerminalBackend backend(pty.slave, pty.slave, KeyDialect::standard);
+    backend.present();
+    test::Vterm vt(25, 80);
+    vt.feed(reader.take());
+
+    backend.run_shell();
+    if (old)
+        ::setenv("COMSPEC", saved_comspec.c_str(), 1);
+    else
+        ::unsetenv("COMSPEC");
+
+    EXPECT_EQ(test::read_file(dir.file("args")), "0\n");
+    std::istringstream modes(test::read_file(dir.file("modes")));
+    std::vector<std::string> words{std::istream_iterator<std::string>(modes), {}};
+    EXPECT_NE(std::ranges::find(words, "icanon"), words.end());
+    EXPECT_NE(std::ranges::find(words, "echo"), words.end());
+    EXPECT_EQ(test::read_file(dir.file("done")), "done\n") << "the shell ran to its end";
+
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_NE(now.sa_handler, SIG_IGN) << "SIGINT is ignored only while the shell runs";
+    EXPECT_FALSE(pty.modes().c_lflag & ICANON) << "raw mode again";
+
+    std::string after = reader.take();
+    EXPECT_NE(after.find("\x1b[2J"), std::string::npos);
+    vt.feed(after);
+    expect_shows_screen(vt, 80, 25);
+    EXPECT_FALSE(vt.cursor_visible());
+    backend.leave();
+}
+
+#endif
+
+}  // namespace
+}  // namespace zelk
