@@ -1,0 +1,382 @@
+#include "window/window_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/screen_check.h"
+#include "window/console.h"
+#include "window/scripted_backend.h"
+#include "window/text_window.h"
+
+namespace zelk {
+namespace {
+
+using test::Picture;
+using test::put_text;
+using test::rep;
+using test::screen_is;
+using test::screen_shot;
+
+// Colours of the pictures below.
+const std::map<char, std::uint8_t> colors = {
+    {'W', 0x1F},  // white on blue: the window's own colours
+    {'Y', 0x1E},  // yellow on blue
+    {'h', 0x4E},  // what was drawn over the window
+    {'k', 0x00},  // black shadow
+    {'d', 0x08},  // dark grey shadow
+};
+
+struct WindowText : ::testing::Test {
+    ScriptedBackend backend;
+    test::ScreenShot before{};
+    TextWindow w;  // frame columns 20-61 (40 inside), rows 5-10, no shadow
+    void SetUp() override
+    {
+        set_console_backend(&backend);
+        console_reset();
+        test::fill_screen_pattern();
+        fresh_window();
+    }
+    // Opens and shows `w` again, so that no cell keeps a colour of an earlier case.
+    void fresh_window()
+    {
+        ASSERT_EQ(text_window_open(w, 20, 5, 61, 10, 1, 15, 2, 0), 0);
+        text_window_show(w);
+        before = screen_shot();
+    }
+    void TearDown() override
+    {
+        console_reset();
+        set_console_backend(nullptr);
+    }
+    // Something drawn over the shown window's row, so that what a write
+    // redraws can be told from what it leaves.
+    void draw_over_row(int screen_row, int from = 20, int to = 61)
+    {
+        put_text(from, screen_row, rep("#", to - from + 1), 0x4E);
+        before = screen_shot();
+    }
+};
+
+TEST_F(WindowText, ColumnCodes)
+{
+    const std::string text = "Fourteen chars";  // 14 characters, counted as 13
+    const std::string y14 = rep("Y", 14);
+    struct Case {
+        int column;
+        std::string chars, colors;  // screen row 6, columns 20-61
+    } cases[] = {
+        {202, "·" + rep("-", 13) + text + rep("-", 13) + "·", "." + rep("W", 13) + y14 + rep("W", 13) + "."},
+        {203, "·" + rep("-", 26) + text + "·", "." + rep("W", 26) + y14 + "."},
+        {200, "·" + text + rep(" ", 26) + "·", "." + y14 + rep("Y", 26) + "."},
+        {201, "·" + text + rep("-", 26) + "·", "." + y14 + rep("W", 26) + "."},
+        {-3, "·" + text + rep("-", 26) + "·", "." + y14 + rep("W", 26) + "."},
+        {0, text + rep("-", 27) + "·", y14 + rep("W", 27) + "."},
+        {5, "·" + rep("-", 5) + text + rep("-", 21) + "·", "." + rep("W", 5) + y14 + rep("W", 21) + "."},
+        {39, "·" + rep("-", 39) + "F·", "." + rep("W", 39) + "Y."},
+        {40, "·" + rep("-", 40) + "·", "." + rep("W", 40) + "."},  // nothing fits, the row is redrawn
+        {60, "·" + rep("-", 40) + "·", "." + rep("W", 40) + "."},
+        {61, rep("·", 42), rep(".", 42)},  // `right` and above: not even redrawn
+        {199, rep("·", 42), rep(".", 42)},
+        {300, rep("·", 42), rep(".", 42)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        text_window_write(w, 201, 1, 1, 15, rep("-", 40).c_str());
+        draw_over_row(6);
+        text_window_write(w, c.column, 1, 1, 14, text.c_str());
+        EXPECT_TRUE(screen_is(before, {20, 6, {c.chars}, {c.colors}, colors}));
+    }
+}
+
+// A leading line feed takes no cell but makes the count one larger than the
+// characters after the first, so the line sits one step further left.
+TEST_F(WindowText, LeadingLineFeedShiftsTheLine)
+{
+    const std::string text = "\nFourteen chars";  // counted as 14
+    const std::string y14 = rep("Y", 14);
+    struct Case {
+        int column;
+        std::string chars, colors;  // screen row 6, columns 20-61
+    } cases[] = {
+        {202, "║" + rep("-", 12) + text.substr(1) + rep("-", 14) + "║", "W" + rep("W", 12) + y14 + rep("W", 14) + "W"},
+        {203, "║" + rep("-", 25) + text.substr(1) + "-║", "W" + rep("W", 25) + y14 + "WW"},
+        {200, "║" + text.substr(1) + rep(" ", 25) + "-║", "W" + y14 + rep("Y", 25) + "WW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        text_window_write(w, 201, 1, 1, 15, rep("-", 40).c_str());
+        text_window_write(w, c.column, 1, 1, 14, text.c_str());
+        EXPECT_TRUE(screen_is(before, {20, 6, {c.chars}, {c.colors}, colors}));
+    }
+}
+
+TEST_F(WindowText, TextLongerThanTheInsideIsCut)
+{
+    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";  // 50
+    struct Case {
+        int column;
+        std::string chars, colors;  // screen row 6, columns 20-61
+    } cases[] = {
+        {201, "║" + text.substr(0, 40) + "║", "W" + rep("Y", 40) + "W"},
+        {200, "║" + text.substr(0, 40) + "║", "W" + rep("Y", 40) + "W"},
+        {202, "║" + text.substr(0, 40) + "║", "W" + rep("Y", 40) + "W"},
+        {203, "║" + text.substr(0, 40) + "║", "W" + rep("Y", 40) + "W"},
+        {0, text.substr(0, 40) + "-║", rep("Y", 40) + "WW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        text_window_write(w, 201, 1, 1, 15, rep("-", 40).c_str());
+        text_window_write(w, c.column, 1, 1, 14, text.c_str());
+        EXPECT_TRUE(screen_is(before, {20, 6, {c.chars}, {c.colors}, colors}));
+    }
+}
+
+TEST_F(WindowText, RowsOverTheBordersAndOutsideTheWindow)
+{
+    struct Case {
+        int row;
+        Picture want;
+    } cases[] = {
+        {0, {20, 5, {"╔" + rep("═", 17) + "Title" + rep("═", 18) + "╗"}, {rep("W", 18) + "YYYYY" + rep("W", 19)}, colors}},
+        {5, {20, 10, {"╚" + rep("═", 17) + "Title" + rep("═", 18) + "╝"}, {rep("W", 18) + "YYYYY" + rep("W", 19)}, colors}},
+        {3, {37, 8, {" Title"}, {"WYYYYY"}, colors}},
+        {-1, {}},
+        {6, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        TextWindow fresh;
+        text_window_open(fresh, 20, 5, 61, 10, 1, 15, 2, 0);
+        text_window_show(fresh);
+        text_window_write(fresh, 202, c.row, 1, 14, "Title");
+        EXPECT_TRUE(screen_is(before, c.want));
+        text_window_show(fresh);  // the image holds no more than the screen showed
+        EXPECT_TRUE(screen_is(before, c.want));
+    }
+}
+
+TEST_F(WindowText, ColourMarkup)
+{
+    struct Case {
+        const char* text;
+        int column, text_color;
+        int first_column;            // on screen row 6
+        std::string chars, colors;  // from first_column on
+    } cases[] = {
+        {"//YWord", 201, 15, 21, "Word", "YYYY"},
+        {"//ZWord", 201, 15, 21, "//ZWord", "WWWWWWW"},
+        {"///WWord", 201, 14, 21, "/Word", "YWWWW"},
+        {"////Yab", 201, 15, 21, "//ab", "WWYY"},  // the second slash begins the markup
+        {"//Rred//Ggreen", 201, 15, 21, "redgreen", "RRRGGGGG"},
+        {"a/Yb", 201, 15, 21, "a/Yb", "WWWW"},
+        {"a//yb", 201, 15, 21, "a//yb", "WWWWW"},  // no lower-case y in the table
+        {"ab//", 201, 15, 21, "ab//", "WWWW"},
+        {"ab//Y", 201, 15, 21, "ab", "WW"},
+        {"//k//Wx", 201, 14, 21, "x", "W"},
+        {"x//Yabc", 202, 15, 39, "xabc", "WYYY"},  // the markup takes no place in the count
+    };
+    std::map<char, std::uint8_t> legend = colors;
+    legend['R'] = 0x1C;
+    legend['G'] = 0x1A;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fresh_window();
+        text_window_write(w, c.column, 1, 1, c.text_color, c.text);
+        EXPECT_TRUE(screen_is(before, {c.first_column, 6, {c.chars}, {c.colors}, legend}));
+    }
+}
+
+TEST_F(WindowText, ColourMinusOneKeepsWhatTheCellHas)
+{
+    struct Case {
+        int background, text_color;
+        std::uint8_t attr;
+    } cases[] = {
+        {-1, -1, 0x9E},  // blinking yellow on blue, as written first
+        {-1, 2, 0x92},
+        {4, -1, 0x4E},
+        {4, 2, 0x42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.background << "/" << c.text_color);
+        text_window_write(w, 201, 1, 1, 128 + 14, "abcd");
+        text_window_write(w, 201, 1, c.background, c.text_color, "WXYZ");
+        EXPECT_TRUE(screen_is(before, {21, 6, {"WXYZ"}, {"AAAA"}, {{'A', c.attr}}}));
+    }
+}
+
+TEST_F(WindowText, MonochromeReducesTheColoursOfEveryWrite)
+{
+    struct Case {
+        int background, text_color;
+        const char* text;
+        std::string chars, colors;
+    } cases[] = {
+        {1, 14, "abcd", "abcd", "WWWW"},
+        {1, 7, "abcd", "abcd", "GGGG"},
+        {6, 7, "abcd", "abcd", "BBBB"},
+        {6, 14, "abcd", "abcd", "IIII"},
+        {-1, -1, "abcd", "abcd", "GGGG"},  // "keep" is lost on such a display
+        {1, 15, "a//rbc", "abc", "WGG"},
+        {6, 7, "a//Ybc", "abc", "BII"},
+    };
+    const std::map<char, std::uint8_t> mono = {{'W', 0x0F}, {'G', 0x08}, {'B', 0x70}, {'I', 0x7F}};
+    console_set_text_mode(mode_mono);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.background << "/" << c.text_color << " " << c.text);
+        TextWindow m;
+        text_window_open(m, 20, 5, 61, 10, 1, 14, 2, 0);
+        text_window_show(m);
+        before = screen_shot();
+        text_window_write(m, 201, 1, c.background, c.text_color, c.text);
+        EXPECT_TRUE(screen_is(before, {21, 6, {c.chars}, {c.colors}, mono}));
+    }
+}
+
+TEST_F(WindowText, WritesToAHiddenWindowWaitForTheShowing)
+{
+    const test::ScreenShot shown = before;
+    text_window_hide(w);
+    before = screen_shot();
+    text_window_write(w, 201, 2, 1, 14, "later");
+    EXPECT_TRUE(screen_is(before, {}));
+    text_window_show(w);
+    EXPECT_TRUE(screen_is(shown, {21, 7, {"later"}, {"YYYYY"}, colors}));
+}
+
+// The redraw covers the record's columns left + 1 to right - 1, so with a
+// shadow it takes in the shadow's first column.
+TEST_F(WindowText, RedrawOfAShadowedWindowsRow)
+{
+    TextWindow s;
+    text_window_open(s, 20, 5, 61, 10, 1, 15, 2, 2);
+    text_window_show(s);
+    draw_over_row(6, 18, 65);
+    text_window_write(s, 201, 1, 1, 14, "x");
+    EXPECT_TRUE(screen_is(before, {18, 6,
+                                   {"···x" + rep(" ", 39) + "║█···"},
+                                   {"...Y" + rep("W", 40) + "k..."},
+                                   colors}));
+    draw_over_row(6, 18, 65);
+    text_window_write(s, 0, 1, 1, 14, "y");
+    EXPECT_TRUE(screen_is(before, {18, 6,
+                                   {"··yx" + rep(" ", 39) + "║█···"},
+                                   {"..YY" + rep("W", 40) + "k..."},
+                                   colors}));
+}
+
+TEST_F(WindowText, ClearKeepsADrawnBorderAndBlanksABlankOne)
+{
+    struct Case {
+        int border;
+        std::vector<std::string> chars, colors;  // columns 10-27, rows 3-8
+    } cases[] = {
+        {2,
+         {"AB" + rep("═", 13) + "╗··", "║" + rep(" ", 14) + "║██", "║" + rep(" ", 14) + "║██",
+          "║" + rep(" ", 14) + "║██", "╚" + rep("═", 14) + "╝██", "·" + rep("█", 17)},
+         {"hh" + rep("W", 14) + "..", rep("W", 16) + "kk", "W" + rep("h", 5) + rep("W", 10) + "kk",
+          rep("W", 16) + "kk", rep("W", 16) + "kk", "." + rep("k", 17)}},
+        {0,
+         {rep(" ", 16) + "··", rep(" ", 16) + "██", rep(" ", 16) + "██", rep(" ", 16) + "██",
+          rep(" ", 16) + "██", "·" + rep("█", 17)},
+         {"hh" + rep("W", 14) + "..", rep("W", 16) + "kk", "W" + rep("h", 5) + rep("W", 10) + "kk",
+          rep("W", 16) + "kk", rep("W", 16) + "kk", "." + rep("k", 17)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.border);
+        test::fill_screen_pattern();
+        before = screen_shot();
+        TextWindow v;
+        text_window_open(v, 10, 3, 25, 7, 1, 15, c.border, 2);
+        text_window_write(v, 0, 0, 4, 14, "AB");
+        text_window_write(v, 201, 2, 4, 14, "hello");
+        text_window_show(v);
+        text_window_clear(v);
+        EXPECT_TRUE(screen_is(before, {10, 3, c.chars, c.colors, colors}));
+    }
+}
+
+TEST_F(WindowText, ClearOfAHiddenWindowWaitsForTheShowing)
+{
+    const test::ScreenShot shown = before;
+    text_window_write(w, 201, 1, 1, 14, "text");
+    text_window_hide(w);
+    before = screen_shot();
+    text_window_clear(w);
+    EXPECT_TRUE(screen_is(before, {}));
+    text_window_show(w);
+    EXPECT_TRUE(screen_is(shown, {21, 6, {"    "}, {"YYYY"}, colors}));
+}
+
+TEST_F(WindowText, SetColorsRecoloursTheRingAndTheBackground)
+{
+    struct Case {
+        int border;
+        std::string top, middle, text_row;
+    } cases[] = {
+        {2, "╔" + rep("═", 14) + "╗··", "║" + rep(" ", 14) + "║██", "║Yellow" + rep(" ", 8) + "║██"},
+        {0, rep(" ", 16) + "··", rep(" ", 16) + "██", " Yellow" + rep(" ", 9) + "██"},
+    };
+    const std::map<char, std::uint8_t> legend = {{'F', 0x4F}, {'E', 0x4E}, {'k', 0x00}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.border);
+        test::fill_screen_pattern();
+        before = screen_shot();
+        TextWindow v;
+        text_window_open(v, 10, 3, 25, 7, 1, 15, c.border, 2);
+        text_window_write(v, 201, 2, 1, 14, "Yellow");
+        text_window_show(v);
+        text_window_set_colors(v, 4, 15);
+        const std::string bottom = c.border == 2 ? "╚" + rep("═", 14) + "╝██" : c.middle;
+        EXPECT_TRUE(screen_is(before, {10, 3,
+                                       {c.top, c.middle, c.text_row, c.middle, bottom, "·" + rep("█", 17)},
+                                       {rep("F", 16) + "..", rep("F", 16) + "kk",
+                                        "F" + rep("E", 6) + rep("F", 9) + "kk", rep("F", 16) + "kk",
+                                        rep("F", 16) + "kk", "." + rep("k", 17)},
+                                       legend}));
+    }
+}
+
+TEST_F(WindowText, SetColorsClearsTheBlinkOfTheInside)
+{
+    text_window_write(w, 201, 1, 1, 128 + 14, "blink");
+    text_window_set_colors(w, 4, 15);
+    const std::string inside = "║" + rep(" ", 40) + "║";
+    EXPECT_TRUE(screen_is(before, {20, 5,
+                                   {"╔" + rep("═", 40) + "╗", "║blink" + rep(" ", 35) + "║", inside, inside, inside,
+                                    "╚" + rep("═", 40) + "╝"},
+                                   {rep("F", 42), "F" + rep("E", 5) + rep("F", 36), rep("F", 42), rep("F", 42),
+                                    rep("F", 42), rep("F", 42)},
+                                   {{'F', 0x4F}, {'E', 0x4E}}}));
+}
+
+TEST_F(WindowText, PrintfTakesTextsOfUpTo4095Characters)
+{
+    struct Case {
+        int line_feeds;       // before "ab": they take no cell
+        std::string shown;  // from column 21 of row 6
+    } cases[] = {
+        {4093, "ab"},  // 4095 characters in all
+        {4094, "a"},   // the 4096th is cut
+        {10000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line_feeds);
+        fresh_window();
+        const std::string text = std::string(static_cast<std::size_t>(c.line_feeds), '\n') + "ab";
+        text_window_printf(w, 201, 1, 1, 14, "%s", text.c_str());
+        EXPECT_TRUE(screen_is(before, {21, 6, {c.shown}, {rep("Y", static_cast<int>(c.shown.size()))}, colors}));
+    }
+}
+
+TEST_F(WindowText, PrintfFormatsItsValues)
+{
+    text_window_printf(w, 202, 1, 1, 14, "%d Callers", 12);
+    EXPECT_TRUE(screen_is(before, {36, 6, {"12 Callers"}, {rep("Y", 10)}, colors}));
+}
+
+}  // namespace
+}  // namespace zelk
