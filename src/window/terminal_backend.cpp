@@ -265,6 +265,8 @@ void TerminalBackend::run_shell()
 
     if (raw_)
         enter_raw();
+    if (guarding_)
+        terminal_guard_take_resize();
     follow_resize();  // the window may have changed while the shell ran
     present();
 }

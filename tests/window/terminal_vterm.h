@@ -29,10 +29,6 @@ public:
                     static_cast<Vterm*>(user)->cursor_visible_ = value->boolean;
                 return 1;
             };
-            c.bell = [](void* user) {
-                ++static_cast<Vterm*>(user)->bells_;
-                return 1;
-            };
             return c;
         }();
         vterm_screen_set_callbacks(screen_, &callbacks, this);
@@ -58,7 +54,6 @@ public:
     int cursor_column() const { return cursor().col + 1; }
     int cursor_row() const { return cursor().row + 1; }
     bool cursor_visible() const { return cursor_visible_; }
-    int bells() const { return bells_; }
 
 private:
     static int index_of(const VTermColor& colour, bool foreground)
@@ -79,7 +74,6 @@ private:
     VTerm* vt_;
     VTermScreen* screen_;
     bool cursor_visible_ = true;
-    int bells_ = 0;
 };
 
 }  // namespace zelk::test
