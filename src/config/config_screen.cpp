@@ -1,10 +1,196 @@
 #include "config/config_screen.h"
 
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <string>
+
+#include "config/color_editor.h"
+#include "config/config_menu.h"
+#include "config/config_storage.h"
+#include "config/field_editors.h"
+#include "config/program_title.h"
+#include "window/console.h"
+#include "window/framed_screen.h"
+#include "window/keyboard.h"
 #include "window/program_exit.h"
+#include "window/screen.h"
+#include "window/shell.h"
+#include "window/speaker.h"
 
 namespace zelk {
+namespace {
 
-// Stand-in until the menu lands: leaves as an abandoned screen would.
-void config_screen() { end_program(0); }
+constexpr int black = 0;
+constexpr int red = 4;
+constexpr int dark_grey = 8;
+constexpr int light_blue = 9;
+constexpr int yellow = 14;
+constexpr int white = 15;
+
+// Set by the save key and by a confirmed abort; the next pass leaves.
+bool done = false;
+
+// The whole screen as the menu left it. Putting it back at every pass is
+// what removes prompts, error boxes and the colour editor.
+std::array<Cell, screen_width * screen_height> menu_image;
+
+void take_menu_image() { console_get_rect(1, 1, screen_width, screen_height, menu_image.data()); }
+void put_menu_image() { console_put_rect(1, 1, screen_width, screen_height, menu_image.data()); }
+
+void whole_screen_cleared()
+{
+    console_window(1, 1, screen_width, screen_height);
+    console_text_background(black);
+    console_clear_window();
+}
+
+[[noreturn]] void leave_screen()
+{
+    console_use_bios_output();
+    whole_screen_cleared();
+    console_puts("\n\rThank you for Using ");
+    console_puts(program_title_text);
+    end_program(0);
+}
+
+// The end of a long path says more than its start.
+std::string fit(const std::string& text, int width)
+{
+    const auto room = static_cast<std::size_t>(width);
+    if (text.size() <= room)
+        return text;
+    return "..." + text.substr(text.size() - (room - 3));
+}
+
+void show_save_failure(const std::string& reason)
+{
+    framed_screen(5, 16, 76, 23, red, white, 2, black);
+    console_hide_cursor();
+    const int width = console_state().right - console_state().left + 1;
+    console_text_color(yellow);
+    console_goto(1, 2);
+    center_line("Unable To Save Configuration");
+    console_text_color(white);
+    console_goto(1, 3);
+    center_line(fit(program_path(), width).c_str());
+    console_goto(1, 4);
+    center_line(fit(reason, width).c_str());
+    console_goto(1, 6);
+    center_line("Press Any Key To Return To The Menu");
+    read_key();
+}
+
+// A failed save is shown and the edits stay, so that the sysop can put the
+// cause right and save again, or leave with Esc.
+void save_and_exit()
+{
+    SaveResult saved = save_config();
+    if (!saved.ok) {
+        show_save_failure(saved.reason);
+        return;
+    }
+    done = true;
+    console_show_cursor();
+}
+
+void abort_after_confirmation()
+{
+    speaker_tone(1750);
+    speaker_wait(200);
+    speaker_silence();
+    framed_screen(15, 17, 68, 22, red, white, 2, black);
+    console_show_cursor();
+    console_text_color(white);
+    center_line("\nAbort Changes And Exit [y/N] ?\n");
+    console_text_color(yellow);
+    center_line("[-]");
+    console_goto(26, 3);
+    const int answer = std::toupper(read_char());
+    if (answer == 'Y') {
+        console_window(1, 1, screen_width, screen_height);
+        console_clear_window();
+        done = true;
+        console_show_cursor();
+    }
+}
+
+void command_shell()
+{
+    whole_screen_cleared();
+    console_text_color(light_blue);
+    console_puts("Type EXIT to Return to ");
+    console_text_color(yellow);
+    console_puts(program_title_text);
+    console_show_cursor();
+    run_command_processor();
+}
+
+void error_box()
+{
+    framed_screen(32, 21, 46, 23, red, white, 2, dark_grey);
+    console_text_color(0x8E);
+    center_line("=> ERROR <=");
+    for (int hertz = 800; hertz > 50; hertz -= 50) {
+        speaker_tone(hertz);
+        speaker_wait(25);
+    }
+    speaker_silence();
+    speaker_wait(1000);
+}
+
+// Each item answers to its main-row key and to its keypad key (Num Lock on),
+// or to a letter in either case.
+struct MenuKey {
+    std::uint16_t values[2];
+    void (*action)();
+};
+
+const MenuKey menu_keys[] = {
+    {{0x0231, 0x4F31}, edit_bbs_name},
+    {{0x0332, 0x5032}, [] { edit_bulletin_path(BulletinFile::yesterday_ascii); }},
+    {{0x0433, 0x5133}, [] { edit_bulletin_path(BulletinFile::yesterday_ansi); }},
+    {{0x0534, 0x4B34}, [] { edit_bulletin_path(BulletinFile::today_ascii); }},
+    {{0x0635, 0x4C35}, [] { edit_bulletin_path(BulletinFile::today_ansi); }},
+    {{0x0736, 0x4D36}, edit_colors},
+    {{0x0837, 0x4737}, edit_min_access},
+    {{0x0938, 0x4838}, edit_excluded_levels},
+    {{0x0A39, 0x4939}, [] { ask_yes_no(YesNoSetting::totals_box); }},
+    {{0x1E41, 0x1E61}, [] { ask_yes_no(YesNoSetting::clear_screen); }},
+    {{0x3042, 0x3062}, toggle_ascii_bits},
+    {{0x2E43, 0x2E63}, select_gt_version},
+    {{0x1F53, 0x1F73}, save_and_exit},
+    {{0x011B, 0x011B}, abort_after_confirmation},
+    {{0x2044, 0x2064}, command_shell},
+};
+
+void act_on(std::uint16_t key)
+{
+    for (const MenuKey& entry : menu_keys)
+        if (key == entry.values[0] || key == entry.values[1]) {
+            entry.action();
+            return;
+        }
+    error_box();
+}
+
+}  // namespace
+
+void config_screen()
+{
+    done = false;
+    draw_config_menu();
+    flush_keyboard();
+    take_menu_image();
+    for (;;) {
+        if (done)
+            leave_screen();
+        console_hide_cursor();
+        put_menu_image();
+        show_config_values();
+        take_menu_image();
+        act_on(read_key());
+    }
+}
 
 }  // namespace zelk

@@ -1,0 +1,117 @@
+// What the configuration tests share: a scripted console that remembers the
+// screen each time the program waits, a fixture that starts every test from
+// a fresh console and the default record, and screens written out by hand.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_record.h"
+#include "support/temp_dir.h"
+#include "window/console.h"
+#include "window/console_backend.h"
+#include "window/scripted_backend.h"
+#include "window/screen.h"
+
+namespace zelk::test {
+
+// The scripted console as a keyboard with a buffer: only the first
+// `typed_ahead` keys of the script are waiting when the program starts (a
+// flush discards those); the rest are typed as the program asks for them.
+// Every time the program asks for a key or waits, the screen and console
+// state of that moment are kept.
+class WatchingBackend final : public ConsoleBackend {
+public:
+    struct Moment {
+        ScreenMemory screen;
+        ConsoleState console;
+        int key;  // the key the program got (-1: none left); 0 for a wait
+        int wait_ms;
+    };
+
+    ScriptedBackend script;
+    std::size_t typed_ahead = 0;
+    std::vector<Moment> moments;
+
+    void present() override { script.present(); }
+    bool key_waiting() override { return typed_ahead > 0 && !script.keys.empty(); }
+    int read_key() override;
+    void tone(int hertz) override { script.tone(hertz); }
+    void silence() override { script.silence(); }
+    void wait_ms(int milliseconds) override;
+    void bell() override { script.bell(); }
+    void run_shell() override { script.run_shell(); }
+    void leave() override { script.leave(); }
+
+    // The moment the program asked for the nth (from 0) key equal to `key`.
+    const Moment& when_read(int key, int nth = 0) const;
+    // The moment of the nth wait of `milliseconds`.
+    const Moment& when_waited(int milliseconds, int nth = 0) const;
+};
+
+// Keys as a PC keyboard gives them for typed text ("\r" Enter, "\x1b" Esc).
+std::vector<int> keys_of(std::string_view text);
+
+struct ConfigTest : ::testing::Test {
+    WatchingBackend backend;
+    void SetUp() override;
+    void TearDown() override;
+
+    void press(std::initializer_list<int> keys) { backend.script.push_keys(keys); }
+    void type(std::string_view text);
+    // Runs the whole configuration screen on the keys pushed so far.
+    int run_screen();
+    const std::vector<Tone>& tones() const { return backend.script.tones; }
+};
+
+// The fixture, with a program file of its own in a temporary folder.
+struct ConfigWithProgramFile : ConfigTest {
+    TempDir dir;
+    std::string program = dir.file("zelk");
+    std::string program_bytes = std::string("\x7f" "ELF") + std::string(300, 'x');
+    void SetUp() override;
+};
+
+// A whole screen written out by hand, in absolute 1-based positions.
+struct ExpectedScreen {
+    ScreenMemory cells{};
+
+    Cell& at(int column, int row) { return cells.cells[row - 1][column - 1]; }
+    void fill(int left, int top, int right, int bottom, std::uint8_t ch, std::uint8_t attr);
+    void text(int column, int row, std::string_view text, std::uint8_t attr);
+    // A frame of single (1) or double (2) lines around the rectangle, its
+    // inside blank, all in one attribute.
+    void frame(int left, int top, int right, int bottom, int lines, std::uint8_t attr);
+};
+
+// Every one of the 80x25 cells, character and attribute.
+::testing::AssertionResult same_screen(const ScreenMemory& want, const ScreenMemory& got);
+
+// n copies of a character.
+inline std::string times(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
+
+// The menu as drawn at entry, before any value is written.
+ExpectedScreen menu_without_values();
+
+// The values the menu shows, as texts at their places.
+struct MenuValues {
+    std::string bbs_name = "Unknown BBS";
+    std::string paths[4] = {"NONE", "NONE", "NONE", "NONE"};
+    char min_access = 'z';
+    std::string excluded = "NONE";
+    std::string totals = "YES";
+    std::string clear = "YES";
+    char bits = '8';
+    std::string version = "14.00 - 18.00";
+};
+ExpectedScreen menu_with(const MenuValues& values);
+
+// The colour editor drawn over `s` with the ten colours given: its frame,
+// the preview, the help line and the label bar below the frame.
+void draw_color_editor(ExpectedScreen& s, const std::int16_t (&colors)[10]);
+
+}  // namespace zelk::test

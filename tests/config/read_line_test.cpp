@@ -1,0 +1,128 @@
+#include "config/read_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config_test_support.h"
+#include "window/program_exit.h"
+
+namespace zelk {
+namespace {
+
+using test::ConfigTest;
+
+struct ReadLine : ConfigTest {
+    std::string got;
+    void SetUp() override
+    {
+        ConfigTest::SetUp();
+        console_window(11, 6, 30, 8);
+        console_text_color(14);
+        console_text_background(4);
+        console_goto(3, 2);
+    }
+    void read(int limit)
+    {
+        EXPECT_EQ(run_to_exit([&] { got = read_line(limit); }), 0);
+    }
+    // The row the input is echoed on, from its first column.
+    std::string echoed(int length)
+    {
+        std::string row;
+        for (int column = 13; column < 13 + length; ++column)
+            row += static_cast<char>(screen_cell(column, 7).ch);
+        return row;
+    }
+};
+
+constexpr int left_arrow = 0x4B00;
+constexpr int grey_left_arrow = 0x4BE0;
+
+TEST_F(ReadLine, TypedTextIsEchoedInTheCurrentColoursAndReturnedOnEnter)
+{
+    type("Hi there\r");
+    read(36);
+    EXPECT_EQ(got, "Hi there");
+    EXPECT_EQ(echoed(9), "Hi there ");
+    for (int column = 13; column < 21; ++column)
+        EXPECT_EQ(screen_cell(column, 7).attr, 0x4E) << column;
+    EXPECT_EQ(console_where_x(), 11);
+    EXPECT_EQ(console_where_y(), 2);
+}
+
+TEST_F(ReadLine, HoldsAtMostOneLessThanItsLimitWithoutASound)
+{
+    struct Case {
+        int limit;
+        const char* typed;
+        const char* want;
+    } cases[] = {
+        {4, "abcdef\r", "abc"},
+        {2, "xy\r", "x"},
+        {36, "\r", ""},
+        {4, "abcd\b\bz\r", "az"},  // what was dropped is not there to erase
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        type(c.typed);
+        read(c.limit);
+        EXPECT_EQ(got, c.want) << c.typed;
+        EXPECT_EQ(backend.script.bells, 0);
+        EXPECT_TRUE(backend.script.tones.empty());
+    }
+}
+
+TEST_F(ReadLine, BackspaceAndLeftEraseTheLastCharacter)
+{
+    for (int erase : {0x0E08, left_arrow, grey_left_arrow}) {
+        SetUp();
+        type("abc");
+        press({erase});
+        type("d\r");
+        read(36);
+        EXPECT_EQ(got, "abd") << std::hex << erase;
+        EXPECT_EQ(echoed(4), "abd ") << std::hex << erase;
+    }
+}
+
+TEST_F(ReadLine, EraseOnAnEmptyLineDoesNothing)
+{
+    press({0x0E08, left_arrow});
+    const ScreenMemory before = screen();
+    type("\r");
+    read(36);
+    EXPECT_EQ(got, "");
+    EXPECT_TRUE(test::same_screen(before, screen()));
+    EXPECT_EQ(console_where_x(), 3);
+}
+
+TEST_F(ReadLine, AnErasedCellIsBlankInTheCurrentColours)
+{
+    type("ab\b\r");
+    read(36);
+    EXPECT_EQ(got, "a");
+    EXPECT_EQ(screen_cell(14, 7), (Cell{' ', 0x4E}));
+    EXPECT_EQ(console_where_x(), 4);
+}
+
+TEST_F(ReadLine, OtherExtendedKeysAreIgnoredEvenWhenTheirScanCodeLooksLikeALetter)
+{
+    // Right 0x4D is 'M', F1 0x3B is ';', Del 0x53 is 'S', Home 0x47 is 'G'.
+    type("a");
+    press({0x4D00, 0x3B00, 0x5300, 0x4700, 0x4DE0, 0x1300});
+    type("b\r");
+    read(36);
+    EXPECT_EQ(got, "ab");
+}
+
+TEST_F(ReadLine, ControlCharactersAreTakenAsTyped)
+{
+    type("a\x1b\tb\r");
+    read(36);
+    EXPECT_EQ(got, "a\x1b\tb");
+    EXPECT_EQ(echoed(4), "a\x1b\tb");
+}
+
+}  // namespace
+}  // namespace zelk
