@@ -10,14 +10,12 @@
 #include "run/bbs_environment.h"
 #include "run/daily_run.h"
 #include "window/console.h"
+#include "window/framed_screen.h"
 #include "window/keyboard.h"
 #include "window/program_exit.h"
 #include "window/speaker.h"
 
 namespace zelk {
-// Until the window module header lands.
-int framed_screen(int left, int top, int right, int bottom, int background, int text_color, int border, int shadow_color);
-void center_line(const char* text);
 namespace {
 
 void print_usage()

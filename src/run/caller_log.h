@@ -1,0 +1,19 @@
+// Counting one call in the caller log ZELK.DAT.
+#pragma once
+
+#include "run/user_lookup.h"
+
+namespace zelk {
+
+struct TextWindow;
+
+enum class LogOutcome {
+    logged,
+    incomplete_logon,  // the BBS has not counted a call since the one logged
+};
+
+// Updates the caller's record or appends one. When the log cannot be opened
+// the status window says so and the program ends with exit code 1.
+LogOutcome update_caller_log(const char* caller_name, const UserControlRecord& user, TextWindow& status);
+
+}  // namespace zelk

@@ -1,0 +1,57 @@
+#include "run/caller_name.h"
+
+#include <cstring>
+#include <string>
+
+#include "dos/dos_file.h"
+#include "run/bbs_environment.h"
+#include "window/program_exit.h"
+#include "window/text_window.h"
+#include "window/window_text.h"
+
+namespace zelk {
+namespace {
+
+constexpr int name_budget = 30;
+
+[[noreturn]] void cannot_open(const std::string& path)
+{
+    static TextWindow window;
+    text_window_open(window, 20, 5, 61, 11, 4, 15, 2, 2);
+    text_window_write(window, 202, 1, 4, 14, "Unable to Open");
+    text_window_write(window, 202, 3, 4, 14, path.c_str());
+    text_window_show(window);
+    end_program(1);
+}
+
+}  // namespace
+
+char* read_caller_name(char (&name)[caller_name_size])
+{
+    std::string path = bbs_environment().gt_dir + "GTUSER.BBS";
+    // Left open until the program ends, as the BBS expects of its callers.
+    static DosTextFile file;
+    if (!file.open(path))
+        cannot_open(path);
+
+    int c;
+    do
+        c = file.get();
+    while (c >= 0 && c != ' ');
+
+    int length = 0;
+    // The first name may take all but one place: the blank after it counts too.
+    while (length < name_budget - 1 && (c = file.get()) >= 0 && c != ' ')
+        name[length++] = static_cast<char>(c);
+    int blank = length;
+    name[length++] = ' ';
+    while (length < name_budget && (c = file.get()) >= 0 && c != ' ')
+        name[length++] = static_cast<char>(c);
+    name[length] = '\0';
+
+    if (name[blank + 1] == ';')
+        name[blank] = '\0';
+    return name;
+}
+
+}  // namespace zelk

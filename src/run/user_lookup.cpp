@@ -1,0 +1,168 @@
+#include "run/user_lookup.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "dos/dos_file.h"
+#include "run/bbs_environment.h"
+#include "window/console.h"
+#include "window/framed_screen.h"
+#include "window/program_exit.h"
+
+namespace zelk {
+namespace {
+
+// Field offsets: name, total calls, city, access level.
+struct Layout {
+    std::size_t name, total_calls, city, access_level;
+};
+constexpr Layout layout_v1{1, 66, 71, 134};
+constexpr Layout layout_v2{1, 215, 104, 177};
+
+const Layout& layout_of(char version) { return version == '2' ? layout_v2 : layout_v1; }
+
+std::string text_at(const UserControlRecord& record, std::size_t offset)
+{
+    std::size_t size = user_record_size(record.version);
+    const char* start = reinterpret_cast<const char*>(record.bytes + offset);
+    std::size_t length = ::strnlen(start, size - offset);
+    return std::string(start, length);
+}
+
+char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+[[noreturn]] void cannot_open(const std::string& path)
+{
+    console_window(1, 1, 80, 24);
+    console_text_background(0);
+    console_show_cursor();
+    console_clear_window();
+    framed_screen(20, 5, 61, 10, 4, 15, 2, 8);
+    center_line("\nFATAL ERROR!\n");
+    center_line("\aUnable to Open\n");
+    center_line(path.c_str());
+    console_text_color(14);
+    center_line(bbs_environment().lan_path ? "\nPlease Double Check Your LAN PATH"
+                                           : "\nPlease Double Check Your GTPATH");
+    end_program(2);
+}
+
+void show_not_found(const char* caller_name)
+{
+    framed_screen(1, 1, 80, 24, 3, 14, 1, -1);
+    framed_screen(21, 5, 62, 10, 4, 14, 2, 8);
+    console_text_color(15);
+    center_line("\nA Fatal Error Has Occurred!\n");
+    center_line("I Was Unable To Locate\n");
+    console_text_color(14);
+    center_line(caller_name);
+    console_text_color(15);
+    center_line("\nIn The USER.CTL File");
+}
+
+}  // namespace
+
+std::size_t user_record_size(char version) { return version == '2' ? user_record_size_v2 : user_record_size_v1; }
+
+const char* user_control_file_name(char version) { return version == '2' ? "_USER.CTL" : "USER.CTL"; }
+
+std::string user_name(const UserControlRecord& record) { return text_at(record, layout_of(record.version).name); }
+
+std::string user_city(const UserControlRecord& record) { return text_at(record, layout_of(record.version).city); }
+
+std::uint32_t user_total_calls(const UserControlRecord& record)
+{
+    const unsigned char* p = record.bytes + layout_of(record.version).total_calls;
+    if (record.version == '2')
+        return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t user_access_level(const UserControlRecord& record)
+{
+    const unsigned char* p = record.bytes + layout_of(record.version).access_level;
+    if (record.version == '2')
+        return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    return p[0];
+}
+
+char user_access_letter(const UserControlRecord& record)
+{
+    return static_cast<char>(user_access_level(record) & 0xFF);
+}
+
+bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_size)
+{
+    for (std::size_t i = 0; i < 31; ++i) {
+        char x = i < a_size ? a[i] : '\0';
+        char y = i < b_size ? b[i] : '\0';
+        if (fold(x) != fold(y))
+            return false;
+        if (x == '\0')
+            return true;
+    }
+    return true;
+}
+
+LookupResult access_filter(const UserControlRecord& record, const ConfigRecord& config)
+{
+    // Widening a character with its sign, as the levels have always been compared.
+    auto widened = [](char c) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c))); };
+    bool v2 = record.version == '2';
+    std::uint32_t level = user_access_level(record);
+    if (v2 ? level > widened(config.min_access)
+           : static_cast<signed char>(level) > static_cast<signed char>(config.min_access))
+        return access_too_low;
+    if (names_none(config.excluded_levels))
+        return included;
+    std::size_t count = ::strnlen(config.excluded_levels, sizeof config.excluded_levels);
+    for (std::size_t i = 0; i < count; ++i) {
+        char c = config.excluded_levels[i];
+        if (v2 ? widened(c) == level : c == static_cast<char>(level))
+            return excluded;
+    }
+    return included;
+}
+
+LookupResult look_up_user(const char* caller_name, UserControlRecord& record)
+{
+    const ConfigRecord& cfg = config();
+    char version = cfg.gt_version;
+    std::string path = data_dir() + user_control_file_name(version);
+    int fd = dos_open_read(path);
+    if (fd < 0)
+        cannot_open(path);
+
+    // Read many records at a time: a board's file may hold a hundred
+    // thousand users, and the caller is often near its end.
+    const std::size_t size = user_record_size(version);
+    const std::size_t per_block = 256;
+    std::unique_ptr<unsigned char[]> block(new unsigned char[size * per_block]);
+    std::size_t caller_length = ::strnlen(caller_name, 31);
+    char first = fold(caller_name[0]);
+    for (;;) {
+        std::size_t got = read_fully(fd, block.get(), size * per_block);
+        std::size_t whole = got / size;  // a record cut short at the end is no user
+        for (std::size_t i = 0; i < whole; ++i) {
+            const unsigned char* bytes = block.get() + i * size;
+            const char* name = reinterpret_cast<const char*>(bytes + 1);
+            if (fold(name[0]) != first)
+                continue;
+            if (same_name(name, size - 1, caller_name, caller_length)) {
+                record.version = version;
+                std::memcpy(record.bytes, bytes, size);
+                ::close(fd);
+                return access_filter(record, cfg);
+            }
+        }
+        if (got < size * per_block)
+            break;
+    }
+    ::close(fd);
+    show_not_found(caller_name);
+    return not_found;
+}
+
+}  // namespace zelk

@@ -1,0 +1,49 @@
+// Finding the caller in the BBS's user control file, and the access filter
+// that decides whether the caller may appear in the bulletins.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "config/config_record.h"
+
+namespace zelk {
+
+enum LookupResult : int {
+    included = 0,
+    not_found = 1,
+    access_too_low = 2,
+    excluded = 3,
+};
+
+inline constexpr std::size_t user_record_size_v1 = 176;  // USER.CTL, BBS 14.00 to 18.00
+inline constexpr std::size_t user_record_size_v2 = 512;  // _USER.CTL, 18.00 and later
+
+// One record of the user control file as read, whole; the fields the
+// program uses are read from it by the functions below.
+struct UserControlRecord {
+    char version = '1';
+    unsigned char bytes[user_record_size_v2] = {};
+};
+
+std::size_t user_record_size(char version);
+const char* user_control_file_name(char version);
+
+// A text field, bounded by the record's end when its NUL is missing.
+std::string user_name(const UserControlRecord& record);
+std::string user_city(const UserControlRecord& record);
+std::uint32_t user_total_calls(const UserControlRecord& record);  // 16 bits in version '1'
+std::uint32_t user_access_level(const UserControlRecord& record);  // the letter in version '1'
+char user_access_letter(const UserControlRecord& record);
+
+// Compares two names ignoring case over at most 31 characters.
+bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_size);
+
+LookupResult access_filter(const UserControlRecord& record, const ConfigRecord& config);
+
+// Finds `caller_name` in data_dir's user control file; fills `record` with
+// the caller's record when found. Ends the program with exit code 2 when
+// the file cannot be opened; on not_found its message screen is drawn.
+LookupResult look_up_user(const char* caller_name, UserControlRecord& record);
+
+}  // namespace zelk

@@ -1,0 +1,290 @@
+// The final screens of the daily run, cell by cell, with the run made
+// in-process on a hand-made board.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "config/config_record.h"
+#include "dos/clock.h"
+#include "run/bbs_environment.h"
+#include <unistd.h>
+#include "run/entry.h"
+#include "support/board.h"
+#include "support/screen_check.h"
+#include "window/console.h"
+#include "window/scripted_backend.h"
+
+namespace zelk {
+namespace {
+
+using test::Picture;
+using test::rep;
+
+std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+// The background screen: a cyan frame over rows 1 to 24.
+Picture background_picture()
+{
+    Picture p;
+    p.chars.push_back("┌" + rep("─", 78) + "┐");
+    for (int row = 2; row <= 23; ++row)
+        p.chars.push_back("│" + spaces(78) + "│");
+    p.chars.push_back("└" + rep("─", 78) + "┘");
+    p.colors.assign(24, std::string(80, 'c'));
+    p.legend = {{'c', 0x3E}, {'w', 0x1F}, {'y', 0x1E}, {'k', 0x00}, {'r', 0x4F}, {'R', 0x4E}, {'g', 0x2F}};
+    return p;
+}
+
+// Overwrites part of a picture row: `text` from `column`, in colour `letter`.
+void paint(Picture& p, int column, int row, const std::string& text, char letter)
+{
+    std::string& chars = p.chars[static_cast<std::size_t>(row - 1)];
+    std::string& colors = p.colors[static_cast<std::size_t>(row - 1)];
+    // Rows hold UTF-8; rebuild them from code points to replace by column.
+    std::u32string cells;
+    for (std::size_t i = 0; i < chars.size();) {
+        unsigned char b = static_cast<unsigned char>(chars[i]);
+        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        char32_t code = extra == 0 ? b : (b & (0x3F >> extra));
+        for (int k = 1; k <= extra; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(chars[i + static_cast<std::size_t>(k)]) & 0x3F);
+        cells.push_back(code);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    std::u32string insert;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        char32_t code = extra == 0 ? b : (b & (0x3F >> extra));
+        for (int k = 1; k <= extra; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+        insert.push_back(code);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    cells.replace(static_cast<std::size_t>(column - 1), insert.size(), insert);
+    colors.replace(static_cast<std::size_t>(column - 1), insert.size(), insert.size(), letter);
+    std::string out;
+    for (char32_t c : cells) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    chars = out;
+}
+
+// A double-framed window of the run with its black shadow (kind 2).
+void window(Picture& p, int left, int top, int right, int bottom, char frame, int shadow_row, int shadow_column)
+{
+    int inside = right - left - 1;
+    paint(p, left, top, "╔" + rep("═", inside) + "╗", frame);
+    for (int row = top + 1; row < bottom; ++row)
+        paint(p, left, row, "║" + spaces(inside) + "║", frame);
+    paint(p, left, bottom, "╚" + rep("═", inside) + "╝", frame);
+    for (int row = shadow_row; row <= bottom; ++row)
+        paint(p, right + 1, row, "██", 'k');
+    paint(p, shadow_column, bottom + 1, rep("█", right + 2 - shadow_column + 1), 'k');
+}
+
+void credits(Picture& p)
+{
+    window(p, 15, 15, 65, 20, 'w', 16, 21);
+    paint(p, 26, 16, "Thank You For Using ZELK 1.70", 'w');
+    paint(p, 23, 17, "This Utility Is Provided Courtesy Of", 'w');
+    paint(p, 22, 18, "The ZELK Project, Free For Every Sysop", 'w');
+    paint(p, 28, 19, "Type zelk --help For Usage", 'w');
+}
+
+std::int64_t utc(int y, int m, int d, int hour)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = hour;
+    return static_cast<std::int64_t>(::timegm(&tm));
+}
+
+struct RunScreen : ::testing::Test {
+    test::Board board;
+    ScriptedBackend backend;
+    ConfigRecord cfg = default_config();
+    void SetUp() override
+    {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        board.gt_cnf("\r\n");
+        board.users('1', {{"JOHN SMITH", "Bucksnort, TN", 120, 'A'}, {"LOW LEVEL", "Nowhere", 5, 'q'}});
+        cfg.last_run_day = static_cast<std::int32_t>(utc(2026, 12, 20, 0));  // not the first run today
+        set_clock_for_testing(utc(2026, 12, 20, 9));
+    }
+    void TearDown() override
+    {
+        set_clock_for_testing(std::nullopt);
+        set_console_backend(nullptr);
+        ::unsetenv("GTPATH");
+    }
+    int run()
+    {
+        board.write("zelk", "program bytes" + test::config_tail(cfg));
+        ::setenv("GTPATH", board.root().c_str(), 1);
+        set_console_backend(&backend);
+        screen_clear_all();
+        console_reset();
+        config() = default_config();
+        char name[] = "zelk";
+        char* argv[] = {name, nullptr};
+        return run_program(1, argv, board.file("zelk"));
+    }
+};
+
+TEST_F(RunScreen, ALoggedCall)
+{
+    board.caller("JOHN", "SMITH");
+    test::ScreenShot before = test::screen_shot();  // blank
+    ASSERT_EQ(run(), 0);
+    Picture p = background_picture();
+    window(p, 20, 5, 61, 11, 'w', 6, 25);
+    paint(p, 36, 6, "ZELK 1.70", 'w');
+    paint(p, 25, 8, "Today's Caller Data Updated For", 'w');
+    paint(p, 36, 9, "JOHN SMITH", 'y');
+    credits(p);
+    EXPECT_TRUE(test::screen_is(before, p));
+    EXPECT_EQ(console_state().x, 79);
+    EXPECT_EQ(console_state().y, 24);
+    EXPECT_TRUE(console_state().cursor_visible);
+}
+
+TEST_F(RunScreen, TheFirstCallOfADayLeavesTheDayMessagesColoursBehind)
+{
+    cfg.last_run_day = static_cast<std::int32_t>(utc(2026, 12, 19, 0));
+    board.caller("JOHN", "SMITH");
+    test::ScreenShot before = test::screen_shot();
+    ASSERT_EQ(run(), 0);
+    Picture p = background_picture();
+    p.legend['b'] = 0x10;  // blanks where black-on-green text stood, now on blue
+    window(p, 20, 5, 61, 11, 'w', 6, 25);
+    paint(p, 27, 6, spaces(27), 'b');
+    paint(p, 29, 7, spaces(23), 'b');
+    paint(p, 27, 9, spaces(27), 'b');
+    paint(p, 36, 6, "ZELK 1.70", 'w');
+    paint(p, 25, 8, "Today's Caller Data Updated For", 'w');
+    paint(p, 36, 9, "JOHN SMITH", 'y');
+    credits(p);
+    EXPECT_TRUE(test::screen_is(before, p));
+    EXPECT_EQ(board.read("zelk"), "program bytes" + [&] {
+        ConfigRecord saved = cfg;
+        saved.last_run_day = static_cast<std::int32_t>(utc(2026, 12, 20, 0));
+        return test::config_tail(saved);
+    }());
+}
+
+TEST_F(RunScreen, AUserControlFileThatCannotBeOpened)
+{
+    ::unlink(board.file("USER.CTL").c_str());
+    board.caller("JOHN", "SMITH");
+    test::ScreenShot before = test::screen_shot();
+    ASSERT_EQ(run(), 2);
+    EXPECT_EQ(backend.bells, 1);
+    Picture p;
+    p.legend = {{'b', 0x0E}, {'e', 0x4F}, {'E', 0x4E}, {'s', 0x48}};
+    for (int row = 1; row <= 24; ++row) {
+        p.chars.push_back(spaces(80));
+        p.colors.push_back(std::string(80, 'b'));
+    }
+    paint(p, 20, 5, "╔" + rep("═", 40) + "╗", 'e');
+    for (int row = 6; row <= 9; ++row)
+        paint(p, 20, row, "║" + spaces(40) + "║", 'e');
+    paint(p, 20, 10, "╚" + rep("═", 40) + "╝", 'e');
+    for (int row = 6; row <= 10; ++row)
+        paint(p, 62, row, "██", 's');
+    paint(p, 26, 11, rep("█", 38), 's');
+    std::string path = board.root();
+    upper_case(path);
+    path += "\\USER.CTL";
+    // Four lines in four rows: the last one scrolls the box, as on the PC.
+    paint(p, 34, 6, "FATAL ERROR!", 'e');
+    paint(p, 33, 7, "Unable to Open", 'e');
+    int path_column = 21 + 19 - static_cast<int>(path.size() - 1) / 2;
+    paint(p, path_column, 8, path, 'e');
+    int after = path_column + static_cast<int>(path.size());
+    paint(p, after, 8, spaces(61 - after), 'E');
+    paint(p, 21, 9, spaces(40), 'E');
+    paint(p, 25, 9, "Please Double Check Your GTPATH", 'E');
+    EXPECT_TRUE(test::screen_is(before, p));
+}
+
+TEST_F(RunScreen, AnIncompleteLogon)
+{
+    board.write("ZELK.DAT", test::caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1));
+    board.caller("JOHN", "SMITH");
+    test::ScreenShot before = test::screen_shot();
+    ASSERT_EQ(run(), 1);
+    Picture p = background_picture();
+    window(p, 20, 5, 61, 11, 'r', 6, 25);
+    paint(p, 36, 6, "ZELK 1.70", 'r');
+    paint(p, 28, 8, "Incomplete Logon Detected", 'r');
+    // The name's cells keep their own text colour when the window turns red.
+    paint(p, 36, 9, spaces(10), 'R');
+    paint(p, 27, 10, "No Updating Has Taken Place", 'R');
+    credits(p);
+    EXPECT_TRUE(test::screen_is(before, p));
+}
+
+TEST_F(RunScreen, ACallerWhoseLevelIsTooLow)
+{
+    cfg.min_access = 'p';
+    board.caller("LOW", "LEVEL");
+    test::ScreenShot before = test::screen_shot();
+    ASSERT_EQ(run(), 0);
+    Picture p = background_picture();
+    window(p, 20, 5, 61, 11, 'w', 6, 25);
+    paint(p, 36, 6, "LOW LEVEL", 'w');
+    paint(p, 33, 7, "(Access Level q)", 'w');
+    paint(p, 28, 8, "Does Not Have An Adequate", 'y');
+    paint(p, 27, 9, "Access Level To Be Included", 'y');
+    paint(p, 30, 10, "In The ZELK Bulletins", 'y');
+    credits(p);
+    EXPECT_TRUE(test::screen_is(before, p));
+}
+
+TEST_F(RunScreen, ACallerWhoIsNotFound)
+{
+    board.caller("NOBODY", "KNOWN");
+    test::ScreenShot before = test::screen_shot();
+    ASSERT_EQ(run(), 0);
+    Picture p = background_picture();
+    p.legend['e'] = 0x4F;  // the red box, white text
+    p.legend['E'] = 0x4E;  // its yellow frame and the name
+    p.legend['s'] = 0x48;  // its dark grey shadow
+    paint(p, 21, 5, "╔" + rep("═", 40) + "╗", 'E');
+    for (int row = 6; row <= 9; ++row)
+        paint(p, 21, row, "║" + spaces(40) + "║", 'E');
+    paint(p, 21, 10, "╚" + rep("═", 40) + "╝", 'E');
+    for (int row = 6; row <= 10; ++row)
+        paint(p, 63, row, "██", 's');
+    paint(p, 27, 11, rep("█", 38), 's');
+    // Four lines in a box four rows high: the last line feed scrolls the box.
+    paint(p, 22, 6, spaces(40), 'e');
+    paint(p, 28, 6, "A Fatal Error Has Occurred!", 'e');
+    paint(p, 22, 7, spaces(40), 'e');
+    paint(p, 31, 7, "I Was Unable To Locate", 'e');
+    paint(p, 22, 8, spaces(40), 'E');
+    paint(p, 36, 8, "NOBODY KNOWN", 'E');
+    paint(p, 48, 8, spaces(14), 'e');  // cleared after the name by the last line, in white
+    paint(p, 22, 9, spaces(40), 'e');
+    paint(p, 31, 9, "In The USER.CTL File", 'e');
+    credits(p);
+    EXPECT_TRUE(test::screen_is(before, p));
+}
+
+}  // namespace
+}  // namespace zelk
