@@ -50,8 +50,10 @@ std::uint8_t written_attribute(std::uint8_t old, int background, int text_color)
     const bool keep_text = text_color == keep_color;
     if (keep_background && keep_text)
         return old;
+    // Or rather than add: a blinking text colour over a blinking cell must
+    // keep the blink, not carry it out of the byte.
     if (keep_background)
-        return static_cast<std::uint8_t>((old & 0xF0) + text_color);
+        return static_cast<std::uint8_t>((old & 0xF0) | text_color);
     if (keep_text)
         return static_cast<std::uint8_t>((old & 0x0F) + 16 * (background & 7));
     return static_cast<std::uint8_t>(text_color + 16 * (background & 7));
@@ -145,8 +147,8 @@ void text_window_write(TextWindow& window, int column, int row, int background, 
     }
 
     if (column == column_fill) {
-        // The position check only guards the border: the count and the
-        // cells written agree for every text, so it never cuts a blank.
+        // The position check only guards the border: the count is never
+        // below the cells written less one, so it never cuts a blank.
         for (counter = count + 1; counter <= wi - 1 && position <= wi; ++counter, ++position) {
             Cell& cell = image_cell(window, position, row);
             cell = {' ', written_attribute(cell.attr, background, text_color)};

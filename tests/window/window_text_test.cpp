@@ -197,6 +197,7 @@ TEST_F(WindowText, ColourMinusOneKeepsWhatTheCellHas)
     } cases[] = {
         {-1, -1, 0x9E},  // blinking yellow on blue, as written first
         {-1, 2, 0x92},
+        {-1, 128 + 2, 0x92},  // blinking over blinking stays blinking
         {4, -1, 0x4E},
         {4, 2, 0x42},
     };
