@@ -3,9 +3,11 @@
 #pragma once
 #include <string>
 
+#include "config/program_title.h"
+
 namespace zelk {
 
-inline constexpr const char* program_title = "ZELK 1.70";
+inline constexpr const char* program_title = program_title_text;
 
 // Runs the program with its argument vector; returns the exit code after the
 // exit handler has run. The console backend must be installed first.

@@ -12,10 +12,14 @@ void ScriptedBackend::push_text(const std::string& text)
 
 int ScriptedBackend::read_key()
 {
+    if (on_read_key)
+        on_read_key();
     if (keys.empty())
         return -1;
     int value = keys.front();
     keys.pop_front();
+    if (typed_ahead > 0)
+        --typed_ahead;
     return value;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct Tone {
 class ScriptedBackend final : public ConsoleBackend {
 public:
     std::deque<int> keys;  // BIOS key values; when empty, no key can come
+    // How many keys at the front were typed before the program asked: only
+    // those are "waiting" (and thrown away by a flush); the rest are typed
+    // when the program waits for them.
+    std::size_t typed_ahead = 0;
     std::vector<Tone> tones;
     std::vector<int> waits;  // every wait, in milliseconds
     int bells = 0;
@@ -27,12 +32,15 @@ public:
     bool left = false;
     // Called when the shell runs, so a test can look at the screen then.
     void (*on_shell)() = nullptr;
+    // Called as the program asks for a key, before it is given: the screen
+    // is then what the sysop would be looking at.
+    std::function<void()> on_read_key;
 
     void push_keys(std::initializer_list<int> values) { keys.insert(keys.end(), values); }
     void push_text(const std::string& text);  // printable characters with PC scan codes
 
     void present() override { ++presents; }
-    bool key_waiting() override { return !keys.empty(); }
+    bool key_waiting() override { return typed_ahead > 0 && !keys.empty(); }
     int read_key() override;
     void tone(int hertz) override;
     void silence() override;

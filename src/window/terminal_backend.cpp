@@ -149,7 +149,10 @@ bool TerminalBackend::take_input(int timeout_ms)
 
 bool TerminalBackend::key_waiting()
 {
-    if (in_ < 0)
+    // Keys from a pipe or a file are a script of what the sysop types, each
+    // key at the moment the program asks for it: none of them is typed ahead,
+    // so none is thrown away when a screen flushes the keyboard.
+    if (in_ < 0 || !raw_)
         return false;
     while (!decoder_.has_key() && !input_ended_) {
         // Only an unfinished sequence is worth waiting for, and only until

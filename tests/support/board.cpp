@@ -118,7 +118,8 @@ ConfigRecord Board::stored_config() const
 }
 
 RunResult Board::run(const std::vector<std::string>& args,
-                     const std::map<std::string, std::optional<std::string>>& env) const
+                     const std::map<std::string, std::optional<std::string>>& env,
+                     const std::optional<std::string>& input) const
 {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
@@ -149,14 +150,19 @@ RunResult Board::run(const std::vector<std::string>& args,
         argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    int out_pipe[2], err_pipe[2];
-    if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) {
+    int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
+    if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0 || (input && ::pipe(in_pipe) != 0)) {
         ADD_FAILURE() << "pipe";
         return {};
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (input) {
+        posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+        posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
     posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
@@ -167,6 +173,13 @@ RunResult Board::run(const std::vector<std::string>& args,
     posix_spawn_file_actions_destroy(&actions);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
+    if (input) {
+        ::close(in_pipe[0]);
+        // Small inputs: they fit in the pipe, so writing cannot block.
+        if (spawned == 0 && ::write(in_pipe[1], input->data(), input->size()) != static_cast<ssize_t>(input->size()))
+            ADD_FAILURE() << "cannot write the input";
+        ::close(in_pipe[1]);
+    }
     RunResult result;
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);

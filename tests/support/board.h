@@ -61,9 +61,11 @@ public:
     ConfigRecord stored_config() const;  // read back from the copy's tail
 
     // Runs the copy with GTPATH set to the board, no terminal, no standard
-    // input; `env` sets variables, or removes those given as nullopt.
+    // input; `env` sets variables, or removes those given as nullopt. With
+    // `input`, standard input is a pipe carrying those bytes instead.
     RunResult run(const std::vector<std::string>& args = {},
-                  const std::map<std::string, std::optional<std::string>>& env = {}) const;
+                  const std::map<std::string, std::optional<std::string>>& env = {},
+                  const std::optional<std::string>& input = std::nullopt) const;
 
     std::string gtpath;  // what GTPATH is set to; the board's folder by default
 };

@@ -1,0 +1,56 @@
+// The built program's entry as a sysop or a script meets it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/board.h"
+
+namespace zelk::test {
+namespace {
+
+TEST(Entry, HelpAndVersionTouchNoFile)
+{
+    Board board;  // no GT.CNF, no GTPATH needed
+    board.install(std::nullopt);
+    std::string before = board.read("zelk");
+    RunResult help = board.run({"--help"}, {{"GTPATH", std::nullopt}});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("Usage: zelk"), std::string::npos);
+    RunResult version = board.run({"--version"}, {{"GTPATH", std::nullopt}});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, "ZELK 1.70\n");
+    EXPECT_EQ(board.read("zelk"), before);
+}
+
+TEST(Entry, ANewCopyRunWithoutATerminalDoesNotWaitForever)
+{
+    Board board;
+    board.gt_cnf("\r\n");
+    board.install(std::nullopt);
+    std::string before = board.read("zelk");
+    RunResult r = board.run();
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("needs a terminal"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");  // no escape bytes without a terminal
+    EXPECT_EQ(board.read("zelk"), before);
+}
+
+TEST(Entry, KeysPipedIntoANewCopyConfigureAndSaveIt)
+{
+    Board board;
+    board.gt_cnf("\r\n");
+    board.install(std::nullopt);
+    std::string program = board.read("zelk");
+    // Enter leaves the greeting; 1 edits the BBS name; S saves.
+    RunResult r = board.run({}, {}, std::string("\r") + "1" + "Pell\r" + "S");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::string saved = board.read("zelk");
+    ASSERT_EQ(saved.size(), program.size() + 275);
+    EXPECT_EQ(saved.substr(0, program.size()), program);
+    ConfigRecord expected = default_config();
+    std::memcpy(expected.bbs_name, "Pell", 5);  // "wn BBS" of the default stays after the NUL
+    EXPECT_EQ(saved.substr(program.size()), config_tail(expected));
+}
+
+}  // namespace
+}  // namespace zelk::test
