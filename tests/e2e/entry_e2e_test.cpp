@@ -1,6 +1,9 @@
 // The built program's entry as a sysop or a script meets it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "support/board.h"
@@ -35,12 +38,21 @@ TEST(Entry, ANewCopyRunWithoutATerminalDoesNotWaitForever)
     EXPECT_EQ(board.read("zelk"), before);
 }
 
+struct timespec modified(const std::string& path)
+{
+    struct stat st;
+    ::stat(path.c_str(), &st);
+    return st.st_mtim;
+}
+
 TEST(Entry, KeysPipedIntoANewCopyConfigureAndSaveIt)
 {
     Board board;
     board.gt_cnf("\r\n");
     board.install(std::nullopt);
     std::string program = board.read("zelk");
+    struct timespec old_times[2] = {{1500000000, 0}, {1500000000, 0}};
+    ::utimensat(AT_FDCWD, board.program().c_str(), old_times, 0);
     // Enter leaves the greeting; 1 edits the BBS name; S saves.
     RunResult r = board.run({}, {}, std::string("\r") + "1" + "Pell\r" + "S");
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -50,6 +62,28 @@ TEST(Entry, KeysPipedIntoANewCopyConfigureAndSaveIt)
     ConfigRecord expected = default_config();
     std::memcpy(expected.bbs_name, "Pell", 5);  // "wn BBS" of the default stays after the NUL
     EXPECT_EQ(saved.substr(program.size()), config_tail(expected));
+    EXPECT_EQ(modified(board.program()).tv_sec, 1500000000);
+
+    // A second save by the configured copy keeps its length and date.
+    RunResult again = board.run({"CONFIG"}, {}, std::string("1") + "Ann\r" + "s");
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    std::memcpy(expected.bbs_name, "Ann", 4);
+    EXPECT_EQ(board.read("zelk"), program + config_tail(expected));
+    EXPECT_EQ(modified(board.program()).tv_sec, 1500000000);
+}
+
+TEST(Entry, ASaveThatCannotBeMadeIsShownAndNothingChanges)
+{
+    Board board;
+    board.gt_cnf("\r\n");
+    board.install(default_config());
+    ::chmod(board.program().c_str(), 0555);
+    std::string before = board.read("zelk");
+    // S fails and waits for a key, then the menu waits again: the input has
+    // ended, so the run ends without a save and not with the code of success.
+    RunResult r = board.run({"CONFIG"}, {}, std::string("1") + "Ann\r" + "S" + "x");
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_EQ(board.read("zelk"), before);
 }
 
 }  // namespace
