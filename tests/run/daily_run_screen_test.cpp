@@ -37,34 +37,23 @@ Picture background_picture()
     return p;
 }
 
-// Overwrites part of a picture row: `text` from `column`, in colour `letter`.
-void paint(Picture& p, int column, int row, const std::string& text, char letter)
+std::u32string code_points(const std::string& utf8)
 {
-    std::string& chars = p.chars[static_cast<std::size_t>(row - 1)];
-    std::string& colors = p.colors[static_cast<std::size_t>(row - 1)];
-    // Rows hold UTF-8; rebuild them from code points to replace by column.
-    std::u32string cells;
-    for (std::size_t i = 0; i < chars.size();) {
-        unsigned char b = static_cast<unsigned char>(chars[i]);
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        auto b = static_cast<unsigned char>(utf8[i]);
         int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
         char32_t code = extra == 0 ? b : (b & (0x3F >> extra));
         for (int k = 1; k <= extra; ++k)
-            code = (code << 6) | (static_cast<unsigned char>(chars[i + static_cast<std::size_t>(k)]) & 0x3F);
-        cells.push_back(code);
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+        out.push_back(code);
         i += static_cast<std::size_t>(extra) + 1;
     }
-    std::u32string insert;
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        char32_t code = extra == 0 ? b : (b & (0x3F >> extra));
-        for (int k = 1; k <= extra; ++k)
-            code = (code << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
-        insert.push_back(code);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    cells.replace(static_cast<std::size_t>(column - 1), insert.size(), insert);
-    colors.replace(static_cast<std::size_t>(column - 1), insert.size(), insert.size(), letter);
+    return out;
+}
+
+std::string utf8_of(const std::u32string& cells)
+{
     std::string out;
     for (char32_t c : cells) {
         if (c < 0x80) {
@@ -78,7 +67,19 @@ void paint(Picture& p, int column, int row, const std::string& text, char letter
             out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    chars = out;
+    return out;
+}
+
+// Overwrites part of a picture row: `text` from `column`, in colour `letter`.
+void paint(Picture& p, int column, int row, const std::string& text, char letter)
+{
+    std::string& chars = p.chars[static_cast<std::size_t>(row - 1)];
+    std::string& colors = p.colors[static_cast<std::size_t>(row - 1)];
+    std::u32string cells = code_points(chars);
+    std::u32string insert = code_points(text);
+    cells.replace(static_cast<std::size_t>(column - 1), insert.size(), insert);
+    colors.replace(static_cast<std::size_t>(column - 1), insert.size(), insert.size(), letter);
+    chars = utf8_of(cells);
 }
 
 // A double-framed window of the run with its black shadow (kind 2).
