@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -30,6 +31,13 @@ std::string text_at(const UserControlRecord& record, std::size_t offset)
     std::size_t length = ::strnlen(start, size - offset);
     return std::string(start, length);
 }
+
+constexpr std::size_t block_budget = 128 * 1024;
+constexpr std::size_t block_alignment = 4096;
+
+struct AlignedFree {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
 
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -135,18 +143,27 @@ LookupResult look_up_user(const char* caller_name, UserControlRecord& record)
     if (fd < 0)
         cannot_open(path);
 
-    // Read many records at a time: a board's file may hold a hundred
-    // thousand users, and the caller is often near its end.
+    // A board's file may hold a hundred thousand users, and the caller is
+    // often near its end: it is read in blocks of whole records, as many as
+    // fit in 128 KiB, which stays in the processor's cache between the read
+    // and the search. The block is aligned to a page: the kernel copies into
+    // a buffer 16 bytes off a cache line (what new[] gives) at a third of the
+    // speed.
     const std::size_t size = user_record_size(version);
-    const std::size_t per_block = 256;
-    std::unique_ptr<unsigned char[]> block(new unsigned char[size * per_block]);
+    const std::size_t block_bytes = block_budget / size * size;
+    std::unique_ptr<unsigned char, AlignedFree> block(
+        static_cast<unsigned char*>(std::aligned_alloc(block_alignment, block_budget)));
+    if (!block) {
+        ::close(fd);
+        cannot_open(path);
+    }
     std::size_t caller_length = ::strnlen(caller_name, 31);
     char first = fold(caller_name[0]);
     for (;;) {
-        std::size_t got = read_fully(fd, block.get(), size * per_block);
+        std::size_t got = read_fully(fd, block.get(), block_bytes);
         std::size_t whole = got / size;  // a record cut short at the end is no user
-        for (std::size_t i = 0; i < whole; ++i) {
-            const unsigned char* bytes = block.get() + i * size;
+        const unsigned char* end = block.get() + whole * size;
+        for (const unsigned char* bytes = block.get(); bytes < end; bytes += size) {
             const char* name = reinterpret_cast<const char*>(bytes + 1);
             if (fold(name[0]) != first)
                 continue;
@@ -157,7 +174,7 @@ LookupResult look_up_user(const char* caller_name, UserControlRecord& record)
                 return access_filter(record, cfg);
             }
         }
-        if (got < size * per_block)
+        if (got < block_bytes)
             break;
     }
     ::close(fd);
