@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "dos/dos_file.h"
@@ -114,25 +116,36 @@ bool DosTextOutput::open(std::string_view dos_path)
     return true;
 }
 
-void DosTextOutput::write(std::string_view text)
+void DosTextOutput::write_long(std::string_view text)
 {
-    for (char c : text)
-        put(c);
-}
-
-void DosTextOutput::put(char c)
-{
-    if (used_ + 2 > sizeof buffer_)
-        flush();
-    if (c == '\n')
-        buffer_[used_++] = '\r';
-    buffer_[used_++] = c;
+    // Pieces of at most half the buffer: each fits even when every byte is a
+    // line feed.
+    const std::size_t piece = sizeof buffer_ / 2;
+    while (!text.empty()) {
+        std::size_t n = std::min(text.size(), piece);
+        if (room() < 2 * n)
+            flush();
+        used_ = static_cast<std::size_t>(expand(text.substr(0, n), buffer_ + used_) - buffer_);
+        text.remove_prefix(n);
+    }
 }
 
 void DosTextOutput::repeat(char c, int count)
 {
-    for (int i = 0; i < count; ++i)
-        put(c);
+    if (c == '\n') {
+        for (int i = 0; i < count; ++i)
+            put(c);
+        return;
+    }
+    auto left = static_cast<std::size_t>(std::max(count, 0));
+    while (left > 0) {
+        if (room() == 0)
+            flush();
+        std::size_t n = std::min(left, room());
+        std::memset(buffer_ + used_, c, n);
+        used_ += n;
+        left -= n;
+    }
 }
 
 void DosTextOutput::flush()

@@ -25,8 +25,23 @@ public:
     bool open(std::string_view dos_path);
     bool is_open() const { return fd_ >= 0; }
 
-    void write(std::string_view text);
-    void put(char c);
+    // A bulletin is written in thousands of small pieces; the common case,
+    // a piece that fits in the buffer, is copied in place without a call.
+    void write(std::string_view text)
+    {
+        if (text.size() <= room() / 2)
+            used_ = static_cast<std::size_t>(expand(text, buffer_ + used_) - buffer_);
+        else
+            write_long(text);
+    }
+    void put(char c)
+    {
+        if (room() < 2)
+            flush();
+        if (c == '\n')
+            buffer_[used_++] = '\r';
+        buffer_[used_++] = c;
+    }
     void repeat(char c, int count);
 
     // Puts the contents in place; false when they could not be, in which
@@ -36,6 +51,18 @@ public:
     void abandon();
 
 private:
+    std::size_t room() const { return sizeof buffer_ - used_; }
+    // Copies `text` to `to`, each line feed as CR LF; returns the end.
+    static char* expand(std::string_view text, char* to)
+    {
+        for (char c : text) {
+            if (c == '\n')
+                *to++ = '\r';
+            *to++ = c;
+        }
+        return to;
+    }
+    void write_long(std::string_view text);
     void flush();
     void reset();
 
