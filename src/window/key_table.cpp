@@ -340,9 +340,13 @@ KeyDialect key_dialect_for_term(const char* term)
 
 const KeyTable& key_table(KeyDialect dialect)
 {
+    // Built the first time a key arrives: most runs never read one.
+    if (dialect == KeyDialect::rxvt) {
+        static const KeyTable rxvt = build(KeyDialect::rxvt);
+        return rxvt;
+    }
     static const KeyTable standard = build(KeyDialect::standard);
-    static const KeyTable rxvt = build(KeyDialect::rxvt);
-    return dialect == KeyDialect::rxvt ? rxvt : standard;
+    return standard;
 }
 
 KeyMatch longest_key(const KeyTable& table, std::string_view bytes)
@@ -390,7 +394,7 @@ int input_unit_length(std::string_view b)
     return -1;
 }
 
-KeyDecoder::KeyDecoder(KeyDialect dialect) : table_(&key_table(dialect)) {}
+KeyDecoder::KeyDecoder(KeyDialect dialect) : dialect_(dialect) {}
 
 void KeyDecoder::feed(std::string_view bytes)
 {
@@ -411,14 +415,15 @@ void KeyDecoder::expire() { decode(true); }
 
 void KeyDecoder::decode(bool final)
 {
+    const KeyTable& table = key_table(dialect_);
     std::size_t at = 0;
     while (at < pending_.size()) {
         std::string_view rest = std::string_view(pending_).substr(at);
-        KeyMatch match = match_key(*table_, rest);
+        KeyMatch match = match_key(table, rest);
         if (match.kind == KeyMatchKind::need_more) {
             if (!final)
                 break;
-            match = longest_key(*table_, rest);
+            match = longest_key(table, rest);
         }
         int unit = input_unit_length(rest);
         if (unit == 0 && !final)

@@ -80,7 +80,7 @@ private:
     // is left waiting.
     void decode(bool final);
 
-    const KeyTable* table_;
+    KeyDialect dialect_;  // its table is looked up when bytes come
     std::string pending_;
     std::deque<std::uint16_t> keys_;
 };
