@@ -1,6 +1,7 @@
 #include "bulletin/bulletin_writer.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "bulletin/ansi_layout.h"
@@ -19,7 +20,9 @@ bool open_output(DosTextOutput& out, const char (&path)[N])
     return out.open(std::string_view(path, ::strnlen(path, N)));
 }
 
-void write_bulletins(const ConfigRecord& config, std::string_view data_dir, BulletinDay day)
+// `held`: the log as its lock holder passes it; none: opened here.
+int write_bulletins(const ConfigRecord& config, std::string_view data_dir, BulletinDay day,
+                    std::optional<HeldLog> held)
 {
     bool today = day == BulletinDay::today;
     DosTextOutput ascii_out, ansi_out;
@@ -28,17 +31,36 @@ void write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bull
 
     std::string log_path = std::string(data_dir) + caller_log_name;
     if (!ascii && !ansi) {
-        if (!today)
-            dos_delete(log_path);
-        return;
+        if (today)
+            return bulletins_done;
+        if (held) {
+            if (held->fd >= 0)
+                dos_delete(log_path);
+            return bulletins_done;
+        }
+        // Not while another node is counting a call in it.
+        CallerLogReader log;
+        if (log.open(log_path) == LogOpen::busy)
+            return bulletins_log_busy;
+        dos_delete(log_path);
+        return bulletins_done;
     }
+
+    CallerLogReader log;
+    LogOpen state = LogOpen::missing;
+    if (!held) {
+        state = log.open(log_path);
+    } else if (held->fd >= 0) {
+        log.attach(held->fd);
+        state = LogOpen::opened;
+    }
+    if (state == LogOpen::busy)
+        return bulletins_log_busy;  // the outputs are abandoned: the old files stay
 
     BulletinSettings settings = bulletin_settings(config, day);
     AsciiSet set = ascii_set(config);
     AnsiPalette palette = ansi_palette(config, day);
-    CallerLogReader log;
-    bool log_opened = log.open(log_path);
-    if (!log_opened) {
+    if (state == LogOpen::missing) {
         if (ascii)
             write_ascii_no_data(ascii_out, settings, set);
         if (ansi)
@@ -49,31 +71,38 @@ void write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bull
         log.rewind();
         if (ansi)
             write_ansi_bulletin(ansi_out, settings, palette, log);
-        log.close();
     }
-    // A bulletin that could not be put in place keeps its old contents;
-    // like any unwritable bulletin, that goes unreported.
+    // Put in place while the log is still locked, so that a bulletin of an
+    // older moment of the log never replaces one of a newer moment. A
+    // bulletin that could not be put in place keeps its old contents; like
+    // any unwritable bulletin, that goes unreported.
     if (ascii)
         ascii_out.commit();
     if (ansi)
         ansi_out.commit();
-
-    if (!today && log_opened)
+    // Deleted while still locked: a node waiting to count a call then finds
+    // the log gone and starts the new one, instead of writing into this.
+    if (!today && state == LogOpen::opened)
         dos_delete(log_path);
+    log.close();
+    return bulletins_done;
 }
 
 }  // namespace
 
 int write_today_bulletins(const ConfigRecord& config, std::string_view data_dir)
 {
-    write_bulletins(config, data_dir, BulletinDay::today);
-    return 0;
+    return write_bulletins(config, data_dir, BulletinDay::today, std::nullopt);
 }
 
 int write_yesterday_bulletins(const ConfigRecord& config, std::string_view data_dir)
 {
-    write_bulletins(config, data_dir, BulletinDay::yesterday);
-    return 0;
+    return write_bulletins(config, data_dir, BulletinDay::yesterday, std::nullopt);
+}
+
+int write_yesterday_bulletins(const ConfigRecord& config, std::string_view data_dir, HeldLog held)
+{
+    return write_bulletins(config, data_dir, BulletinDay::yesterday, held);
 }
 
 }  // namespace zelk

@@ -1,6 +1,6 @@
 // Today's and yesterday's bulletins, an ASCII and an ANSI file each, written
 // from the caller log data_dir + "ZELK.DAT". A file whose path is "NONE" or
-// that cannot be written is skipped without a word; both return 0.
+// that cannot be written is skipped without a word.
 #pragma once
 #include <string_view>
 
@@ -8,10 +8,25 @@
 
 namespace zelk {
 
+// What the writers return.
+inline constexpr int bulletins_done = 0;
+// Another node kept the log locked longer than a node waits: no bulletin
+// was touched, the old ones stay up.
+inline constexpr int bulletins_log_busy = 1;
+
 int write_today_bulletins(const ConfigRecord& config, std::string_view data_dir);
 
 // Also deletes the log afterwards, so that the new day starts an empty one
 // (but leaves a log that could not be opened alone).
 int write_yesterday_bulletins(const ConfigRecord& config, std::string_view data_dir);
+
+// The log as the node that holds its exclusive lock across the change of
+// day hands it over: that descriptor (read from its first byte), or -1 when
+// the log is to be taken as missing. The log is not opened again, and the
+// caller closes the descriptor, after the delete, which is done here as above.
+struct HeldLog {
+    int fd = -1;
+};
+int write_yesterday_bulletins(const ConfigRecord& config, std::string_view data_dir, HeldLog held);
 
 }  // namespace zelk

@@ -2,38 +2,66 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
-#include "dos/dos_file.h"
+#include "dos/file_lock.h"
 
 namespace zelk {
+namespace {
+
+std::size_t pread_fully(int fd, unsigned char* buffer, std::size_t size, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+}  // namespace
 
 CallerLogReader::CallerLogReader() : block_(new unsigned char[block_size]) {}
 
 CallerLogReader::~CallerLogReader() { close(); }
 
-bool CallerLogReader::open(std::string_view dos_path)
+LogOpen CallerLogReader::open(std::string_view dos_path)
 {
     close();
-    // Every reader of the log opens it here; a shared lock, when the log
-    // gets one, belongs right after this open.
-    fd_ = dos_open_read(dos_path);
-    pos_ = len_ = 0;
-    ended_ = false;
-    return fd_ >= 0;
+    LockedFile log = open_locked(dos_path, LockKind::shared);
+    if (log.status == LockedOpen::timed_out)
+        return LogOpen::busy;
+    if (log.status != LockedOpen::locked)
+        return LogOpen::missing;
+    attach(log.fd);
+    owned_ = true;
+    return LogOpen::opened;
+}
+
+void CallerLogReader::attach(int fd)
+{
+    close();
+    fd_ = fd;
+    owned_ = false;
+    rewind();
 }
 
 void CallerLogReader::close()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0 && owned_)
         ::close(fd_);
     fd_ = -1;
+    owned_ = false;
 }
 
 void CallerLogReader::rewind()
 {
-    if (fd_ >= 0)
-        ::lseek(fd_, 0, SEEK_SET);
+    offset_ = 0;
     pos_ = len_ = 0;
     ended_ = false;
 }
@@ -46,7 +74,8 @@ bool CallerLogReader::next(CallerRecord& record)
         // A record may straddle two blocks: keep its first part in front.
         std::size_t kept = len_ - pos_;
         std::memmove(block_.get(), block_.get() + pos_, kept);
-        std::size_t got = read_fully(fd_, block_.get() + kept, block_size - kept);
+        std::size_t got = pread_fully(fd_, block_.get() + kept, block_size - kept, offset_);
+        offset_ += static_cast<off_t>(got);
         if (got < block_size - kept)
             ended_ = true;
         pos_ = 0;

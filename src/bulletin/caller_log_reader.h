@@ -2,6 +2,8 @@
 // blocks, but never held whole: a busy board's log may be long, and the
 // program runs after every call.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -10,6 +12,12 @@
 
 namespace zelk {
 
+enum class LogOpen {
+    opened,
+    missing,  // missing or unreadable: an empty day
+    busy,     // another node kept it locked longer than we may wait
+};
+
 class CallerLogReader {
 public:
     CallerLogReader();
@@ -17,9 +25,17 @@ public:
     CallerLogReader(const CallerLogReader&) = delete;
     CallerLogReader& operator=(const CallerLogReader&) = delete;
 
-    // Read-only; the log is never created here. False when it cannot be
-    // opened (a missing log is an empty day).
-    bool open(std::string_view dos_path);
+    // Read-only; the log is never created here. Other nodes may be counting
+    // calls in it, so it is read under a shared lock, held until close():
+    // the bulletins written from it then show one moment of the log, and
+    // they are in place before the next call can change it.
+    LogOpen open(std::string_view dos_path);
+
+    // Reads a log that the caller has opened and locked itself; the
+    // descriptor stays the caller's, and is read from its first byte
+    // whatever its file position.
+    void attach(int fd);
+
     void close();
 
     // Back to the first record, for the next bulletin of the same log.
@@ -32,6 +48,8 @@ public:
 private:
     static constexpr std::size_t block_size = 65536;
     int fd_ = -1;
+    bool owned_ = false;
+    off_t offset_ = 0;  // of the next byte to read into the block
     std::unique_ptr<unsigned char[]> block_;
     std::size_t pos_ = 0, len_ = 0;
     bool ended_ = false;

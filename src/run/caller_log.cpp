@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "bulletin/caller_record.h"
 #include "dos/dos_file.h"
+#include "dos/file_lock.h"
 #include "run/bbs_environment.h"
 #include "window/program_exit.h"
 #include "window/text_window.h"
@@ -17,13 +19,28 @@ namespace {
 
 constexpr off_t record_size = sizeof(CallerRecord);
 
-[[noreturn]] void cannot_open(const std::string& path, TextWindow& status)
+// Writes one whole record at a record boundary. A write the disk cannot
+// take is undone, so that the log never keeps part of a record; the record
+// that was there before (if any) is put back.
+bool put_record(int fd, const CallerRecord& record, off_t at, const CallerRecord* before)
 {
-    text_window_clear(status);
-    text_window_set_colors(status, 4, 15);
-    text_window_write(status, 202, 1, 4, 14, "Unable to Open");
-    text_window_write(status, 202, 3, 4, 14, path.c_str());
-    end_program(1);
+    ssize_t n;
+    do
+        n = ::pwrite(fd, &record, sizeof record, at);
+    while (n < 0 && errno == EINTR);
+    bool whole = n == static_cast<ssize_t>(sizeof record);
+    // Flushed before the lock goes, so that a node on another machine
+    // reads what we wrote.
+    if (whole && ::fdatasync(fd) != 0 && errno != EINVAL)
+        whole = false;
+    if (!whole) {
+        if (before)
+            ::pwrite(fd, before, sizeof *before, at);
+        else if (::ftruncate(fd, at) != 0) {
+            // Nothing more can be done; the next append replaces the part.
+        }
+    }
+    return whole;
 }
 
 void copy_text(char (&field)[31], const std::string& text)
@@ -34,12 +51,27 @@ void copy_text(char (&field)[31], const std::string& text)
 
 }  // namespace
 
+void report_log_unusable(const char* what, const std::string& path, TextWindow& status)
+{
+    text_window_clear(status);
+    text_window_set_colors(status, 4, 15);
+    text_window_write(status, 202, 1, 4, 14, what);
+    text_window_write(status, 202, 3, 4, 14, path.c_str());
+    // Already on the screen when a call is being counted; not always when
+    // the bulletins find the log held by another node.
+    text_window_show(status);
+    end_program(1);
+}
+
 LogOutcome update_caller_log(const char* caller_name, const UserControlRecord& user, TextWindow& status)
 {
     std::string path = data_dir() + caller_log_name;
-    int fd = dos_open_read_write(path);
-    if (fd < 0)
-        cannot_open(path, status);
+    // Several nodes may count calls in one log: the search and the write
+    // that follows it must not interleave with another node's.
+    LockedFile log = open_locked(path, LockKind::exclusive);
+    if (log.status != LockedOpen::locked)
+        report_log_unusable("Unable to Open", path, status);
+    int fd = log.fd;
 
     // The log holds only the low 16 bits of the BBS's count; comparing those
     // is exact for every count.
@@ -60,11 +92,14 @@ LogOutcome update_caller_log(const char* caller_name, const UserControlRecord& u
                 ::close(fd);
                 return LogOutcome::incomplete_logon;
             }
+            CallerRecord before = record;
             record.total_calls = static_cast<std::int16_t>(count);
             record.calls_today = static_cast<std::int16_t>(record.calls_today + 1);
             off_t at = offset + static_cast<off_t>(i) * record_size;
-            ::pwrite(fd, &record, sizeof record, at);
+            bool written = put_record(fd, record, at, &before);
             ::close(fd);
+            if (!written)
+                report_log_unusable("Unable to Write", path, status);
             return LogOutcome::logged;
         }
         offset += static_cast<off_t>(whole) * record_size;
@@ -80,8 +115,10 @@ LogOutcome update_caller_log(const char* caller_name, const UserControlRecord& u
     copy_text(record.city, user_city(user));
     record.total_calls = static_cast<std::int16_t>(count);
     record.calls_today = 1;
-    ::pwrite(fd, &record, sizeof record, offset);
+    bool written = put_record(fd, record, offset, nullptr);
     ::close(fd);
+    if (!written)
+        report_log_unusable("Unable to Write", path, status);
     return LogOutcome::logged;
 }
 

@@ -1,6 +1,8 @@
 // Counting one call in the caller log ZELK.DAT.
 #pragma once
 
+#include <string>
+
 #include "run/user_lookup.h"
 
 namespace zelk {
@@ -15,5 +17,9 @@ enum class LogOutcome {
 // Updates the caller's record or appends one. When the log cannot be opened
 // the status window says so and the program ends with exit code 1.
 LogOutcome update_caller_log(const char* caller_name, const UserControlRecord& user, TextWindow& status);
+
+// The log cannot be used: `what` ("Unable to Open") and the log's path in
+// the status window, red, which is shown; the program ends with exit code 1.
+[[noreturn]] void report_log_unusable(const char* what, const std::string& path, TextWindow& status);
 
 }  // namespace zelk

@@ -1,5 +1,8 @@
 #include "run/daily_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "bulletin/bulletin_writer.h"
@@ -7,6 +10,7 @@
 #include "config/config_storage.h"
 #include "dos/clock.h"
 #include "dos/dos_file.h"
+#include "dos/file_lock.h"
 #include "run/bbs_environment.h"
 #include "run/caller_log.h"
 #include "run/caller_name.h"
@@ -40,6 +44,13 @@ void show_credits()
     text_window_show(credits_window);
 }
 
+// Today's bulletins, unless another node keeps the log locked too long.
+void today_bulletins()
+{
+    if (write_today_bulletins(config(), data_dir()) == bulletins_log_busy)
+        report_log_unusable("Unable to Open", data_dir() + caller_log_name, status_window);
+}
+
 [[noreturn]] void show_credits_and_end(int code)
 {
     show_credits();
@@ -56,15 +67,91 @@ void show_credits()
     end_program(2);
 }
 
+bool first_run_on(std::int32_t last_run_day, int today)
+{
+    return last_run_day == 0 || local_date(last_run_day) != today;
+}
+
+// The day as the program file holds it now: all nodes of a board may run
+// this one file, and another node may have turned the day since we loaded it.
+std::int32_t stored_last_run_day(std::int32_t fallback)
+{
+    // load_config ends the program over a file it cannot open; here, an
+    // unreadable file only means we have nothing newer than what we loaded.
+    int fd = ::open(program_path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fallback;
+    ::close(fd);
+    ConfigRecord scratch = config();
+    if (load_config(scratch, program_path()) != 0)
+        return fallback;
+    return scratch.last_run_day;
+}
+
+// The log held under its exclusive lock across the change of day. Going out
+// of scope (on every way out, the program's end included) gives the lock up;
+// a log that is to go is deleted first, while no other node can touch it.
+struct DayChangeHold {
+    std::string path;
+    LockedFile log;
+    bool remove = false;
+    ~DayChangeHold()
+    {
+        if (log.fd < 0)
+            return;
+        if (remove)
+            dos_delete(path);
+        ::close(log.fd);
+    }
+};
+
+// Under the exclusive lock on the log. The first runs of the day on several
+// nodes meet here: one of them turns the day while the others wait, and they
+// then find it turned. A missing log is made, to have something to lock, and
+// goes again at the end: it is taken as missing all the same.
+void turn_the_day(std::int32_t day_stamp, int today)
+{
+    ConfigRecord& cfg = config();
+    DayChangeHold hold;
+    hold.path = data_dir() + caller_log_name;
+    hold.log = open_locked(hold.path, LockKind::exclusive);
+    if (hold.log.status != LockedOpen::locked)
+        report_log_unusable("Unable to Open", hold.path, status_window);
+    hold.remove = hold.log.created;
+
+    std::int32_t loaded = cfg.last_run_day;
+    std::int32_t stored = stored_last_run_day(loaded);
+    // Turned by another node meanwhile, to today, or to a later day on a
+    // node whose clock is ahead of ours: not ours to turn back.
+    if (!first_run_on(stored, today) || (stored != loaded && stored > day_stamp)) {
+        cfg.last_run_day = stored;
+        return;
+    }
+    bool last_run_yesterday = stored != 0 && local_date(stored) == add_days(today, -1);
+
+    // The day is stored before anything is deleted: a program file that
+    // cannot be written would otherwise make every run the first of a new day.
+    cfg.last_run_day = day_stamp;
+    if (!save_config().ok)
+        cannot_save_config();
+
+    if (hold.log.created || !last_run_yesterday) {
+        // Yesterday's bulletins say that no data is on file; the log goes
+        // when the hold ends.
+        hold.remove = true;
+        write_yesterday_bulletins(cfg, data_dir(), HeldLog{-1});
+    } else {
+        write_yesterday_bulletins(cfg, data_dir(), HeldLog{hold.log.fd});
+    }
+}
+
 // The first run of a day turns the log into yesterday's bulletins. Days are
 // told apart by their local calendar dates, so that the hour a clock change
 // moves midnight by is never taken for a new day.
 void change_of_day(std::int32_t day_stamp, std::int64_t now)
 {
-    ConfigRecord& cfg = config();
     int today = local_date(now);
-    bool first_run_today = cfg.last_run_day == 0 || local_date(cfg.last_run_day) != today;
-    if (!first_run_today)
+    if (!first_run_on(config().last_run_day, today))
         return;
 
     status_line(1, 0, "This Is The First Time ZELK", 2);
@@ -72,18 +159,7 @@ void change_of_day(std::int32_t day_stamp, std::int64_t now)
     status_line(3, 0, "Please Standby While Yesterdays", 2);
     status_line(4, 0, "Callers Bulletin Is Created", 2);
     text_window_show(status_window);
-
-    bool last_run_yesterday = cfg.last_run_day != 0 && local_date(cfg.last_run_day) == add_days(today, -1);
-
-    // The day is stored before anything is deleted: a program file that cannot
-    // be written would otherwise make every run the first of a new day.
-    cfg.last_run_day = day_stamp;
-    if (!save_config().ok)
-        cannot_save_config();
-
-    if (!last_run_yesterday)
-        dos_delete(data_dir() + caller_log_name);
-    write_yesterday_bulletins(cfg, data_dir());
+    turn_the_day(day_stamp, today);
     text_window_hide(status_window);
     text_window_clear(status_window);
 }
@@ -106,7 +182,6 @@ void run_daily()
     read_caller_name(caller_name);
     UserControlRecord user;
     LookupResult result = look_up_user(caller_name, user);
-    const ConfigRecord& cfg = config();
 
     if (result != included) {
         if (result == access_too_low || result == excluded) {
@@ -124,7 +199,7 @@ void run_daily()
             }
             text_window_show(status_window);
         }
-        write_today_bulletins(cfg, data_dir());
+        today_bulletins();
         show_credits_and_end(0);
     }
 
@@ -142,11 +217,11 @@ void run_daily()
         status_line(5, 14, "No Updating Has Taken Place", 4);
         // The credits come before the bulletins here, as they always have.
         show_credits();
-        write_today_bulletins(cfg, data_dir());
+        today_bulletins();
         end_program(1);
     }
 
-    write_today_bulletins(cfg, data_dir());
+    today_bulletins();
     text_window_clear(status_window);
     status_line(1, 15, program_title, 1);
     status_line(3, 15, "Today's Caller Data Updated For", 1);

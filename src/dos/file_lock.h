@@ -1,0 +1,56 @@
+// Advisory whole-file locks on a data file that several BBS nodes share,
+// possibly from several machines (fcntl record locks reach NFS servers).
+//
+// The locks belong to the open file, not to the process: a lock stays held
+// while other descriptors of the same file are opened and closed, and two
+// descriptors of one process conflict like two processes do. Code that holds
+// a lock therefore hands its descriptor on instead of opening the file again.
+//
+// A file may be deleted (and made anew) by the node that held it while we
+// waited; a lock on a deleted file protects nothing, so open_locked() makes
+// sure the descriptor it returns is still the file found under the path.
+#pragma once
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace zelk {
+
+enum class LockKind { shared, exclusive };
+
+// How long a node waits for another node's lock before giving up: 10 s, or
+// ZELK_LOCK_WAIT milliseconds from the environment.
+std::chrono::milliseconds lock_wait();
+// Tests set the wait directly; nullopt gives the usual one back.
+void set_lock_wait_for_testing(std::optional<std::chrono::milliseconds> wait);
+
+// Takes a lock on the whole file, retrying with short sleeps until `wait`
+// has passed; false when it could not be had by then. A shared lock needs
+// the file open for reading, an exclusive one open for writing.
+bool lock_whole_file(int fd, LockKind kind, std::chrono::milliseconds wait);
+
+// Gives the lock back (closing the descriptor does as well).
+void unlock_whole_file(int fd);
+
+// True while fd is the file that `host_path` names and it has not been deleted.
+bool still_names(int fd, const char* host_path);
+
+enum class LockedOpen {
+    locked,     // fd holds the lock on the file now under the path
+    missing,    // no such file (shared locks only: they never create it)
+    failed,     // the file cannot be opened or created
+    timed_out,  // another node held it longer than lock_wait()
+};
+
+struct LockedFile {
+    LockedOpen status = LockedOpen::failed;
+    int fd = -1;           // open while locked; the caller closes it
+    bool created = false;  // the file did not exist and was made to lock it
+};
+
+// Shared: opened read-only and never created. Exclusive: opened for reading
+// and writing, created when missing (readable and writable by everyone the
+// umask allows).
+LockedFile open_locked(std::string_view dos_path, LockKind kind);
+
+}  // namespace zelk

@@ -1,0 +1,419 @@
+// The locks on ZELK.DAT: which holds exclude which, a log deleted or made
+// anew while a node waits, a node that waits too long, and the change of day
+// when the first runs of a day on several nodes meet.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+#include "config/config_record.h"
+#include "dos/clock.h"
+#include "dos/file_lock.h"
+#include "reliability_nodes.h"
+#include "run/bbs_environment.h"
+#include "run/entry.h"
+#include "support/screen_check.h"
+#include "window/console.h"
+#include "window/scripted_backend.h"
+
+namespace zelk::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A lock as another node would hold it: its own open file, its own lock.
+struct OtherNode {
+    int fd = -1;
+    OtherNode(const std::string& path, LockKind kind)
+    {
+        // Close-on-exec: a run started meanwhile must not share the hold.
+        fd = ::open(path.c_str(), (kind == LockKind::exclusive ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0666);
+        EXPECT_GE(fd, 0) << path;
+        EXPECT_TRUE(lock_whole_file(fd, kind, 0ms));
+    }
+    ~OtherNode() { release(); }
+    void release()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+ino_t inode_of(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
+}
+
+ino_t inode_at(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+struct Locks : ::testing::Test {
+    TempDir dir;
+    std::string log = dir.file("ZELK.DAT");
+    void SetUp() override { set_lock_wait_for_testing(100ms); }
+    void TearDown() override { set_lock_wait_for_testing(std::nullopt); }
+};
+
+TEST_F(Locks, SharedHoldsGoTogetherAndAnExclusiveOneGoesAlone)
+{
+    struct Case {
+        LockKind held, asked;
+        LockedOpen outcome;
+    } cases[] = {
+        {LockKind::shared, LockKind::shared, LockedOpen::locked},
+        {LockKind::shared, LockKind::exclusive, LockedOpen::timed_out},
+        {LockKind::exclusive, LockKind::shared, LockedOpen::timed_out},
+        {LockKind::exclusive, LockKind::exclusive, LockedOpen::timed_out},
+    };
+    write_file(log, caller_record("JOHN SMITH", "Here", 1, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.held)) + " then " + std::to_string(int(c.asked)));
+        // The other holder is a descriptor of this very process: the locks
+        // belong to open files, so they exclude each other all the same.
+        OtherNode other(log, c.held);
+        LockedFile mine = open_locked(log, c.asked);
+        EXPECT_EQ(mine.status, c.outcome);
+        if (mine.fd >= 0)
+            ::close(mine.fd);
+        EXPECT_EQ(mine.fd >= 0, c.outcome == LockedOpen::locked);
+        // Once the other lets go, the lock comes.
+        other.release();
+        mine = open_locked(log, c.asked);
+        EXPECT_EQ(mine.status, LockedOpen::locked);
+        ::close(mine.fd);
+    }
+}
+
+TEST_F(Locks, AMissingLogIsMadeOnlyForAnExclusiveLock)
+{
+    LockedFile shared = open_locked(log, LockKind::shared);
+    EXPECT_EQ(shared.status, LockedOpen::missing);
+    EXPECT_FALSE(file_exists(log));
+
+    LockedFile made = open_locked(log, LockKind::exclusive);
+    ASSERT_EQ(made.status, LockedOpen::locked);
+    EXPECT_TRUE(made.created);
+    EXPECT_EQ(read_file(log), "");
+    ::close(made.fd);
+
+    LockedFile again = open_locked(log, LockKind::exclusive);
+    ASSERT_EQ(again.status, LockedOpen::locked);
+    EXPECT_FALSE(again.created);
+    ::close(again.fd);
+
+    // A folder that is not there, or a drive that maps to nothing.
+    EXPECT_EQ(open_locked(dir.file("NO/SUCH/ZELK.DAT"), LockKind::exclusive).status, LockedOpen::failed);
+    EXPECT_EQ(open_locked("Q:\\ZELK.DAT", LockKind::exclusive).status, LockedOpen::failed);
+}
+
+// A node that waited for a log another node deleted (the change of day)
+// must not count its call into the deleted file.
+TEST_F(Locks, ALogDeletedWhileANodeWaitsIsLookedUpAgain)
+{
+    set_lock_wait_for_testing(5000ms);
+    struct Case {
+        const char* label;
+        bool made_again;  // by a third node, before the holder lets go
+        LockKind asked;
+    } cases[] = {
+        {"deleted, counted into", false, LockKind::exclusive},
+        {"deleted, read", false, LockKind::shared},
+        {"made again, counted into", true, LockKind::exclusive},
+        {"made again, read", true, LockKind::shared},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        write_file(log, caller_record("OLD CALLER", "Gone", 3, 1));
+        auto holder = std::make_unique<OtherNode>(log, LockKind::exclusive);
+        std::thread change_of_day([&] {
+            std::this_thread::sleep_for(150ms);
+            ::unlink(log.c_str());
+            if (c.made_again)
+                write_file(log, caller_record("NEW CALLER", "Here", 4, 1));
+            holder->release();
+        });
+        LockedFile mine = open_locked(log, c.asked);
+        change_of_day.join();
+        if (!c.made_again && c.asked == LockKind::shared) {
+            EXPECT_EQ(mine.status, LockedOpen::missing);
+            continue;
+        }
+        ASSERT_EQ(mine.status, LockedOpen::locked);
+        EXPECT_EQ(inode_of(mine.fd), inode_at(log));
+        EXPECT_EQ(mine.created, !c.made_again);
+        ::close(mine.fd);
+        ::unlink(log.c_str());
+    }
+}
+
+// ---- the built program meeting a log that another node holds
+
+ConfigRecord lan_config(const Board& lan)
+{
+    ConfigRecord r = default_config();
+    r.last_run_day = utc_midnight(2026, 12, 20);
+    std::snprintf(r.today_ascii_path, sizeof r.today_ascii_path, "%s", (lan.root() + "/TODAY.TXT").c_str());
+    r.ascii_bits = '7';
+    std::strcpy(r.excluded_levels, "X");
+    return r;
+}
+
+struct LogHeldElsewhere : ::testing::Test {
+    Lan lan{1, default_config()};
+    std::string log = lan.lan.file("ZELK.DAT");
+    std::string old_log = caller_record("OLD CALLER", "Gone", 3, 1);
+    void SetUp() override
+    {
+        lan.lan.install(lan_config(lan.lan));
+        lan.lan.users('1', {{"JOHN SMITH", "Bucksnort, TN", 120, 'A'}, {"EXCLUDED ONE", "Elsewhere", 7, 'X'}});
+        write_file(log, old_log);
+        write_file(lan.lan.file("TODAY.TXT"), "yesterday's picture");
+    }
+};
+
+TEST_F(LogHeldElsewhere, ANodeThatWaitsTooLongChangesNothingAndEndsWithCodeOne)
+{
+    struct Case {
+        const char* label;
+        const char* caller;
+        LockKind held;
+    } cases[] = {
+        // Counting a call needs the log to itself.
+        {"counting, log read elsewhere", "JOHN SMITH", LockKind::shared},
+        {"counting, log counted into elsewhere", "JOHN SMITH", LockKind::exclusive},
+        // A caller left out of the bulletins: only the bulletins read the log.
+        {"bulletins only, log counted into elsewhere", "EXCLUDED ONE", LockKind::exclusive},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        OtherNode other(log, c.held);
+        lan.caller(0, c.caller);
+        EXPECT_EQ(lan.run(0, "2026-12-20 09:00:00", {{"ZELK_LOCK_WAIT", "200"}}), 1);
+        EXPECT_EQ(read_file(log), old_log);
+        EXPECT_EQ(read_file(lan.lan.file("TODAY.TXT")), "yesterday's picture");
+    }
+    // A shared hold elsewhere does not stand in the way of the bulletins.
+    OtherNode reader(log, LockKind::shared);
+    EXPECT_EQ(lan.run(0, "2026-12-20 09:00:00", {{"ZELK_LOCK_WAIT", "200"}}), 0);
+    EXPECT_NE(read_file(lan.lan.file("TODAY.TXT")).find("OLD CALLER"), std::string::npos);
+}
+
+TEST_F(LogHeldElsewhere, ANodeWaitsForAHoldThatEndsInTime)
+{
+    auto other = std::make_unique<OtherNode>(log, LockKind::exclusive);
+    lan.caller(0, "JOHN SMITH");
+    pid_t run = lan.start(0, "2026-12-20 09:00:00");
+    std::this_thread::sleep_for(300ms);
+    // Still waiting, the log untouched.
+    EXPECT_EQ(::waitpid(run, nullptr, WNOHANG), 0);
+    EXPECT_EQ(read_file(log), old_log);
+    other.reset();
+    EXPECT_EQ(Lan::wait(run), 0);
+    EXPECT_EQ(read_file(log), old_log + caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1));
+}
+
+TEST_F(LogHeldElsewhere, TheChangeOfDayWaitsAndGivesUpLikeTheCount)
+{
+    OtherNode other(log, LockKind::shared);
+    lan.caller(0, "JOHN SMITH");
+    ConfigRecord before = lan.lan.stored_config();
+    EXPECT_EQ(lan.run(0, "2026-12-21 09:00:00", {{"ZELK_LOCK_WAIT", "200"}}), 1);
+    EXPECT_EQ(read_file(log), old_log);
+    ConfigRecord after = lan.lan.stored_config();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);  // the day was not turned
+}
+
+// ---- the first runs of a new day on eight nodes at once
+
+ConfigRecord day_config(const Board& lan, std::int32_t last_run_day)
+{
+    ConfigRecord r = default_config();
+    r.last_run_day = last_run_day;
+    std::snprintf(r.yesterday_ascii_path, sizeof r.yesterday_ascii_path, "%s", (lan.root() + "/YEST.TXT").c_str());
+    r.ascii_bits = '7';
+    return r;
+}
+
+// True when the ASCII bulletin has a row for `name`.
+bool lists(const std::string& bulletin, const std::string& name)
+{
+    return bulletin.find("  | " + name + spaces(28 - static_cast<int>(name.size())) + "|") != std::string::npos;
+}
+
+TEST(ChangeOfDay, TheFirstRunsOfADayOnEightNodesTurnItOnce)
+{
+    const int nodes = 8;
+    std::vector<std::string> callers;
+    for (int i = 0; i < nodes; ++i)
+        callers.push_back("CALLER " + std::string(1, static_cast<char>('A' + i)));
+    struct Case {
+        const char* label;
+        std::int32_t last_run_day;
+        bool log_there;
+        bool yesterday_listed;  // else: No Data
+    } cases[] = {
+        {"the day after", utc_midnight(2026, 12, 20), true, true},
+        {"days later", utc_midnight(2026, 12, 18), true, false},
+        {"the day after, no log", utc_midnight(2026, 12, 20), false, false},
+        {"the first run ever", 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Lan lan(nodes, default_config());
+        lan.lan.install(day_config(lan.lan, c.last_run_day));
+        for (const std::string& who : callers)
+            lan.count_call(who);
+        std::string old_log = caller_record("OLD ONE", "Old Town", 9, 2) + caller_record("OLD TWO", "Old Town", 5, 1);
+        if (c.log_there)
+            lan.lan.write("ZELK.DAT", old_log);
+
+        std::vector<pid_t> runs;
+        for (int node = 0; node < nodes; ++node) {
+            lan.caller(node, callers[static_cast<std::size_t>(node)]);
+            runs.push_back(lan.start(node, "2026-12-21 00:00:05"));
+        }
+        for (pid_t run : runs)
+            EXPECT_EQ(Lan::wait(run), 0);
+
+        // Every new call is in the new log, once; no old caller is.
+        std::vector<LoggedCaller> log = parse_log(lan.lan.read("ZELK.DAT"));
+        std::set<std::string> names;
+        for (const LoggedCaller& r : log) {
+            EXPECT_TRUE(names.insert(r.name).second) << r.name;
+            EXPECT_EQ(r.calls_today, 1) << r.name;
+        }
+        EXPECT_EQ(names, std::set<std::string>(callers.begin(), callers.end()));
+        EXPECT_EQ(lan.lan.stored_config().last_run_day, utc_midnight(2026, 12, 21));
+
+        std::string yesterday = lan.lan.read("YEST.TXT");
+        EXPECT_EQ(lists(yesterday, "OLD ONE"), c.yesterday_listed) << yesterday;
+        EXPECT_EQ(lists(yesterday, "OLD TWO"), c.yesterday_listed) << yesterday;
+        EXPECT_EQ(yesterday.find("No Data Currently On File") != std::string::npos, !c.yesterday_listed);
+        EXPECT_EQ(yesterday.find("CALLER "), std::string::npos);
+    }
+}
+
+// ---- what the operator sees when the log stays locked
+
+// Rows of the screen as code points, painted by column, then turned into
+// the UTF-8 rows of a Picture.
+struct Canvas {
+    std::vector<std::u32string> chars = std::vector<std::u32string>(24, std::u32string(80, U' '));
+    std::vector<std::string> colors = std::vector<std::string>(24, std::string(80, 'c'));
+    void paint(int column, int row, std::u32string_view text, char color)
+    {
+        auto at = static_cast<std::size_t>(column - 1);
+        chars[static_cast<std::size_t>(row - 1)].replace(at, text.size(), text);
+        colors[static_cast<std::size_t>(row - 1)].replace(at, text.size(), text.size(), color);
+    }
+    void paint(int column, int row, const std::string& ascii, char color)
+    {
+        paint(column, row, std::u32string(ascii.begin(), ascii.end()), color);
+    }
+    void box(int left, int top, int right, int bottom, char32_t tl, char32_t h, char32_t tr, char32_t v,
+             char32_t bl, char32_t br, char color)
+    {
+        auto inside = static_cast<std::size_t>(right - left - 1);
+        paint(left, top, tl + std::u32string(inside, h) + tr, color);
+        for (int row = top + 1; row < bottom; ++row)
+            paint(left, row, v + std::u32string(inside, U' ') + v, color);
+        paint(left, bottom, bl + std::u32string(inside, h) + br, color);
+    }
+    Picture picture(std::map<char, std::uint8_t> legend) const
+    {
+        Picture p;
+        for (const std::u32string& row : chars) {
+            std::string utf8;
+            for (char32_t ch : row) {
+                if (ch < 0x80) {
+                    utf8 += static_cast<char>(ch);
+                } else {
+                    utf8 += static_cast<char>(0xE0 | (ch >> 12));
+                    utf8 += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+                    utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+                }
+            }
+            p.chars.push_back(utf8);
+        }
+        p.colors = colors;
+        p.legend = std::move(legend);
+        return p;
+    }
+};
+
+std::int64_t utc(int y, int m, int d, int hour) { return std::int64_t{utc_midnight(y, m, d)} + hour * 3600; }
+
+struct LockedScreen : ::testing::Test {
+    Board board;
+    ScriptedBackend backend;
+    ConfigRecord cfg = default_config();
+    void SetUp() override
+    {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        board.gt_cnf("\r\n");
+        board.users('1', {{"JOHN SMITH", "Bucksnort, TN", 120, 'A'}});
+        board.caller("JOHN", "SMITH");
+        cfg.last_run_day = utc_midnight(2026, 12, 20);
+        set_clock_for_testing(utc(2026, 12, 20, 9));
+        set_lock_wait_for_testing(50ms);
+    }
+    void TearDown() override
+    {
+        set_lock_wait_for_testing(std::nullopt);
+        set_clock_for_testing(std::nullopt);
+        set_console_backend(nullptr);
+        ::unsetenv("GTPATH");
+    }
+    int run()
+    {
+        board.write("zelk", "program bytes" + config_tail(cfg));
+        ::setenv("GTPATH", board.root().c_str(), 1);
+        set_console_backend(&backend);
+        screen_clear_all();
+        console_reset();
+        config() = default_config();
+        char name[] = "zelk";
+        char* argv[] = {name, nullptr};
+        return run_program(1, argv, board.file("zelk"));
+    }
+};
+
+TEST_F(LockedScreen, TheStatusWindowSaysTheLogCannotBeOpened)
+{
+    board.write("ZELK.DAT", caller_record("OLD CALLER", "Gone", 3, 1));
+    OtherNode other(board.file("ZELK.DAT"), LockKind::exclusive);
+    ScreenShot before = screen_shot();
+    ASSERT_EQ(run(), 1);
+
+    Canvas s;
+    s.box(1, 1, 80, 24, U'┌', U'─', U'┐', U'│', U'└', U'┘', 'c');
+    s.box(20, 5, 61, 11, U'╔', U'═', U'╗', U'║', U'╚', U'╝', 'r');
+    for (int row = 6; row <= 11; ++row)
+        s.paint(62, row, U"██", 'k');
+    s.paint(25, 12, std::u32string(39, U'█'), 'k');
+    // Cleared and turned red: the name's cells keep their yellow.
+    s.paint(36, 9, spaces(10), 'y');
+    s.paint(34, 6, "Unable to Open", 'y');
+    std::string path = board.root();
+    upper_case(path);
+    path += "\\ZELK.DAT";
+    ASSERT_LE(path.size(), 40u);
+    s.paint(21 + (40 - static_cast<int>(path.size())) / 2, 8, path, 'y');
+    // No credits: nothing more is done.
+    EXPECT_TRUE(screen_is(before, s.picture({{'c', 0x3E}, {'r', 0x4F}, {'y', 0x4E}, {'k', 0x00}})));
+    EXPECT_EQ(read_file(board.file("ZELK.DAT")), caller_record("OLD CALLER", "Gone", 3, 1));
+}
+
+}  // namespace
+}  // namespace zelk::test
