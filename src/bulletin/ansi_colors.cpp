@@ -13,20 +13,23 @@ AnsiPalette ansi_palette(const ConfigRecord& config, BulletinDay day)
         int mask = slot < slot_bkgnd1 ? 15 : 7;
         p.colors[slot] = static_cast<std::uint8_t>(config.colors[slot] & mask);
     }
+    for (int fg = 0; fg < slot_bkgnd1; ++fg)
+        for (int bg = 0; bg < 2; ++bg)
+            p.pairs[fg][bg] = ansi_pair(p, static_cast<ColorSlot>(fg), static_cast<ColorSlot>(slot_bkgnd1 + bg));
     return p;
 }
 
-void write_pair(DosTextOutput& out, const AnsiPalette& palette, ColorSlot fg, ColorSlot bg)
+AnsiPair ansi_pair(const AnsiPalette& palette, ColorSlot fg, ColorSlot bg)
 {
     std::size_t f = palette.colors[fg] & 15u;
     std::size_t b = palette.colors[bg] & 7u;
-    if (palette.two_escapes) {
-        out.write(ansi_fg[f]);
-        out.write(ansi_bg[b]);
-    } else {
-        out.write(ansi_fg_open[f]);
-        out.write(ansi_bg_close[b]);
-    }
+    std::string_view first = palette.two_escapes ? ansi_fg[f] : ansi_fg_open[f];
+    std::string_view second = palette.two_escapes ? ansi_bg[b] : ansi_bg_close[b];
+    AnsiPair pair;
+    first.copy(pair.bytes, first.size());
+    second.copy(pair.bytes + first.size(), second.size());
+    pair.length = static_cast<std::uint8_t>(first.size() + second.size());
+    return pair;
 }
 
 }  // namespace zelk

@@ -26,15 +26,33 @@ inline constexpr std::string_view ansi_bg[8] = {
     "\x1B[40m", "\x1B[44m", "\x1B[42m", "\x1B[46m", "\x1B[41m", "\x1B[45m", "\x1B[43m", "\x1B[47m",
 };
 
-// The ten slots of one bulletin, each reduced into its table's range.
+// The escapes of one colour pair, ready to be written.
+struct AnsiPair {
+    char bytes[12];  // the longest is "\e[1;37m" "\e[47m"
+    std::uint8_t length;
+    std::string_view view() const { return {bytes, length}; }
+};
+
+// The ten slots of one bulletin, each reduced into its table's range, and
+// every pair they make: a row of the caller table writes eleven of them.
 struct AnsiPalette {
     bool two_escapes;  // yesterday's form
     std::uint8_t colors[10];
+    AnsiPair pairs[slot_bkgnd1][2];  // [fg][bg - slot_bkgnd1]
 };
 
 AnsiPalette ansi_palette(const ConfigRecord& config, BulletinDay day);
 
+// The text of pair(fg, bg) from the colours of the two slots.
+AnsiPair ansi_pair(const AnsiPalette& palette, ColorSlot fg, ColorSlot bg);
+
 // pair(fg, bg): slots 0-7 as the foreground, slot 8 or 9 as the background.
-void write_pair(DosTextOutput& out, const AnsiPalette& palette, ColorSlot fg, ColorSlot bg);
+inline void write_pair(DosTextOutput& out, const AnsiPalette& palette, ColorSlot fg, ColorSlot bg)
+{
+    if (fg >= 0 && fg < slot_bkgnd1 && (bg == slot_bkgnd1 || bg == slot_bkgnd2))
+        out.write(palette.pairs[fg][bg - slot_bkgnd1].view());
+    else
+        out.write(ansi_pair(palette, fg, bg).view());
+}
 
 }  // namespace zelk

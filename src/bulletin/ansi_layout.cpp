@@ -86,36 +86,39 @@ void write_table_rule(DosTextOutput& out, char left, char joint, char right)
     out.put(right);
 }
 
-void write_row(DosTextOutput& out, const Painter& pair, const CallerRecord& record)
+void write_row(DosTextOutput& out, const AnsiPalette& palette, const CallerRecord& record)
 {
-    out.write("  ");
-    pair(slot_border, slot_bkgnd1);
-    out.put(box_side);
-    pair(slot_user, slot_bkgnd1);
-    out.put(' ');
-    write_padded(out, caller_text(record.name).view(), 28);
-    pair(slot_border, slot_bkgnd1);
-    out.put(box_side);
-    pair(slot_home, slot_bkgnd1);
-    out.put(' ');
-    write_padded(out, caller_text(record.city).view(), 28);
-    pair(slot_border, slot_bkgnd1);
-    out.put(box_side);
-    pair(slot_calls, slot_bkgnd1);
-    out.put(' ');
-    write_count(out, record.calls_today);
-    out.put(' ');
-    pair(slot_border, slot_bkgnd1);
-    out.put(box_side);
-    pair(slot_calls, slot_bkgnd1);
-    out.put(' ');
-    write_count(out, record.total_calls);
-    out.put(' ');
-    pair(slot_border, slot_bkgnd1);
-    out.put(box_side);
-    pair(slot_shadow, slot_bkgnd2);
-    out.put(shadow_block);
-    out.write("\x1B[K\n");
+    auto on_box = [&](ColorSlot fg) { return palette.pairs[fg][0].view(); };
+    TableRow row(out);
+    row.spaces(2);
+    row.write(on_box(slot_border));
+    row.put(box_side);
+    row.write(on_box(slot_user));
+    row.put(' ');
+    row.text(record.name, 28);
+    row.write(on_box(slot_border));
+    row.put(box_side);
+    row.write(on_box(slot_home));
+    row.put(' ');
+    row.text(record.city, 28);
+    row.write(on_box(slot_border));
+    row.put(box_side);
+    row.write(on_box(slot_calls));
+    row.put(' ');
+    row.count(record.calls_today);
+    row.put(' ');
+    row.write(on_box(slot_border));
+    row.put(box_side);
+    row.write(on_box(slot_calls));
+    row.put(' ');
+    row.count(record.total_calls);
+    row.put(' ');
+    row.write(on_box(slot_border));
+    row.put(box_side);
+    row.write(palette.pairs[slot_shadow][1].view());
+    row.put(shadow_block);
+    row.write("\x1B[K");
+    row.line_end();
 }
 
 }  // namespace
@@ -174,7 +177,7 @@ void write_ansi_bulletin(DosTextOutput& out, const BulletinSettings& settings, c
     CallerRecord record;
     while (log.next(record)) {
         total = add_calls(total, record.calls_today);
-        write_row(out, pair, record);
+        write_row(out, palette, record);
     }
 
     out.write("  ");

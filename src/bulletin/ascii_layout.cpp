@@ -65,23 +65,24 @@ void write_table_rule(DosTextOutput& out, char left, char line, char joint, char
 
 void write_row(DosTextOutput& out, char side, const CallerRecord& record)
 {
-    out.write("  ");
-    out.put(side);
-    out.put(' ');
-    write_padded(out, caller_text(record.name).view(), 28);
-    out.put(side);
-    out.put(' ');
-    write_padded(out, caller_text(record.city).view(), 28);
-    out.put(side);
-    out.put(' ');
-    write_count(out, record.calls_today);
-    out.put(' ');
-    out.put(side);
-    out.put(' ');
-    write_count(out, record.total_calls);
-    out.put(' ');
-    out.put(side);
-    out.put('\n');
+    TableRow row(out);
+    row.spaces(2);
+    row.put(side);
+    row.put(' ');
+    row.text(record.name, 28);
+    row.put(side);
+    row.put(' ');
+    row.text(record.city, 28);
+    row.put(side);
+    row.put(' ');
+    row.count(record.calls_today);
+    row.put(' ');
+    row.put(side);
+    row.put(' ');
+    row.count(record.total_calls);
+    row.put(' ');
+    row.put(side);
+    row.line_end();
 }
 
 }  // namespace

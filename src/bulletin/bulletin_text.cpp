@@ -39,30 +39,24 @@ std::int16_t add_calls(std::int16_t total, std::int16_t calls)
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(total) + static_cast<std::uint16_t>(calls));
 }
 
-CallerText caller_text(const char (&field)[31])
+void TableRow::text(const char (&field)[31], std::size_t width)
 {
-    CallerText t;
-    t.length = ::strnlen(field, sizeof field);
-    for (std::size_t i = 0; i < t.length; ++i) {
+    std::size_t length = ::strnlen(field, sizeof field);
+    for (std::size_t i = 0; i < length; ++i) {
         auto byte = static_cast<unsigned char>(field[i]);
-        t.bytes[i] = byte < 0x20 || byte == 0x7F ? control_stand_in : field[i];
+        at_[i] = byte < 0x20 || byte == 0x7F ? control_stand_in : field[i];
     }
-    return t;
+    at_ += length;
+    if (length < width)
+        spaces(width - length);
 }
 
-void write_padded(DosTextOutput& out, std::string_view text, std::size_t width)
-{
-    out.write(text);
-    if (text.size() < width)
-        out.repeat(' ', static_cast<int>(width - text.size()));
-}
-
-void write_count(DosTextOutput& out, std::int16_t value)
+void TableRow::count(std::int16_t value)
 {
     Decimal d = decimal(value);
     if (d.length < 4)
-        out.repeat(' ', static_cast<int>(4 - d.length));
-    out.write(d.view());
+        spaces(4 - d.length);
+    write(d.view());
 }
 
 }  // namespace zelk

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "bulletin/caller_record.h"
@@ -44,23 +45,52 @@ Decimal decimal(std::int16_t value);
 // The log's 16-bit total: it wraps as the 16-bit counter always has.
 std::int16_t add_calls(std::int16_t total, std::int16_t calls);
 
-// A name or city as the bulletins show it: up to its NUL, never beyond the
-// field, each control byte replaced by a stand-in.
-struct CallerText {
-    char bytes[31];
-    std::size_t length;
-    std::string_view view() const { return {bytes, length}; }
-};
-CallerText caller_text(const char (&field)[31]);
-
 // Stands in for a control byte of a caller's name or city: written as it
 // came, such a byte could carry escape sequences into every later caller's
 // terminal.
 inline constexpr char control_stand_in = '?';
 
-// "%-28s": left-aligned, padded with spaces, never cut.
-void write_padded(DosTextOutput& out, std::string_view text, std::size_t width);
-// "%4d": right-aligned, never cut.
-void write_count(DosTextOutput& out, std::int16_t value);
+// One row of the caller table, composed straight into the output's buffer:
+// the table has a row per caller of the day, thousands on a busy board. A row
+// holds no line feed but its end (names and cities lose their control bytes
+// on the way in), so nothing needs expanding.
+class TableRow {
+public:
+    // The longest row there is: an ANSI row of eleven colour pairs, two
+    // fields of 30 characters and two counts of 6.
+    static constexpr std::size_t max_bytes = 384;
+
+    explicit TableRow(DosTextOutput& out) : out_(out), at_(out.line_space(max_bytes)) {}
+    TableRow(const TableRow&) = delete;
+    TableRow& operator=(const TableRow&) = delete;
+    ~TableRow() { out_.line_written(at_); }
+
+    void put(char c) { *at_++ = c; }
+    void write(std::string_view text)
+    {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    void spaces(std::size_t n)
+    {
+        std::memset(at_, ' ', n);
+        at_ += n;
+    }
+    // A name or city, "%-28s": up to its NUL, never beyond the field, each
+    // control byte replaced by the stand-in, padded with spaces, never cut.
+    void text(const char (&field)[31], std::size_t width);
+    // "%4d": right-aligned, never cut.
+    void count(std::int16_t value);
+    // CR LF: the row's line feed as a DOS text file holds it.
+    void line_end()
+    {
+        put('\r');
+        put('\n');
+    }
+
+private:
+    DosTextOutput& out_;
+    char* at_;
+};
 
 }  // namespace zelk

@@ -106,6 +106,12 @@ bool DosTextOutput::open(std::string_view dos_path)
         return true;
     }
 
+    // Only a folder that refuses us new files gets the file written in
+    // place; a full disk (no inode left) must not cost the old contents.
+    if (errno != EACCES && errno != EPERM) {
+        reset();
+        return false;
+    }
     temporary_.clear();
     in_place_ = true;
     fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -44,6 +44,17 @@ public:
     }
     void repeat(char c, int count);
 
+    // Room for a line of at most `size` bytes (no more than half the
+    // buffer), composed in place by the caller exactly as the file is to hold
+    // it, CR LF included; line_written() takes the end of what was composed.
+    char* line_space(std::size_t size)
+    {
+        if (room() < size)
+            flush();
+        return buffer_ + used_;
+    }
+    void line_written(const char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
+
     // Puts the contents in place; false when they could not be, in which
     // case the old file is left untouched (unless it was written in place).
     bool commit();
