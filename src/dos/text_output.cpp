@@ -156,9 +156,21 @@ void DosTextOutput::repeat(char c, int count)
 
 void DosTextOutput::flush()
 {
-    if (fd_ >= 0 && !failed_ && used_ > 0 && !write_fully(fd_, buffer_, used_))
-        failed_ = true;
+    if (fd_ >= 0 && !failed_ && used_ > 0) {
+        if (write_fully(fd_, buffer_, used_))
+            written_ += used_;
+        else
+            failed_ = true;
+    }
     used_ = 0;
+    // The disk starts on what is written while the rest is still being
+    // formatted, so that commit's fsync waits only for the last part.
+    if (!in_place_ && !failed_ && written_ - sent_ >= writeback_step) {
+#ifdef SYNC_FILE_RANGE_WRITE
+        ::sync_file_range(fd_, static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_), SYNC_FILE_RANGE_WRITE);
+#endif
+        sent_ = written_;
+    }
 }
 
 bool DosTextOutput::commit()
@@ -201,6 +213,7 @@ void DosTextOutput::reset()
     target_.clear();
     temporary_.clear();
     used_ = 0;
+    written_ = sent_ = 0;
 }
 
 }  // namespace zelk

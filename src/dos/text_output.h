@@ -83,6 +83,10 @@ private:
     std::string target_;     // the file that receives the contents
     std::string temporary_;  // empty when writing in place
     std::size_t used_ = 0;
+    // Bytes in the file so far, and how many of them the disk was told to
+    // start writing.
+    std::size_t written_ = 0, sent_ = 0;
+    static constexpr std::size_t writeback_step = 256 * 1024;
     char buffer_[16384];
 };
 
