@@ -88,34 +88,37 @@ void write_table_rule(DosTextOutput& out, char left, char joint, char right)
 
 void write_row(DosTextOutput& out, const AnsiPalette& palette, const CallerRecord& record)
 {
-    auto on_box = [&](ColorSlot fg) { return palette.pairs[fg][0].view(); };
     TableRow row(out);
+    auto pair = [&](ColorSlot fg, ColorSlot bg) {
+        const AnsiPair& p = palette.pairs[fg][bg - slot_bkgnd1];
+        row.write_fixed(p.bytes, p.length);
+    };
     row.spaces(2);
-    row.write(on_box(slot_border));
+    pair(slot_border, slot_bkgnd1);
     row.put(box_side);
-    row.write(on_box(slot_user));
+    pair(slot_user, slot_bkgnd1);
     row.put(' ');
     row.text(record.name, 28);
-    row.write(on_box(slot_border));
+    pair(slot_border, slot_bkgnd1);
     row.put(box_side);
-    row.write(on_box(slot_home));
+    pair(slot_home, slot_bkgnd1);
     row.put(' ');
     row.text(record.city, 28);
-    row.write(on_box(slot_border));
+    pair(slot_border, slot_bkgnd1);
     row.put(box_side);
-    row.write(on_box(slot_calls));
+    pair(slot_calls, slot_bkgnd1);
     row.put(' ');
     row.count(record.calls_today);
     row.put(' ');
-    row.write(on_box(slot_border));
+    pair(slot_border, slot_bkgnd1);
     row.put(box_side);
-    row.write(on_box(slot_calls));
+    pair(slot_calls, slot_bkgnd1);
     row.put(' ');
     row.count(record.total_calls);
     row.put(' ');
-    row.write(on_box(slot_border));
+    pair(slot_border, slot_bkgnd1);
     row.put(box_side);
-    row.write(palette.pairs[slot_shadow][1].view());
+    pair(slot_shadow, slot_bkgnd2);
     row.put(shadow_block);
     row.write("\x1B[K");
     row.line_end();

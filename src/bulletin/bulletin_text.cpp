@@ -41,11 +41,19 @@ std::int16_t add_calls(std::int16_t total, std::int16_t calls)
 
 void TableRow::text(const char (&field)[31], std::size_t width)
 {
+    // All 32 bytes at once, a fixed count the compiler turns into a few
+    // vector instructions; what lies past the text is overwritten by the
+    // padding or the rest of the row.
     std::size_t length = ::strnlen(field, sizeof field);
-    for (std::size_t i = 0; i < length; ++i) {
-        auto byte = static_cast<unsigned char>(field[i]);
-        at_[i] = byte < 0x20 || byte == 0x7F ? control_stand_in : field[i];
+    unsigned char bytes[32];
+    std::memcpy(bytes, field, sizeof field);
+    bytes[31] = 0;
+    unsigned char shown[32];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        unsigned char byte = bytes[i];
+        shown[i] = byte < 0x20 || byte == 0x7F ? static_cast<unsigned char>(control_stand_in) : byte;
     }
+    std::memcpy(at_, shown, sizeof shown);
     at_ += length;
     if (length < width)
         spaces(width - length);
@@ -53,6 +61,20 @@ void TableRow::text(const char (&field)[31], std::size_t width)
 
 void TableRow::count(std::int16_t value)
 {
+    // Nearly every count has one to four digits: those go down as four
+    // characters at once.
+    if (value >= 0 && value <= 9999) {
+        char digits[4] = {' ', ' ', ' ', ' '};
+        int v = value;
+        int at = 3;
+        do {
+            digits[at--] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        std::memcpy(at_, digits, sizeof digits);
+        at_ += sizeof digits;
+        return;
+    }
     Decimal d = decimal(value);
     if (d.length < 4)
         spaces(4 - d.length);

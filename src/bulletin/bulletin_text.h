@@ -56,8 +56,9 @@ inline constexpr char control_stand_in = '?';
 // on the way in), so nothing needs expanding.
 class TableRow {
 public:
-    // The longest row there is: an ANSI row of eleven colour pairs, two
-    // fields of 30 characters and two counts of 6.
+    // More than the longest row there is, an ANSI row of eleven colour pairs
+    // (12 bytes each), two fields of 31 characters and two counts of 6, with
+    // room for the 32 bytes text() and pair() may put down at once.
     static constexpr std::size_t max_bytes = 384;
 
     explicit TableRow(DosTextOutput& out) : out_(out), at_(out.line_space(max_bytes)) {}
@@ -70,6 +71,15 @@ public:
     {
         std::memcpy(at_, text.data(), text.size());
         at_ += text.size();
+    }
+    // The first `length` bytes of `bytes`, copied whole: a copy of a fixed
+    // size is two moves, one of a varying size a call.
+    template <std::size_t N>
+    void write_fixed(const char (&bytes)[N], std::size_t length)
+    {
+        static_assert(N <= 32);
+        std::memcpy(at_, bytes, N);
+        at_ += length;
     }
     void spaces(std::size_t n)
     {
