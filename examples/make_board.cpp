@@ -3,7 +3,7 @@
 //   make_board --out DIR [--version 1|2] [--users N] [--callers M]
 //              [--caller "FIRST LAST"] [--caller-last] [--seed S]
 //              [--bbs-name TEXT] [--bulletins PREFIX]
-//              [--program ZELK] [--last-run never|today|yesterday]
+//              [--program ZELK] [--last-run today|yesterday|never]
 //
 // DIR receives GT.CNF, GTUSER.BBS (the caller), USER.CTL (version '1',
 // 176-byte records) or _USER.CTL (version '2', 512-byte records) with N users
@@ -21,7 +21,10 @@
 // board: version, BBS name, the four bulletins PREFIX + TODAY.ASC, TODAY.ANS,
 // YESTER.ASC, YESTER.ANS (PREFIX "C:\" with ZELK_DRIVE_C=DIR is one way to
 // address them; without one they are relative to the current folder), and
-// the day of the last run.
+// the day of the last run: today by default, so that the next run counts a
+// call into the log as it stands; yesterday, so that it first turns the log
+// into yesterday's bulletins; never, as a new copy, which starts the day with
+// no data.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -54,7 +57,7 @@ struct Options {
     std::string bbs_name = "Unknown BBS";
     std::string bulletins;
     std::string program;
-    std::string last_run = "never";
+    std::string last_run = "today";
 };
 
 // splitmix64: small, and the same numbers on every machine and compiler.
@@ -107,7 +110,7 @@ const char* const towns[] = {
               << "usage: make_board --out DIR [--version 1|2] [--users N] [--callers M]\n"
                  "                  [--caller \"FIRST LAST\"] [--caller-last] [--seed S]\n"
                  "                  [--bbs-name TEXT] [--bulletins PREFIX]\n"
-                 "                  [--program ZELK] [--last-run never|today|yesterday]\n";
+                 "                  [--program ZELK] [--last-run today|yesterday|never]\n";
     std::exit(2);
 }
 
@@ -174,7 +177,7 @@ Options parse(int argc, char** argv)
     if (o.bulletins.size() + 10 > 40)
         usage("--bulletins prefix too long for a 40-character path");
     if (o.last_run != "never" && o.last_run != "today" && o.last_run != "yesterday")
-        usage("--last-run is never, today or yesterday");
+        usage("--last-run is today, yesterday or never");
     return o;
 }
 
@@ -300,11 +303,11 @@ std::int32_t last_run_day(const std::string& when)
 {
     if (when == "never")
         return 0;
-    std::int64_t now = zelk::clock_now();
-    std::int64_t midnight = now - zelk::local_seconds_of_day(now);
-    if (when == "yesterday")
-        midnight -= 86400;  // the stamp of the day before, as the run would have stored it
-    return static_cast<std::int32_t>(midnight);
+    // Local midnight, as the run computes its day stamp (ZELK_NOW included).
+    auto midnight_of = [](std::int64_t t) { return t - zelk::local_seconds_of_day(t); };
+    std::int64_t today = midnight_of(zelk::clock_now());
+    // Half a day back is yesterday whatever a clock change did to its length.
+    return static_cast<std::int32_t>(when == "yesterday" ? midnight_of(today - 12 * 3600) : today);
 }
 
 void configured_copy(const Options& o)
