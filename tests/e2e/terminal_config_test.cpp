@@ -1,0 +1,481 @@
+// The configuration screen in a real terminal: tmux runs the built program
+// at 80x25 and the sysop's keys are typed into it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "support/tmux_board.h"
+
+namespace zelk::test {
+namespace {
+
+std::string rep(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+std::string padded(const std::string& text, int width) { return text + std::string(width - text.size(), ' '); }
+
+struct MenuValues {
+    std::string bbs_name = "Unknown BBS";
+    std::string yesterday_ascii = "NONE", yesterday_ansi = "NONE", today_ascii = "NONE", today_ansi = "NONE";
+    std::string min_access = "z";
+    std::string excluded = "NONE";
+    std::string totals = "YES", clear_screen = "YES";
+    std::string bits = "8";
+    std::string version = "14.00 - 18.00";
+};
+
+// The background screen in cyan with its yellow border, the blue box of
+// columns 10-72, rows 2-23 with its black shadow, the labels, the values and
+// the footer.
+PanePicture menu_picture(const MenuValues& v)
+{
+    PanePicture p;
+    p.legend = {{'Y', {14, 3}}, {'c', {any_colour, 3}}, {'b', {any_colour, 1}}, {'W', {15, 1}},
+                {'n', {11, 1}}, {'v', {14, 1}},         {'s', {0, 1}}};
+    for (int row = 1; row <= 25; ++row) {
+        PictureRow r('c');
+        if (row == 1)
+            r.put(1, "┌" + rep("─", 78) + "┐", 'Y');
+        else if (row == 25)
+            r.put(1, "└" + rep("─", 78) + "┘", 'Y');
+        else
+            r.put(1, "│", 'Y').put(80, "│", 'Y');
+        if (row >= 2 && row <= 23)
+            r.put(10, std::string(63, ' '), 'b');
+        if (row >= 6 && row <= 23)
+            r.put(73, "██", 's');
+        if (row == 24)
+            r.put(19, rep("█", 56), 's');
+        p.rows.push_back(r);
+    }
+    auto row = [&p](int n) -> PictureRow& { return p.rows[static_cast<std::size_t>(n - 1)]; };
+    row(2).put(33, "ZELK Configuration", 'v');
+    const char* numbers[] = {"1.", "2.", "3.", "4.", "5.", "6.", "8.", "9.", "B.", "C."};
+    const char* labels[] = {"Your BBS Name:", "Yesterday ASCII:", "Yesterday ANSI:", "Today ASCII:", "Today ANSI:",
+                            "Configure ANSI Colors", "Exclude Access Lvls", "Include Total Calls",
+                            "Use 7 or 8 Bit Characters for ASCII Bulletin?", "GT Version:"};
+    for (int i = 0; i < 10; ++i)
+        row(3 + 2 * i).put(12, numbers[i], 'n').put(15, labels[i], 'W');
+    row(13).put(44, "7.", 'n').put(47, "Minimum Access:", 'W');
+    row(17).put(42, "A.", 'n').put(45, "Add ANSI Clear Screen? ", 'W');
+
+    row(3).put(32, padded(v.bbs_name, 36), 'v');
+    row(5).put(32, padded(v.yesterday_ascii, 40), 'v');
+    row(7).put(32, padded(v.yesterday_ansi, 40), 'v');
+    row(9).put(32, padded(v.today_ascii, 40), 'v');
+    row(11).put(32, padded(v.today_ansi, 40), 'v');
+    row(13).put(64, v.min_access, 'v');
+    row(15).put(36, padded(v.excluded, 36), 'v');
+    row(17).put(36, v.totals, 'v').put(68, v.clear_screen, 'v');
+    row(19).put(62, v.bits, 'v');
+    row(21).put(29, v.version, 'v');
+
+    row(23).put(13, "S)", 'W').put(15, "ave and Exit", 'v');
+    row(23).put(30, "[ESC]", 'W').put(36, "Abort and Exit", 'v');
+    row(23).put(53, "D)", 'W').put(55, "os Shell", 'v');
+    return p;
+}
+
+// The ten colour slots, slot 0 first.
+using Slots = std::vector<int>;
+const Slots default_slots = {0, 15, 1, 4, 15, 14, 0, 8, 7, 1};
+
+// The colour editor over the menu: its black frame on rows 4-21, the preview
+// inside it in the colours of the slots, and the cyan label bar on rows
+// 22-23 (screen rows 4 to 23).
+PanePicture colour_editor_picture(const Slots& s)
+{
+    PanePicture p;
+    p.top = 4;
+    p.legend = {
+        {'F', {15, 0}},           {'o', {any_colour, s[9]}}, {'i', {any_colour, s[8]}}, {'B', {s[6], s[8]}},
+        {'H', {s[0], s[8]}},      {'N', {s[1], s[8]}},       {'J', {s[2], s[8]}},       {'U', {s[3], s[8]}},
+        {'h', {s[4], s[8]}},      {'C', {s[5], s[8]}},       {'S', {s[7], any_colour}}, {'T', {s[7], s[9]}},
+        {'L', {15, s[9]}},        {'Y', {14, 3}},            {'K', {0, 3}},
+    };
+    // Screen rows 4 to 23; the inside is screen columns 2-79, rows 5-20, so
+    // the preview's column c is screen column c + 1.
+    for (int row = 4; row <= 23; ++row) {
+        PictureRow r('o');
+        if (row == 4)
+            r.put(1, "┌" + rep("─", 78) + "┐", 'F');
+        else if (row == 21)
+            r.put(1, "└" + rep("─", 78) + "┘", 'F');
+        else if (row >= 22)
+            r.put(1, "│", 'Y').put(2, std::string(78, ' '), 'K').put(80, "│", 'Y');
+        else
+            r.put(1, "│", 'F').put(80, "│", 'F');
+        p.rows.push_back(r);
+    }
+    // Preview row r is screen row r + 4, the picture's row r.
+    auto row = [&p](int preview_row) -> PictureRow& { return p.rows[static_cast<std::size_t>(preview_row)]; };
+    auto at = [](int preview_column) { return preview_column + 1; };
+
+    row(2).put(at(22), "╒" + rep("═", 35) + "╕", 'B');
+    row(3).put(at(22), "│", 'B').put(at(23), " ", 'i').put(at(24), "Todays Callers At", 'H');
+    row(3).put(at(41), " The Unknown BBS ", 'N').put(at(58), "│", 'B').put(at(59), "█", 'S');
+    row(4).put(at(22), "╘" + rep("═", 35) + "╛", 'B').put(at(59), "█", 'S');
+    row(5).put(at(30), rep("▀", 30), 'T');
+
+    row(7).put(at(3), "╒" + rep("═", 72) + "╕", 'B');
+    row(8).put(at(3), "│", 'B').put(at(76), "│", 'B');
+    row(8).put(at(4), "        Callers Log-in                  Calling               Times On  ", 'J');
+    row(9).put(at(3), "│", 'B').put(at(76), "│", 'B').put(at(77), "█", 'S');
+    row(9).put(at(4), "             Name                        From               Today Total ", 'J');
+    row(10).put(at(3), "╞" + rep("═", 28) + "╤" + rep("═", 29) + "╤" + rep("═", 6) + "╤" + rep("═", 6) + "╡", 'B');
+    row(10).put(at(77), "█", 'S');
+    struct Sample {
+        const char* name;
+        const char* town;
+        const char* today;
+        const char* total;
+    };
+    const Sample samples[] = {{" Revararar Varedoduz        ", " Bucksnort, TN               ", "    4", "  491"},
+                              {" Morton Pell                ", " Washington, DC              ", "   11", " 1279"}};
+    for (int i = 0; i < 2; ++i) {
+        PictureRow& r = row(11 + i);
+        r.put(at(3), "│", 'B').put(at(4), samples[i].name, 'U');
+        r.put(at(32), "│", 'B').put(at(33), samples[i].town, 'h');
+        r.put(at(62), "│", 'B').put(at(63), samples[i].today, 'C').put(at(68), " ", 'i').put(at(69), "│", 'B');
+        r.put(at(70), samples[i].total, 'C').put(at(75), " ", 'i').put(at(76), "│", 'B').put(at(77), "█", 'S');
+    }
+    row(13).put(at(3), "╘" + rep("═", 28) + "╧" + rep("═", 29) + "╧" + rep("═", 6) + "╧" + rep("═", 6) + "╛", 'B');
+    row(13).put(at(77), "█", 'S');
+    row(14).put(at(13), rep("▀", 65), 'T');
+    row(16).put(at(5), "Use F1 thru F10 to change Colors   [ESC] To Exit   ALT-R Reset Colors", 'L');
+
+    PictureRow& keys = p.rows[22 - 4];
+    keys.put(2, " F1      F2      F3      F4      F5      F6      F7      F8      F9      F10", 'K');
+    PictureRow& labels = p.rows[23 - 4];
+    labels.put(2, "Headr BBS Name Subject  User    Home   #Calls  Border  Shadow  BkGnd1  BkGnd2", 'K');
+    return p;
+}
+
+struct TerminalConfig : ::testing::Test {
+    Board board;
+    TmuxPane pane;
+    std::string program_bytes;  // the built program, before any tail
+
+    void SetUp() override
+    {
+        if (std::string why = TmuxPane::unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        board.gt_cnf("BBSNAME=Night Owl\r\n");
+        program_bytes = read_file(ZELK_BINARY);
+    }
+
+    void start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
+    {
+        ASSERT_TRUE(pane.start(board_program(board, args, env)));
+        ASSERT_EQ(pane.size(), "80 25");
+    }
+
+    ::testing::AssertionResult shows(const PanePicture& picture) const
+    {
+        pane.wait_until([&](const PaneScreen& s) { return pane_shows(s, picture); }, "the expected picture");
+        return pane_shows(pane.screen(), picture);
+    }
+
+    // The way out that saves nothing, and the terminal as it was found.
+    void leave_without_saving()
+    {
+        pane.keys({"Escape"});
+        ASSERT_TRUE(pane.wait_for_text("Abort Changes And Exit [y/N] ?"));
+        pane.type("y");
+        ASSERT_EQ(pane.wait_for_exit(), 0);
+        EXPECT_TRUE(pane.wait_for_text("Thank you for Using ZELK 1.70"));
+        expect_terminal_restored();
+    }
+
+    void expect_terminal_restored() const
+    {
+        EXPECT_FALSE(pane.stty_before().empty());
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+        TmuxPane::Cursor cursor = pane.cursor();
+        EXPECT_TRUE(cursor.visible);
+    }
+};
+
+TEST_F(TerminalConfig, ANewCopyGreetsWithTheMissingConfigurationScreen)
+{
+    install_copy(board, nullptr);
+    start({});
+    ASSERT_TRUE(pane.wait_for_text("Please Press Enter For Config Mode"));
+
+    // Columns 10-72, rows 5-12: white single border on red; the lines centred
+    // in the inside (columns 11-71), the first in white, the rest in yellow.
+    PanePicture greeting;
+    greeting.legend = {{'k', {any_colour, 0}}, {'R', {15, 4}}, {'r', {any_colour, 4}}, {'y', {14, 4}}};
+    for (int row = 1; row <= 25; ++row) {
+        PictureRow r('k');
+        if (row == 5)
+            r.put(10, "┌" + rep("─", 61) + "┐", 'R');
+        else if (row == 12)
+            r.put(10, "└" + rep("─", 61) + "┘", 'R');
+        else if (row > 5 && row < 12)
+            r.put(10, "│", 'R').put(11, std::string(61, ' '), 'r').put(72, "│", 'R');
+        greeting.rows.push_back(r);
+    }
+    greeting.rows[6 - 1].put(37, "ZELK 1.70", 'R');
+    greeting.rows[8 - 1].put(27, "An Error Has Occured Reading", 'y');
+    greeting.rows[9 - 1].put(29, "Your Configuration Options", 'y');
+    greeting.rows[10 - 1].put(25, "Please Press Enter For Config Mode", 'y');
+    EXPECT_TRUE(shows(greeting));
+
+    pane.keys({"Enter"});
+    EXPECT_TRUE(shows(menu_picture({})));
+    leave_without_saving();
+    EXPECT_EQ(board.read("zelk"), program_bytes) << "leaving without a save gave the new copy a tail";
+}
+
+TEST_F(TerminalConfig, TheMenuShowsEverySettingOfTheCopy)
+{
+    RecordBytes record;
+    record.text(at::bbs_name, "Night Owl BBS").text(at::today_ascii, "C:\\BBS\\TODAY.ASC");
+    record.text(at::yesterday_ansi, "F:\\NET\\YESTER.ANS").byte(at::min_access, 'M').text(at::excluded, "XY");
+    record.byte(at::totals_box, 'N').byte(at::ascii_bits, '7').byte(at::gt_version, '2');
+    install_copy(board, &record.bytes);
+    start({"config"});
+
+    MenuValues v;
+    v.bbs_name = "Night Owl BBS";
+    v.today_ascii = "C:\\BBS\\TODAY.ASC";
+    v.yesterday_ansi = "F:\\NET\\YESTER.ANS";
+    v.min_access = "M";
+    v.excluded = "XY";
+    v.totals = "NO ";
+    v.bits = "7";
+    v.version = "18.00ß +     ";
+    EXPECT_TRUE(shows(menu_picture(v)));
+    leave_without_saving();
+}
+
+TEST_F(TerminalConfig, ATerminalSmallerThanTheScreenShowsItsTopLeft)
+{
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+    ASSERT_TRUE(pane.start(board_program(board, {"CONFIG"}), 60, 20));
+    ASSERT_EQ(pane.size(), "60 20");
+    PanePicture clipped = menu_picture({});
+    clipped.rows.erase(clipped.rows.begin() + 20, clipped.rows.end());
+    for (PictureRow& r : clipped.rows) {
+        r.chars.resize(60);
+        r.colours.resize(60);
+    }
+    EXPECT_TRUE(shows(clipped));
+    leave_without_saving();
+}
+
+TEST_F(TerminalConfig, EditsTypedIntoTheMenuAreSavedInTheCopysTail)
+{
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+    struct timespec old_times[2] = {{1500000000, 0}, {1500000000, 0}};
+    ::utimensat(AT_FDCWD, board.program().c_str(), old_times, 0);
+    start({"CONFIG"});
+    ASSERT_TRUE(pane.wait_for_text("ZELK Configuration"));
+
+    pane.type("1");
+    ASSERT_TRUE(pane.wait_for_text("Enter The Name Of Your BBS"));
+    pane.type("Owl BBX");
+    pane.keys({"BSpace"});
+    pane.type("S");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for_text("1. Your BBS Name:   Owl BBS "));
+
+    // A name without a drive and folder is refused with a blinking message.
+    pane.type("4");
+    ASSERT_TRUE(pane.wait_for_text("Today ASCII Bulletin"));
+    pane.type("today.asc");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for_text("Full Path And Filename Required"));
+    PaneScreen refused = pane.screen();
+    for (int row = 1; row <= refused.height(); ++row) {
+        std::u32string::size_type found = utf32(refused.text(row)).find(U"Full Path And Filename Required");
+        if (found == std::u32string::npos)
+            continue;
+        for (int column = static_cast<int>(found) + 1; column <= static_cast<int>(found) + 31; ++column) {
+            PaneCell cell = refused.at(column, row);
+            EXPECT_EQ(cell.fg, 12) << "column " << column;
+            EXPECT_EQ(cell.bg, 4) << "column " << column;
+            EXPECT_TRUE(cell.blink) << "column " << column;
+        }
+    }
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return !s.contains("Full Path And Filename Required"); },
+                                "the prompt again"));
+    pane.type("c:\\bbs\\toda");
+    pane.keys({"Left"});
+    pane.type("ay.asc");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for_text("4. Today ASCII:     C:\\BBS\\TODAY.ASC "));
+
+    pane.type("7");
+    ASSERT_TRUE(pane.wait_for_text("Minimum Access Level To Include"));
+    pane.type("M");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for_text("Minimum Access:  M"));
+
+    pane.type("8");
+    ASSERT_TRUE(pane.wait_for_text("Be EXCLUDED From The Bulletins"));
+    pane.type("xY");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for_text("8. Exclude Access Lvls  xY "));
+
+    pane.type("9");
+    ASSERT_TRUE(pane.wait_for_text("At The End Of Your Bulletins?"));
+    pane.type("n");
+    ASSERT_TRUE(pane.wait_for_text("9. Include Total Calls  NO "));
+
+    pane.type("b");
+    ASSERT_TRUE(pane.wait_for_text("ASCII Bulletin?  7"));
+
+    pane.type("C");
+    ASSERT_TRUE(pane.wait_for_text("Select The Version Of GT In Use"));
+    pane.keys({"Down"});
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for_text("C. GT Version:   18.00ß +"));
+
+    pane.type("6");
+    ASSERT_TRUE(pane.wait_for_text("Use F1 thru F10 to change Colors"));
+    pane.keys({"F1", "F1", "F10"});
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return !s.contains("Use F1 thru F10"); }, "the menu"));
+
+    pane.type("S");
+    ASSERT_EQ(pane.wait_for_exit(), 0);
+    EXPECT_TRUE(pane.wait_for_text("Thank you for Using ZELK 1.70"));
+    expect_terminal_restored();
+
+    // What the editors leave after a text's NUL stays: "BBS" of "Unknown BBS"
+    // behind "Owl BBS", "E" of "NONE" behind "xY".
+    std::string expected(267, '\0');
+    auto put = [&expected](std::size_t at, const std::string& bytes) { expected.replace(at, bytes.size(), bytes); };
+    put(0, std::string("Owl BBS\0BBS", 11));
+    put(37, "NONE");
+    put(78, "NONE");
+    put(119, "C:\\BBS\\TODAY.ASC");
+    put(160, "NONE");
+    put(201, "M");
+    put(202, std::string("xY\0E", 4));
+    put(239, "NY72");
+    put(243, std::string("\x02\0\x0F\0\x01\0\x04\0\x0F\0\x0E\0\0\0\x08\0\x07\0\x02\0", 20));
+    // last_run_day at 263 stays 0
+
+    std::string saved = board.read("zelk");
+    ASSERT_EQ(saved.size(), program_bytes.size() + 275);
+    EXPECT_EQ(saved.substr(0, program_bytes.size()), program_bytes);
+    EXPECT_EQ(saved.substr(program_bytes.size(), 8), "\nConfig!");
+    EXPECT_EQ(saved.substr(program_bytes.size() + 8), expected);
+    struct stat st;
+    ASSERT_EQ(::stat(board.program().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
+}
+
+TEST_F(TerminalConfig, EscThenYesLeavesTheCopyAsItWas)
+{
+    RecordBytes record;
+    record.text(at::bbs_name, "Night Owl BBS");
+    install_copy(board, &record.bytes);
+    const std::string before = board.read("zelk");
+    start({"/Config"});
+    ASSERT_TRUE(pane.wait_for_text("ZELK Configuration"));
+
+    pane.type("1");
+    ASSERT_TRUE(pane.wait_for_text("Enter The Name Of Your BBS"));
+    pane.type("Changed");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for_text("Your BBS Name:   Changed "));
+
+    // Any answer but y goes back to the menu with the edit still there.
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for_text("Abort Changes And Exit [y/N] ?"));
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return !s.contains("Abort Changes"); }, "the menu"));
+    EXPECT_TRUE(pane.screen().contains("Your BBS Name:   Changed "));
+
+    leave_without_saving();
+    EXPECT_EQ(board.read("zelk"), before);
+}
+
+TEST_F(TerminalConfig, TheColourEditorsPreviewFollowsTheFunctionKeys)
+{
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+    start({"CONFIG"});
+    ASSERT_TRUE(pane.wait_for_text("ZELK Configuration"));
+    pane.type("6");
+
+    struct Step {
+        const char* what;
+        std::vector<std::string> keys;
+        Slots slots;
+    };
+    const Step steps[] = {
+        {"the built-in colours", {}, default_slots},
+        {"F1 twice, F3, F7, F8, F9 and F10 twice",
+         {"F1", "F1", "F3", "F7", "F8", "F9", "F10", "F10"},
+         {2, 15, 2, 4, 15, 14, 1, 9, 0, 3}},
+        {"F2 wraps from 15 to 0; shifted F1 and Alt-X only redraw", {"S-F1", "M-x", "F2"}, {2, 0, 2, 4, 15, 14, 1, 9, 0, 3}},
+        {"eight presses of F9 come back to the same colour", {"F9", "F9", "F9", "F9", "F9", "F9", "F9", "F9"}, {2, 0, 2, 4, 15, 14, 1, 9, 0, 3}},
+        {"Alt-R puts the built-in colours back", {"M-r"}, default_slots},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const std::string& key : step.keys)
+            pane.keys({key});
+        EXPECT_TRUE(shows(colour_editor_picture(step.slots)));
+    }
+    pane.keys({"Escape"});
+    EXPECT_TRUE(shows(menu_picture({})));
+    leave_without_saving();
+}
+
+TEST_F(TerminalConfig, TheMenuComesBackWholeAfterTheCommandShell)
+{
+    RecordBytes record;
+    record.text(at::bbs_name, "Night Owl BBS");
+    install_copy(board, &record.bytes);
+    const std::string quick = board.file("quick-shell");
+    board.write("quick-shell", "#!/bin/sh\necho ran > '" + board.file("shell-ran") + "'\n");
+    ::chmod(quick.c_str(), 0755);
+
+    struct Shell {
+        const char* what;
+        std::string comspec;
+        bool type_exit;
+    };
+    const Shell shells[] = {{"an interactive shell left with exit", "/bin/sh", true},
+                            {"a command processor that ends at once", quick, false}};
+    for (const Shell& shell : shells) {
+        SCOPED_TRACE(shell.what);
+        TmuxPane own;
+        ASSERT_TRUE(own.start(board_program(board, {"CONFIG"}, {{"COMSPEC", shell.comspec}, {"PS1", "zelk-shell$ "}})));
+        ASSERT_TRUE(own.wait_for_text("Night Owl BBS"));
+        PaneScreen menu = own.screen();
+
+        own.type("d");
+        if (shell.type_exit) {
+            ASSERT_TRUE(own.wait_for_text("zelk-shell$"));
+            own.type("exit");
+            own.keys({"Enter"});
+        }
+        ASSERT_TRUE(own.wait_until([&](const PaneScreen& s) { return s.rows == menu.rows; }, "the same menu"));
+        if (!shell.type_exit) {
+            EXPECT_TRUE(board.exists("shell-ran"));
+        }
+        own.keys({"Escape"});
+        ASSERT_TRUE(own.wait_for_text("Abort Changes And Exit [y/N] ?"));
+        own.type("y");
+        ASSERT_EQ(own.wait_for_exit(), 0);
+        EXPECT_EQ(own.stty_after(), own.stty_before());
+    }
+}
+
+}  // namespace
+}  // namespace zelk::test

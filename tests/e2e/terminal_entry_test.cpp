@@ -1,0 +1,111 @@
+// The first things a sysop types at a terminal: --help, --version, and a
+// copy started where its board cannot be found.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "support/tmux_board.h"
+
+namespace zelk::test {
+namespace {
+
+// Every file under the folder with its bytes, to see that nothing changed.
+std::map<std::string, std::string> folder_contents(const std::string& dir)
+{
+    std::map<std::string, std::string> all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        all[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path().string()) : "<folder>";
+    return all;
+}
+
+struct Start {
+    const char* what;
+    std::vector<std::string> args;
+    bool gtpath;
+    int exit_code;
+    std::vector<std::string> rows;  // the pane's first rows, trailing blanks cut
+};
+
+std::string without_trailing_blanks(std::string text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+TEST(TerminalEntry, HelpAndVersionPrintAndTouchNothing)
+{
+    if (std::string why = TmuxPane::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const Start starts[] = {
+        {"--help without GTPATH",
+         {"--help"},
+         false,
+         0,
+         {"Usage: zelk [CONFIG]", "",
+          "Run without an argument after every call: logs the caller of GTPATH's",
+          "GTUSER.BBS in ZELK.DAT and rewrites the Todays Callers bulletins.",
+          "Run with CONFIG (or /CONFIG, -CONFIG) to edit the settings kept in this", "program's own file.", "",
+          "Exit codes: 0 done; 1 GTUSER.BBS or ZELK.DAT unusable, or an incomplete",
+          "logon; 2 the user control file or the program file unusable; 3 GTPATH", "not set or GT.CNF missing.", ""}},
+        {"--version with GTPATH", {"--version"}, true, 0, {"ZELK 1.70", ""}},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.what);
+        Board board;  // no GT.CNF: neither reads one
+        RecordBytes record;
+        install_copy(board, &record.bytes);
+        const auto before = folder_contents(board.root());
+
+        TmuxPane pane;
+        PaneProgram program = board_program(board, start.args);
+        if (!start.gtpath)
+            program.env.erase("GTPATH");
+        ASSERT_TRUE(pane.start(program));
+        ASSERT_EQ(pane.wait_for_exit(), start.exit_code);
+        ASSERT_TRUE(pane.wait_for_text(start.rows.front()));
+        PaneScreen screen = pane.screen();
+        for (std::size_t i = 0; i < start.rows.size(); ++i)
+            EXPECT_EQ(without_trailing_blanks(screen.text(static_cast<int>(i) + 1)), start.rows[i]) << "row " << i + 1;
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+        EXPECT_EQ(folder_contents(board.root()), before);
+    }
+}
+
+TEST(TerminalEntry, ABoardWithoutGtCnfIsNamedInRed)
+{
+    if (std::string why = TmuxPane::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    Board board;
+    board.gtpath = board.root() + "/gt";
+    std::filesystem::create_directories(board.gtpath);
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+
+    TmuxPane pane;
+    PaneProgram program = board_program(board, {"CONFIG"});
+    program.env["GTPATH"] = board.gtpath;
+    ASSERT_TRUE(pane.start(program));
+    ASSERT_EQ(pane.wait_for_exit(), 3);
+    // The directory as the program keeps it: upper case, a backslash added.
+    std::string upper = board.gtpath;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string message = "Unable To Open " + upper + "\\GT.CNF";
+    ASSERT_TRUE(pane.wait_for_text(message));
+    PaneScreen screen = pane.screen();
+    for (int row = 1; row <= screen.height(); ++row) {
+        std::u32string line = utf32(screen.text(row));
+        std::u32string::size_type at = line.find(utf32(message));
+        if (at == std::u32string::npos)
+            continue;
+        for (std::size_t k = 0; k < message.size(); ++k)
+            EXPECT_EQ(screen.at(static_cast<int>(at + k) + 1, row).fg, 4) << "column " << at + k + 1;
+    }
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
+}  // namespace
+}  // namespace zelk::test
