@@ -293,7 +293,10 @@ TEST(ChangeOfDay, TheFirstRunsOfADayOnEightNodesTurnItOnce)
             EXPECT_EQ(r.calls_today, 1) << r.name;
         }
         EXPECT_EQ(names, std::set<std::string>(callers.begin(), callers.end()));
-        EXPECT_EQ(lan.lan.stored_config().last_run_day, utc_midnight(2026, 12, 21));
+        ConfigRecord stored = lan.lan.stored_config();
+        std::int32_t day;  // the record is packed: its field is copied out, not bound
+        std::memcpy(&day, &stored.last_run_day, sizeof day);
+        EXPECT_EQ(day, utc_midnight(2026, 12, 21));
 
         std::string yesterday = lan.lan.read("YEST.TXT");
         EXPECT_EQ(lists(yesterday, "OLD ONE"), c.yesterday_listed) << yesterday;
