@@ -67,9 +67,15 @@ void today_bulletins()
     end_program(2);
 }
 
+// The calendar date a stamp stands for. A stamp is "now less the local time
+// of day", which on a day of a clock change lies up to an hour (two, in a
+// few zones' history) before or after that day's true midnight, so the date
+// is read half a day later, where no clock change can move it off its day.
+int stamp_date(std::int64_t stamp) { return local_date(stamp + 12 * 3600); }
+
 bool first_run_on(std::int32_t last_run_day, int today)
 {
-    return last_run_day == 0 || local_date(last_run_day) != today;
+    return last_run_day == 0 || stamp_date(last_run_day) != today;
 }
 
 // The day as the program file holds it now: all nodes of a board may run
@@ -127,7 +133,7 @@ void turn_the_day(std::int32_t day_stamp, int today)
         cfg.last_run_day = stored;
         return;
     }
-    bool last_run_yesterday = stored != 0 && local_date(stored) == add_days(today, -1);
+    bool last_run_yesterday = stored != 0 && stamp_date(stored) == add_days(today, -1);
 
     // The day is stored before anything is deleted: a program file that
     // cannot be written would otherwise make every run the first of a new day.

@@ -170,6 +170,21 @@ TEST_F(DailyRun, ADaylightSavingDayIsOneDay)
     EXPECT_EQ(board.read("ZELK.DAT"), caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1) +
                                           caller_record("Morton Pell", "Washington, DC", 11, 1));
     EXPECT_EQ(stored_day(board), first_stamp);
+    // A board whose first call of that day comes after the change: its stamp
+    // lies before the day's midnight, and the day is still one day.
+    board.write("ZELK.DAT", "");
+    ConfigRecord before_change = board_config();
+    before_change.last_run_day = utc_midnight(2026, 3, 7) + 5 * 3600;  // 7 March, New York midnight
+    board.install(before_change);
+    board.caller("JOHN", "SMITH");
+    ASSERT_EQ(run_at("2026-03-08 10:00:00", ny).exit_code, 0);
+    std::int32_t late_stamp = stored_day(board);
+    board.caller("Morton", "Pell");
+    ASSERT_EQ(run_at("2026-03-08 11:00:00", ny).exit_code, 0);
+    EXPECT_EQ(stored_day(board), late_stamp);
+    EXPECT_EQ(board.read("ZELK.DAT"), caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1) +
+                                          caller_record("Morton Pell", "Washington, DC", 11, 1));
+
     // And the day after still counts as the next day.
     board.caller("JOHN", "SMITH");
     set_user_calls("JOHN SMITH", 121);
