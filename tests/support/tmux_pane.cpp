@@ -190,14 +190,9 @@ PaneScreen TmuxPane::screen() const
     return parse_capture(tmux({"capture-pane", "-p", "-e", "-N", "-t", "zelk"}));
 }
 
-std::vector<std::string> TmuxPane::history() const
+PaneScreen TmuxPane::screen_and_history() const
 {
-    std::stringstream all(tmux({"capture-pane", "-p", "-S", "-", "-E", "-", "-t", "zelk"}));
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(all, line))
-        lines.push_back(line);
-    return lines;
+    return parse_capture(tmux({"capture-pane", "-p", "-e", "-N", "-S", "-", "-E", "-", "-t", "zelk"}));
 }
 
 std::string TmuxPane::size() const

@@ -51,8 +51,9 @@ public:
     void type(const std::string& text) const;
 
     PaneScreen screen() const;  // the visible rows, with colours
-    // Every line the pane has shown, the history above the screen included.
-    std::vector<std::string> history() const;
+    // Every row the pane has shown, with colours: the history above the
+    // screen first.
+    PaneScreen screen_and_history() const;
     // "columns rows" of the pane, as tmux sees it.
     std::string size() const;
     // The cursor: 1-based column and row, and whether it is shown.

@@ -11,7 +11,9 @@ int pc_colour(int ansi) { return (ansi & 2) | ((ansi & 1) << 2) | ((ansi & 4) >>
 struct SgrState {
     int fg = terminal_default;
     int bg = terminal_default;
+    bool bold = false;  // with colours 30-37: their bright forms, as ANSI.SYS shows them
     bool blink = false;
+    int shown_fg() const { return bold && fg >= 0 && fg < 8 ? fg + 8 : fg; }
 };
 
 std::vector<int> parameters(std::string_view text)
@@ -43,6 +45,10 @@ void apply_sgr(SgrState& s, std::string_view text)
         int n = p[i];
         if (n == 0)
             s = SgrState{};
+        else if (n == 1)
+            s.bold = true;
+        else if (n == 22)
+            s.bold = false;
         else if (n == 5 || n == 6)
             s.blink = true;
         else if (n == 25)
@@ -153,7 +159,7 @@ PaneScreen parse_capture(std::string_view captured)
                 ++end;
             i = end + (end < captured.size() && captured[end] == '\a' ? 1 : 2);
         } else {
-            row.push_back(PaneCell{decode_at(captured, i), state.fg, state.bg, state.blink});
+            row.push_back(PaneCell{decode_at(captured, i), state.shown_fg(), state.bg, state.blink});
         }
     }
     if (!row.empty())
