@@ -1,7 +1,8 @@
-// The first things a sysop types at a terminal: --help, --version, and a
-// copy started where its board cannot be found.
+// The first things a sysop types at a terminal: --help, --version, a copy
+// started where its board cannot be found, and the manual page.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -105,6 +106,42 @@ TEST(TerminalEntry, ABoardWithoutGtCnfIsNamedInRed)
             EXPECT_EQ(screen.at(static_cast<int>(at + k) + 1, row).fg, 4) << "column " << at + k + 1;
     }
     EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
+}  // namespace
+}  // namespace zelk::test
+
+namespace zelk::test {
+namespace {
+
+// The manual page renders at 80 columns without a warning, and an install
+// into a folder of one's own puts the program and the page in place.
+TEST(TerminalManual, TheManualPageRendersAndIsInstalledWithTheProgram)
+{
+    if (std::string why = TmuxPane::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    if (::access("/usr/bin/man", X_OK) != 0)
+        GTEST_SKIP() << "man is not installed (tools/setup installs man-db)";
+    TempDir prefix;
+    const std::string page = std::string(ZELK_SOURCE_DIR) + "/doc/zelk.1";
+    const std::string build = std::filesystem::path(ZELK_BINARY).parent_path().string();
+    TmuxPane pane;
+    PaneProgram program;
+    program.dir = prefix.path();
+    program.argv = {"/bin/sh", "-c",
+                    "MANWIDTH=80 man --warnings -l \"$1\" >page.txt 2>warnings.txt || exit 1; "
+                    "cmake --install \"$2\" --prefix \"$3/root\" >install.txt 2>&1",
+                    "sh", page, build, prefix.path()};
+    ASSERT_TRUE(pane.start(program));
+    ASSERT_EQ(pane.wait_for_exit(60000), 0) << read_file(prefix.file("install.txt"));
+    EXPECT_EQ(read_file(prefix.file("warnings.txt")), "");
+    EXPECT_NE(read_file(prefix.file("page.txt")).find("EXIT STATUS"), std::string::npos);
+
+    struct stat st;
+    EXPECT_EQ(::stat(prefix.file("root/bin/zelk").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+    EXPECT_EQ(read_file(prefix.file("root/bin/zelk")), read_file(ZELK_BINARY));
+    EXPECT_EQ(read_file(prefix.file("root/share/man/man1/zelk.1")), read_file(page));
 }
 
 }  // namespace
