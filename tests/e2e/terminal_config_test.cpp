@@ -464,11 +464,10 @@ TEST_F(TerminalConfig, TheMenuComesBackWholeAfterTheCommandShell)
             ASSERT_TRUE(own.wait_for_text("zelk-shell$"));
             own.type("exit");
             own.keys({"Enter"});
+        } else {
+            ASSERT_TRUE(own.wait_until([&](const PaneScreen&) { return board.exists("shell-ran"); }, "the shell to run"));
         }
         ASSERT_TRUE(own.wait_until([&](const PaneScreen& s) { return s.rows == menu.rows; }, "the same menu"));
-        if (!shell.type_exit) {
-            EXPECT_TRUE(board.exists("shell-ran"));
-        }
         own.keys({"Escape"});
         ASSERT_TRUE(own.wait_for_text("Abort Changes And Exit [y/N] ?"));
         own.type("y");
