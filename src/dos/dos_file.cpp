@@ -1,6 +1,7 @@
 #include "dos/dos_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +15,16 @@ int dos_open_read(std::string_view dos_path)
     std::string path = host_path(dos_path);
     if (path.empty())
         return -1;
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A directory opens here, where DOS would refuse it; read, it would
+    // pass for an empty file.
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
 }
 
 int dos_open_read_write(std::string_view dos_path)

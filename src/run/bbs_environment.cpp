@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "dos/dos_file.h"
 #include "dos/dos_path.h"
@@ -20,6 +21,9 @@ bool starts_with_lr(const std::string& line)
 // The LAN directory named by the value after "LR=", or nothing.
 std::optional<std::string> lan_path_from(std::string value)
 {
+    // Read as text, the line ends at a NUL byte as any C string does; kept,
+    // it would name one directory on screen and open another.
+    value.resize(::strnlen(value.c_str(), value.size()));
     if (value.empty() || value[0] == '\n' || value[0] == '\r')
         return std::nullopt;
     upper_case(value);

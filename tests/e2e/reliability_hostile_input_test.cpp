@@ -210,6 +210,23 @@ TEST_F(Hostile, AUserControlFileCutShortOrOfTheOtherVersionIsReadInWholeRecords)
     }
 }
 
+TEST_F(Hostile, AFileOfTheBoardThatIsADirectoryCannotBeOpened)
+{
+    // In the order the run needs them, each with the code its failure has.
+    struct Case {
+        const char* name;
+        int code;
+    } cases[] = {{"ZELK.DAT", 1}, {"USER.CTL", 2}, {"GTUSER.BBS", 1}, {"GT.CNF", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(board.file(c.name).c_str());
+        ::mkdir(board.file(c.name).c_str(), 0777);
+        board.write(std::string(c.name) + "/KEEP", "k");
+        EXPECT_EQ(run().exit_code, c.code);
+        EXPECT_EQ(names_in(board.file(c.name)), std::set<std::string>{"KEEP"});
+    }
+}
+
 // ---- ZELK.DAT
 
 TEST_F(Hostile, ALogWithACutRecordIsPutStraightByTheNextNewCaller)

@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <thread>
 
+#include "bulletin/bulletin_writer.h"
 #include "config/config_record.h"
 #include "dos/clock.h"
 #include "dos/file_lock.h"
@@ -154,6 +156,91 @@ TEST_F(Locks, ALogDeletedWhileANodeWaitsIsLookedUpAgain)
         ::close(mine.fd);
         ::unlink(log.c_str());
     }
+}
+
+// The writer as the change of day calls it, with the log it holds.
+struct HeldLogWriter : Locks {
+    ConfigRecord cfg = default_config();
+    const std::string two = caller_record("ANN ALPHA", "Here", 5, 2) + caller_record("BOB BRAVO", "There", 9, 1);
+    void SetUp() override
+    {
+        Locks::SetUp();
+        ::setenv("ZELK_DRIVE_G", dir.path().c_str(), 1);
+        std::strcpy(cfg.yesterday_ascii_path, "G:\\Y.TXT");
+        std::strcpy(cfg.today_ascii_path, "G:\\T.TXT");
+        cfg.ascii_bits = '7';
+    }
+    void TearDown() override
+    {
+        ::unsetenv("ZELK_DRIVE_G");
+        Locks::TearDown();
+    }
+    nlink_t links(int fd)
+    {
+        struct stat st;
+        return ::fstat(fd, &st) == 0 ? st.st_nlink : 99;
+    }
+};
+
+TEST_F(HeldLogWriter, TheHeldLogIsReadFromItsFirstByteAndDeletedWhileHeld)
+{
+    write_file(log, two);
+    LockedFile held = open_locked(log, LockKind::exclusive);
+    ASSERT_EQ(held.status, LockedOpen::locked);
+    ::lseek(held.fd, 0, SEEK_END);  // where reading it through left it
+    EXPECT_EQ(write_yesterday_bulletins(cfg, "G:\\", zelk::HeldLog{held.fd}), bulletins_done);
+    std::string bulletin = read_file(dir.file("Y.TXT"));
+    EXPECT_NE(bulletin.find("| ANN ALPHA "), std::string::npos) << bulletin;
+    EXPECT_NE(bulletin.find("| BOB BRAVO "), std::string::npos) << bulletin;
+    EXPECT_NE(bulletin.find("Total Calls Yesterday 3 |"), std::string::npos) << bulletin;
+    EXPECT_FALSE(file_exists(log));
+    EXPECT_EQ(links(held.fd), 0u);  // still ours to close
+    ::close(held.fd);
+}
+
+TEST_F(HeldLogWriter, ALogTakenAsMissingGivesNoDataAndStaysForItsHolder)
+{
+    struct Case {
+        const char* label;
+        const char* yesterday;
+        bool written;
+    } cases[] = {{"a bulletin configured", "G:\\Y.TXT", true}, {"no bulletin configured", "NONE", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::strcpy(cfg.yesterday_ascii_path, c.yesterday);
+        ::unlink(dir.file("Y.TXT").c_str());
+        write_file(log, two);
+        LockedFile held = open_locked(log, LockKind::exclusive);
+        ASSERT_EQ(held.status, LockedOpen::locked);
+        EXPECT_EQ(write_yesterday_bulletins(cfg, "G:\\", zelk::HeldLog{-1}), bulletins_done);
+        EXPECT_EQ(file_exists(dir.file("Y.TXT")), c.written);
+        if (c.written) {
+            EXPECT_NE(read_file(dir.file("Y.TXT")).find("No Data Currently On File"), std::string::npos);
+        }
+        EXPECT_EQ(read_file(log), two);  // the holder deletes it, before it lets go
+        EXPECT_EQ(links(held.fd), 1u);
+        ::close(held.fd);
+    }
+}
+
+TEST_F(HeldLogWriter, BulletinsStayAsTheyWereWhileAnotherNodeHoldsTheLog)
+{
+    write_file(log, two);
+    write_file(dir.file("T.TXT"), "the last run's bulletin");
+    write_file(dir.file("Y.TXT"), "yesterday's bulletin");
+    OtherNode other(log, LockKind::exclusive);
+    EXPECT_EQ(write_today_bulletins(cfg, "G:\\"), bulletins_log_busy);
+    EXPECT_EQ(write_yesterday_bulletins(cfg, "G:\\"), bulletins_log_busy);
+    std::strcpy(cfg.yesterday_ascii_path, "NONE");
+    EXPECT_EQ(write_yesterday_bulletins(cfg, "G:\\"), bulletins_log_busy);  // and is not deleted
+    EXPECT_EQ(read_file(dir.file("T.TXT")), "the last run's bulletin");
+    EXPECT_EQ(read_file(dir.file("Y.TXT")), "yesterday's bulletin");
+    EXPECT_EQ(read_file(log), two);
+    // Nothing left behind: no temporary bulletin.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"T.TXT", "Y.TXT", "ZELK.DAT"}));
 }
 
 // ---- the built program meeting a log that another node holds
