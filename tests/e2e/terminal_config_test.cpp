@@ -169,9 +169,12 @@ struct TerminalConfig : ::testing::Test {
         program_bytes = read_file(ZELK_BINARY);
     }
 
-    void start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
+    void start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
+               const std::string& term = "screen")
     {
-        ASSERT_TRUE(pane.start(board_program(board, args, env)));
+        PaneProgram program = board_program(board, args, env);
+        program.term = term;
+        ASSERT_TRUE(pane.start(program));
         ASSERT_EQ(pane.size(), "80 25");
     }
 
@@ -407,7 +410,8 @@ TEST_F(TerminalConfig, TheColourEditorsPreviewFollowsTheFunctionKeys)
 {
     RecordBytes record;
     install_copy(board, &record.bytes);
-    start({"CONFIG"});
+    // The other name tmux's terminal goes by: the same keys.
+    start({"CONFIG"}, {}, "tmux-256color");
     ASSERT_TRUE(pane.wait_for_text("ZELK Configuration"));
     pane.type("6");
 
