@@ -107,9 +107,23 @@ void TerminalBackend::write_out(const std::string& bytes)
     }
 }
 
+// A program that ends before it has drawn anything (GTPATH not set, --help)
+// leaves the terminal as it found it, its own lines on standard output
+// included: the first frame, which clears the terminal, waits for a picture.
+static bool nothing_drawn_yet(const TerminalPicture& picture)
+{
+    if (picture.known)
+        return false;
+    for (const auto& row : screen().cells)
+        for (const Cell& cell : row)
+            if (!(cell == Cell{}))
+                return false;
+    return true;
+}
+
 void TerminalBackend::present()
 {
-    if (out_ < 0 || left_)
+    if (out_ < 0 || left_ || nothing_drawn_yet(picture_))
         return;
     if (guarding_ && terminal_guard_take_resize())
         follow_resize();
@@ -226,7 +240,10 @@ void TerminalBackend::run_shell()
 {
     if (!out_is_terminal_ || left_)
         return;
-    write_out("\x1b[0m\x1b[H\x1b[2J\x1b[?25h");
+    // The screen the shell starts on is the one just shown (cleared, with its
+    // line for the sysop); the shell goes on from where its cursor stands.
+    if (picture_.known)
+        write_out(leave_frame(picture_, console_cursor()));
     if (raw_)
         leave_raw();
     std::fflush(nullptr);
@@ -270,7 +287,7 @@ void TerminalBackend::run_shell()
         enter_raw();
     if (guarding_)
         terminal_guard_take_resize();
-    follow_resize();  // the window may have changed while the shell ran
+    follow_resize();  // the window may have changed while the shell ran; all is drawn anew
     present();
 }
 
@@ -278,7 +295,7 @@ void TerminalBackend::leave()
 {
     if (left_)
         return;
-    if (out_ >= 0)
+    if (out_ >= 0 && picture_.known)
         write_out(leave_frame(picture_, console_cursor()));
     if (raw_)
         leave_raw();

@@ -466,6 +466,16 @@ TEST_F(TerminalConfig, TheMenuComesBackWholeAfterTheCommandShell)
         own.type("d");
         if (shell.type_exit) {
             ASSERT_TRUE(own.wait_for_text("zelk-shell$"));
+            // The shell goes on from the sysop's line on the cleared screen.
+            PaneScreen at_shell = own.screen();
+            EXPECT_EQ(at_shell.text(1).substr(0, 32), "Type EXIT to Return to ZELK 1.70");
+            EXPECT_EQ(at_shell.at(1, 1).fg, 9);
+            EXPECT_EQ(at_shell.at(24, 1).fg, 14);
+            for (int row = 2; row <= 25; ++row) {
+                if (at_shell.text(row).find("zelk-shell$") == std::string::npos) {
+                    EXPECT_EQ(at_shell.text(row).find_first_not_of(' '), std::string::npos) << "row " << row;
+                }
+            }
             own.type("exit");
             own.keys({"Enter"});
         } else {

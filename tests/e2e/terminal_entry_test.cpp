@@ -75,6 +75,23 @@ TEST(TerminalEntry, HelpAndVersionPrintAndTouchNothing)
     }
 }
 
+TEST(TerminalEntry, GtPathNotSetStaysReadable)
+{
+    if (std::string why = TmuxPane::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    Board board;
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+    TmuxPane pane;
+    PaneProgram program = board_program(board, {});
+    program.env.erase("GTPATH");
+    ASSERT_TRUE(pane.start(program));
+    ASSERT_EQ(pane.wait_for_exit(), 3);
+    ASSERT_TRUE(pane.wait_for_text("GTPATH Environment Variable Not Set"));
+    EXPECT_EQ(without_trailing_blanks(pane.screen().text(2)), "GTPATH Environment Variable Not Set");
+    EXPECT_EQ(pane.stty_after(), pane.stty_before());
+}
+
 TEST(TerminalEntry, ABoardWithoutGtCnfIsNamedInRed)
 {
     if (std::string why = TmuxPane::unavailable(); !why.empty())
