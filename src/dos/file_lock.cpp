@@ -133,15 +133,6 @@ bool lock_whole_file(int fd, LockKind kind, std::chrono::milliseconds wait)
     return lock_until(fd, kind, Clock::now() + wait) == Wait::locked;
 }
 
-void unlock_whole_file(int fd)
-{
-    struct flock lock {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && errno == EINVAL)
-        ::fcntl(fd, F_SETLK, &lock);
-}
-
 bool still_names(int fd, const char* host_path)
 {
     struct stat held, named;

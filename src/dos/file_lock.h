@@ -26,11 +26,9 @@ void set_lock_wait_for_testing(std::optional<std::chrono::milliseconds> wait);
 
 // Takes a lock on the whole file, retrying with short sleeps until `wait`
 // has passed; false when it could not be had by then. A shared lock needs
-// the file open for reading, an exclusive one open for writing.
+// the file open for reading, an exclusive one open for writing. Closing the
+// descriptor gives the lock back.
 bool lock_whole_file(int fd, LockKind kind, std::chrono::milliseconds wait);
-
-// Gives the lock back (closing the descriptor does as well).
-void unlock_whole_file(int fd);
 
 // True while fd is the file that `host_path` names and it has not been deleted.
 bool still_names(int fd, const char* host_path);
