@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -123,14 +124,20 @@ TmuxPane::TmuxPane()
 
 TmuxPane::~TmuxPane()
 {
-    if (started_)
-        tmux({"kill-server"}, false);
+    if (!started_)
+        return;
+    tmux({"kill-server"}, false);
+    // The watchdog that would have ended a forgotten server.
+    std::string pid = read_if_there(scratch_.file("watchdog.pid"));
+    if (int watchdog = std::atoi(pid.c_str()); watchdog > 0)
+        ::kill(watchdog, SIGTERM);
 }
 
 std::string TmuxPane::tmux(const std::vector<std::string>& args, bool expect_success) const
 {
     // -u: the pane's cells are read back as UTF-8 whatever the locale says.
-    std::vector<std::string> full = {find_tmux(), "-u", "-L", socket_, "-f", "/dev/null"};
+    // The server's socket lives in the test's scratch folder and goes with it.
+    std::vector<std::string> full = {find_tmux(), "-u", "-S", scratch_.file(socket_), "-f", "/dev/null"};
     full.insert(full.end(), args.begin(), args.end());
     Spawned r = run(full, scratch_.file("tmux.err"));
     if (expect_success && r.status != 0)
@@ -154,10 +161,13 @@ bool TmuxPane::start(const PaneProgram& program, int columns, int rows)
     std::string envs;
     for (const auto& [k, v] : env)
         envs += " " + sh_word(k + "=" + v);
-    const std::string kill_server = sh_word(find_tmux()) + " -L " + sh_word(socket_) + " kill-server";
+    const std::string kill_server = sh_word(find_tmux()) + " -S " + sh_word(scratch_.file(socket_)) + " kill-server";
     std::string script = "#!/bin/sh\n"
                          // Should the test never end it, the server goes by itself.
-                         "(sleep " + std::to_string(server_lifetime_s) + "; " + kill_server + ") >/dev/null 2>&1 &\n"
+                         // The test stops it (SIGTERM) when it ends the server itself.
+                         "(trap 'kill $nap; exit' TERM; sleep " + std::to_string(server_lifetime_s) +
+                         " & nap=$!; wait $nap; " + kill_server + ") >/dev/null 2>&1 &\n"
+                         "echo $! > " + sh_word(s + "/watchdog.pid") + "\n"
                          "cd " + sh_word(program.dir) + " || exit 99\n"
                          "stty -g > " + sh_word(s + "/stty.before") + "\n"
                          "env -i" + envs + command + "\n"
