@@ -3,8 +3,10 @@
  *   floor INPUT... -- OUTPUT SIZE [OUTPUT SIZE]...
  *
  * Reads each input once to its end in 128 KiB blocks (as cat does), then
- * writes each output as ZELK replaces a bulletin: a temporary file beside it,
- * SIZE bytes, fsync, close, rename over the old name. */
+ * writes each output as ZELK replaces today's bulletins: a temporary file
+ * beside it, SIZE bytes, close, rename over the old name. (Today's bulletins
+ * are not flushed to the disk before the rename: the next call writes them
+ * again from the log. Yesterday's, written once a day, are.) */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
@@ -39,7 +41,7 @@ static int replace(const char* path, long size)
             return -1;
         size -= (long)n;
     }
-    if (fsync(fd) != 0 || close(fd) != 0)
+    if (close(fd) != 0)
         return -1;
     return rename(temporary, path);
 }

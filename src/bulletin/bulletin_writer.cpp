@@ -76,10 +76,14 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
     // older moment of the log never replaces one of a newer moment. A
     // bulletin that could not be put in place keeps its old contents; like
     // any unwritable bulletin, that goes unreported.
+    // Yesterday's files must be on the disk before the log they come from is
+    // deleted; today's are written anew from the log at the next call, so a
+    // power cut can cost them nothing that the log does not still hold.
+    const bool to_disk = !today;
     if (ascii)
-        ascii_out.commit();
+        ascii_out.commit(to_disk);
     if (ansi)
-        ansi_out.commit();
+        ansi_out.commit(to_disk);
     // Deleted while still locked: a node waiting to count a call then finds
     // the log gone and starts the new one, instead of writing into this.
     if (!today && state == LogOpen::opened)

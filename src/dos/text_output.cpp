@@ -173,12 +173,12 @@ void DosTextOutput::flush()
     }
 }
 
-bool DosTextOutput::commit()
+bool DosTextOutput::commit(bool to_disk)
 {
     if (fd_ < 0)
         return false;
     flush();
-    if (!in_place_ && !failed_ && ::fsync(fd_) != 0)
+    if (to_disk && !in_place_ && !failed_ && ::fsync(fd_) != 0)
         failed_ = true;
     // Some file systems report a full disk only when the file is closed.
     if (::close(fd_) != 0)

@@ -57,7 +57,10 @@ public:
 
     // Puts the contents in place; false when they could not be, in which
     // case the old file is left untouched (unless it was written in place).
-    bool commit();
+    // `to_disk` waits until the contents are on the disk before the rename,
+    // so that even a power cut cannot leave an empty file behind; a file
+    // that is written again soon anyway can go without that wait.
+    bool commit(bool to_disk = true);
     // Throws the new contents away.
     void abandon();
 
