@@ -5,27 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/dos_file.h"
 #include "dos/file_lock.h"
 
 namespace zelk {
-namespace {
-
-std::size_t pread_fully(int fd, unsigned char* buffer, std::size_t size, off_t offset)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
-}  // namespace
-
 CallerLogReader::CallerLogReader() : block_(new unsigned char[block_size]) {}
 
 CallerLogReader::~CallerLogReader() { close(); }

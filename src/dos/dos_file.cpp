@@ -10,12 +10,9 @@
 
 namespace zelk {
 
-int dos_open_read(std::string_view dos_path)
+int open_host_file(const std::string& host, int flags, unsigned mode)
 {
-    std::string path = host_path(dos_path);
-    if (path.empty())
-        return -1;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(host.c_str(), flags | O_CLOEXEC, mode);
     // A directory opens here, where DOS would refuse it; read, it would
     // pass for an empty file.
     struct stat st;
@@ -25,6 +22,14 @@ int dos_open_read(std::string_view dos_path)
         return -1;
     }
     return fd;
+}
+
+int dos_open_read(std::string_view dos_path)
+{
+    std::string path = host_path(dos_path);
+    if (path.empty())
+        return -1;
+    return open_host_file(path, O_RDONLY);
 }
 
 int dos_open_read_write(std::string_view dos_path)
@@ -47,6 +52,21 @@ std::size_t read_fully(int fd, void* buffer, std::size_t size)
     std::size_t done = 0;
     while (done < size) {
         ssize_t n = ::read(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset)
+{
+    auto* p = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, p + done, size - done, static_cast<off_t>(offset + static_cast<long long>(done)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

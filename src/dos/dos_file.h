@@ -18,8 +18,15 @@ int dos_open_read_write(std::string_view dos_path);
 // Deletes the file; false when it could not be deleted (a missing file too).
 bool dos_delete(std::string_view dos_path);
 
+// Opens a host path with open(2) flags, refusing a directory as DOS does (one
+// would otherwise pass for an empty file); -1 with errno on failure.
+int open_host_file(const std::string& host, int flags, unsigned mode = 0);
+
 // Reads exactly `size` bytes unless the file ends first; returns the count.
 std::size_t read_fully(int fd, void* buffer, std::size_t size);
+
+// The same from `offset`, without moving the file position.
+std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset);
 
 // Writes all `size` bytes; false on any failure.
 bool write_fully(int fd, const void* buffer, std::size_t size);

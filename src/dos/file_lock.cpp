@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "dos/dos_file.h"
 #include "dos/dos_path.h"
 
 namespace zelk {
@@ -85,17 +86,8 @@ Wait lock_until(int fd, LockKind kind, Clock::time_point deadline)
 int open_for(const std::string& host, LockKind kind, bool& created)
 {
     created = false;
-    if (kind == LockKind::shared) {
-        int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-        // A directory is no file to read, as on DOS.
-        struct stat st;
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            errno = EISDIR;
-            return -1;
-        }
-        return fd;
-    }
+    if (kind == LockKind::shared)
+        return open_host_file(host, O_RDONLY);
     for (;;) {
         int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
         if (fd >= 0 || errno != ENOENT)
