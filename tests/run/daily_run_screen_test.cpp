@@ -136,14 +136,7 @@ struct RunScreen : ::testing::Test {
     int run()
     {
         board.write("zelk", "program bytes" + test::config_tail(cfg));
-        ::setenv("GTPATH", board.root().c_str(), 1);
-        set_console_backend(&backend);
-        screen_clear_all();
-        console_reset();
-        config() = default_config();
-        char name[] = "zelk";
-        char* argv[] = {name, nullptr};
-        return run_program(1, argv, board.file("zelk"));
+        return test::run_in_process(board, backend);
     }
 };
 

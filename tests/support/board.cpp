@@ -10,6 +10,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "run/entry.h"
+#include "window/console.h"
+#include "window/screen.h"
+
 extern char** environ;
 
 namespace zelk::test {
@@ -195,6 +199,18 @@ RunResult Board::run(const std::vector<std::string>& args,
     ::waitpid(pid, &status, 0);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+int run_in_process(const Board& board, ConsoleBackend& backend)
+{
+    ::setenv("GTPATH", board.gtpath.c_str(), 1);
+    set_console_backend(&backend);
+    screen_clear_all();
+    console_reset();
+    config() = default_config();
+    char name[] = "zelk";
+    char* argv[] = {name, nullptr};
+    return run_program(1, argv, board.file("zelk"));
 }
 
 }  // namespace zelk::test

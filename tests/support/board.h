@@ -11,6 +11,7 @@
 #include "bulletin/caller_record.h"
 #include "config/config_record.h"
 #include "support/temp_dir.h"
+#include "window/console_backend.h"
 
 namespace zelk::test {
 
@@ -69,5 +70,11 @@ public:
 
     std::string gtpath;  // what GTPATH is set to; the board's folder by default
 };
+
+// Runs the program in-process on the board, as the BBS's batch would start
+// it: GTPATH the board, the board's file "zelk" as the program's own file,
+// the screen, the console and the record as a new process has them, and
+// `backend` as the console. Returns the exit code.
+int run_in_process(const Board& board, ConsoleBackend& backend);
 
 }  // namespace zelk::test
