@@ -12,12 +12,15 @@
 namespace zelk {
 namespace {
 
+// Yesterday's files must be on the disk before the log they come from is
+// deleted; today's are written anew from the log at the next call, so a
+// power cut can cost them nothing that the log does not still hold.
 template <std::size_t N>
-bool open_output(DosTextOutput& out, const char (&path)[N])
+bool open_output(DosTextOutput& out, const char (&path)[N], BulletinDay day)
 {
     if (names_none(path))
         return false;
-    return out.open(std::string_view(path, ::strnlen(path, N)));
+    return out.open(std::string_view(path, ::strnlen(path, N)), day == BulletinDay::yesterday);
 }
 
 // `held`: the log as its lock holder passes it; none: opened here.
@@ -26,8 +29,8 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
 {
     bool today = day == BulletinDay::today;
     DosTextOutput ascii_out, ansi_out;
-    bool ascii = open_output(ascii_out, today ? config.today_ascii_path : config.yesterday_ascii_path);
-    bool ansi = open_output(ansi_out, today ? config.today_ansi_path : config.yesterday_ansi_path);
+    bool ascii = open_output(ascii_out, today ? config.today_ascii_path : config.yesterday_ascii_path, day);
+    bool ansi = open_output(ansi_out, today ? config.today_ansi_path : config.yesterday_ansi_path, day);
 
     std::string log_path = std::string(data_dir) + caller_log_name;
     if (!ascii && !ansi) {
@@ -76,14 +79,10 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
     // older moment of the log never replaces one of a newer moment. A
     // bulletin that could not be put in place keeps its old contents; like
     // any unwritable bulletin, that goes unreported.
-    // Yesterday's files must be on the disk before the log they come from is
-    // deleted; today's are written anew from the log at the next call, so a
-    // power cut can cost them nothing that the log does not still hold.
-    const bool to_disk = !today;
     if (ascii)
-        ascii_out.commit(to_disk);
+        ascii_out.commit();
     if (ansi)
-        ansi_out.commit(to_disk);
+        ansi_out.commit();
     // Deleted while still locked: a node waiting to count a call then finds
     // the log gone and starts the new one, instead of writing into this.
     if (!today && state == LogOpen::opened)

@@ -74,9 +74,10 @@ int create_temporary(const std::string& dir, std::string& name)
 
 DosTextOutput::~DosTextOutput() { abandon(); }
 
-bool DosTextOutput::open(std::string_view dos_path)
+bool DosTextOutput::open(std::string_view dos_path, bool to_disk)
 {
     abandon();
+    to_disk_ = to_disk;
     std::string host = host_path(dos_path);
     if (host.empty())
         return false;
@@ -165,7 +166,7 @@ void DosTextOutput::flush()
     used_ = 0;
     // The disk starts on what is written while the rest is still being
     // formatted, so that commit's fsync waits only for the last part.
-    if (!in_place_ && !failed_ && written_ - sent_ >= writeback_step) {
+    if (to_disk_ && !in_place_ && !failed_ && written_ - sent_ >= writeback_step) {
 #ifdef SYNC_FILE_RANGE_WRITE
         ::sync_file_range(fd_, static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_), SYNC_FILE_RANGE_WRITE);
 #endif
@@ -173,12 +174,12 @@ void DosTextOutput::flush()
     }
 }
 
-bool DosTextOutput::commit(bool to_disk)
+bool DosTextOutput::commit()
 {
     if (fd_ < 0)
         return false;
     flush();
-    if (to_disk && !in_place_ && !failed_ && ::fsync(fd_) != 0)
+    if (to_disk_ && !in_place_ && !failed_ && ::fsync(fd_) != 0)
         failed_ = true;
     // Some file systems report a full disk only when the file is closed.
     if (::close(fd_) != 0)

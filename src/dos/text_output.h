@@ -22,7 +22,10 @@ public:
     ~DosTextOutput();  // a file never committed is abandoned
 
     // False when the file cannot be written at all; nothing is reported.
-    bool open(std::string_view dos_path);
+    // `to_disk`: commit() waits until the contents are on the disk before the
+    // rename, so that even a power cut cannot leave an empty file behind; a
+    // file that is written again soon anyway can go without that wait.
+    bool open(std::string_view dos_path, bool to_disk = true);
     bool is_open() const { return fd_ >= 0; }
 
     // A bulletin is written in thousands of small pieces; the common case,
@@ -57,10 +60,7 @@ public:
 
     // Puts the contents in place; false when they could not be, in which
     // case the old file is left untouched (unless it was written in place).
-    // `to_disk` waits until the contents are on the disk before the rename,
-    // so that even a power cut cannot leave an empty file behind; a file
-    // that is written again soon anyway can go without that wait.
-    bool commit(bool to_disk = true);
+    bool commit();
     // Throws the new contents away.
     void abandon();
 
@@ -83,6 +83,7 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     bool in_place_ = false;
+    bool to_disk_ = true;
     std::string target_;     // the file that receives the contents
     std::string temporary_;  // empty when writing in place
     std::size_t used_ = 0;
