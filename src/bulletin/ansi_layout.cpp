@@ -73,19 +73,6 @@ void write_text_box(DosTextOutput& out, const Painter& pair, std::string_view wo
     out.write("\x1B[K\n");
 }
 
-void write_table_rule(DosTextOutput& out, char left, char joint, char right)
-{
-    out.put(left);
-    out.repeat(box_line, 29);
-    out.put(joint);
-    out.repeat(box_line, 29);
-    out.put(joint);
-    out.repeat(box_line, 6);
-    out.put(joint);
-    out.repeat(box_line, 6);
-    out.put(right);
-}
-
 void write_row(DosTextOutput& out, const AnsiPalette& palette, const CallerRecord& record)
 {
     TableRow row(out);
@@ -170,7 +157,7 @@ void write_ansi_bulletin(DosTextOutput& out, const BulletinSettings& settings, c
 
     out.write("  ");
     pair(slot_border, slot_bkgnd1);
-    write_table_rule(out, head_left, head_joint, head_right);
+    write_table_rule(out, head_left, box_line, head_joint, head_right);
     pair(slot_shadow, slot_bkgnd2);
     out.put(shadow_block);
     pair(slot_border, slot_bkgnd2);
@@ -185,7 +172,7 @@ void write_ansi_bulletin(DosTextOutput& out, const BulletinSettings& settings, c
 
     out.write("  ");
     pair(slot_border, slot_bkgnd1);
-    write_table_rule(out, box_bottom_left, bottom_joint, box_bottom_right);
+    write_table_rule(out, box_bottom_left, box_line, bottom_joint, box_bottom_right);
     pair(slot_shadow, slot_bkgnd2);
     out.put(shadow_block);
     out.write("\x1B[K\n");

@@ -48,20 +48,6 @@ void write_text_box(DosTextOutput& out, const BoxSet& b, std::string_view words,
     out.write("\n\n");
 }
 
-// A line across the table with its ends and the joints over the separators.
-void write_table_rule(DosTextOutput& out, char left, char line, char joint, char right)
-{
-    out.write("  ");
-    out.put(left);
-    out.repeat(line, 29);
-    out.put(joint);
-    out.repeat(line, 29);
-    out.put(joint);
-    out.repeat(line, 6);
-    out.put(joint);
-    out.repeat(line, 6);
-    out.put(right);
-}
 
 void write_row(DosTextOutput& out, char side, const CallerRecord& record)
 {
@@ -117,6 +103,7 @@ void write_ascii_bulletin(DosTextOutput& out, const BulletinSettings& settings, 
     out.write("           Name                         From                Today  Total ");
     out.put(b.side);
     out.put('\n');
+    out.write("  ");
     write_table_rule(out, b.head_left, b.line, b.head_joint, b.head_right);
     out.put('\n');
 
@@ -127,6 +114,7 @@ void write_ascii_bulletin(DosTextOutput& out, const BulletinSettings& settings, 
         write_row(out, b.side, record);
     }
 
+    out.write("  ");
     write_table_rule(out, b.bottom_left, b.line, b.bottom_joint, b.bottom_right);
     // Yesterday's totals box follows the table without a blank line.
     out.write(settings.day == BulletinDay::today ? "\n\n" : "\n");

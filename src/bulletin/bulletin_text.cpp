@@ -81,4 +81,17 @@ void TableRow::count(std::int16_t value)
     write(d.view());
 }
 
+void write_table_rule(DosTextOutput& out, char left, char line, char joint, char right)
+{
+    out.put(left);
+    out.repeat(line, 29);
+    out.put(joint);
+    out.repeat(line, 29);
+    out.put(joint);
+    out.repeat(line, 6);
+    out.put(joint);
+    out.repeat(line, 6);
+    out.put(right);
+}
+
 }  // namespace zelk

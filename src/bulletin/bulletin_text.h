@@ -45,6 +45,10 @@ Decimal decimal(std::int16_t value);
 // The log's 16-bit total: it wraps as the 16-bit counter always has.
 std::int16_t add_calls(std::int16_t total, std::int16_t calls);
 
+// A line across the caller table: its ends, and joints over the separators
+// of the name, city and two count columns.
+void write_table_rule(DosTextOutput& out, char left, char line, char joint, char right);
+
 // Stands in for a control byte of a caller's name or city: written as it
 // came, such a byte could carry escape sequences into every later caller's
 // terminal.

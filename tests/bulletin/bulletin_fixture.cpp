@@ -1,5 +1,7 @@
 #include "bulletin_fixture.h"
 
+#include <filesystem>
+
 #include <cstdlib>
 
 #include "config/config_record.h"
@@ -37,6 +39,14 @@ std::string dos(std::string_view text)
         r += c;
     }
     return r;
+}
+
+std::set<std::string> names_in(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 }  // namespace zelk::test

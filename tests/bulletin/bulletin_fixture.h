@@ -4,6 +4,7 @@
 // helpers only spell out the file's rules (CR LF line ends) and glyph codes.
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,9 @@ inline std::string rep(std::string_view s, int n)
 }
 
 // Code page 437 glyphs of the layouts.
+// The names in a folder, to see what a write left behind.
+std::set<std::string> names_in(const std::string& dir);
+
 namespace cp437 {
 inline const std::string top_left = "\xD5", line = "\xCD", top_right = "\xB8", side = "\xB3";
 inline const std::string head_left = "\xC6", head_joint = "\xD1", head_right = "\xB5";

@@ -18,14 +18,6 @@ namespace {
 
 using namespace test;
 
-std::set<std::string> names_in(const std::string& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 std::vector<std::string> dos_lines(const std::string& bytes)
 {
     std::vector<std::string> lines;

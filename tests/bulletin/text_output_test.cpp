@@ -21,14 +21,6 @@ namespace {
 
 using namespace test;
 
-std::set<std::string> names_in(const std::string& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 mode_t mode_of(const std::string& path)
 {
     struct stat st;
