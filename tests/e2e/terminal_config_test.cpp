@@ -4,18 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "support/screen_check.h"
 #include "support/tmux_board.h"
 
 namespace zelk::test {
 namespace {
-
-std::string rep(const std::string& s, int n)
-{
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
 
 std::string padded(const std::string& text, int width) { return text + std::string(width - text.size(), ' '); }
 

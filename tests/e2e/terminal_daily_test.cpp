@@ -5,18 +5,11 @@
 
 #include <ctime>
 
+#include "support/screen_check.h"
 #include "support/tmux_board.h"
 
 namespace zelk::test {
 namespace {
-
-std::string rep(const std::string& s, int n)
-{
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
 
 struct StatusLine {
     int row;     // screen row
