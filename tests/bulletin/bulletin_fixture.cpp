@@ -49,4 +49,14 @@ std::set<std::string> names_in(const std::string& dir)
     return names;
 }
 
+std::vector<std::string> dos_lines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t at; (at = bytes.find("\r\n", start)) != std::string::npos; start = at + 2)
+        lines.push_back(bytes.substr(start, at - start));
+    lines.push_back(bytes.substr(start));
+    return lines;
+}
+
 }  // namespace zelk::test

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config_record.h"
 #include "support/temp_dir.h"
@@ -55,6 +56,9 @@ inline std::string rep(std::string_view s, int n)
 }
 
 // Code page 437 glyphs of the layouts.
+// A DOS text file's lines, split at its CR LF pairs.
+std::vector<std::string> dos_lines(const std::string& bytes);
+
 // The names in a folder, to see what a write left behind.
 std::set<std::string> names_in(const std::string& dir);
 

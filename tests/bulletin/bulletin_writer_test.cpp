@@ -18,16 +18,6 @@ namespace {
 
 using namespace test;
 
-std::vector<std::string> dos_lines(const std::string& bytes)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t at; (at = bytes.find("\r\n", start)) != std::string::npos; start = at + 2)
-        lines.push_back(bytes.substr(start, at - start));
-    lines.push_back(bytes.substr(start));
-    return lines;
-}
-
 // Counts the opens of one file while it is watched.
 class OpenWatch {
 public:

@@ -108,25 +108,11 @@ public:
     // terminal and no input; returns its process id.
     pid_t start(int node, const std::string& when, const std::map<std::string, std::string>& extra = {}) const
     {
-        std::map<std::string, std::string> vars;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            auto eq = entry.find('=');
-            if (eq != std::string::npos)
-                vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-        }
-        vars["GTPATH"] = nodes_.at(node)->path();
-        vars["ZELK_NOW"] = when;
-        vars["TZ"] = "UTC";
+        std::map<std::string, std::optional<std::string>> changes = {
+            {"GTPATH", nodes_.at(node)->path()}, {"ZELK_NOW", when}, {"TZ", "UTC"}};
         for (const auto& [k, v] : extra)
-            vars[k] = v;
-        std::vector<std::string> strings;
-        for (const auto& [k, v] : vars)
-            strings.push_back(k + "=" + v);
-        std::vector<char*> envp;
-        for (auto& s : strings)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
+            changes[k] = v;
+        Environment environment = environment_with(changes);
         std::string program = lan.program();
         char* argv[] = {program.data(), nullptr};
 
@@ -137,7 +123,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addchdir_np(&actions, nodes_.at(node)->path().c_str());
         pid_t pid = -1;
-        int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+        int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environment.pointers.data());
         posix_spawn_file_actions_destroy(&actions);
         if (failed != 0) {
             ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(failed);

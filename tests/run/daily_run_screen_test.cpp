@@ -82,8 +82,9 @@ void paint(Picture& p, int column, int row, const std::string& text, char letter
     chars = utf8_of(cells);
 }
 
-// A double-framed window of the run with its black shadow (kind 2).
-void window(Picture& p, int left, int top, int right, int bottom, char frame, int shadow_row, int shadow_column)
+// A double-framed box with its solid shadow: black for the run's windows.
+void window(Picture& p, int left, int top, int right, int bottom, char frame, int shadow_row, int shadow_column,
+            char shadow = 'k')
 {
     int inside = right - left - 1;
     paint(p, left, top, "╔" + rep("═", inside) + "╗", frame);
@@ -91,8 +92,8 @@ void window(Picture& p, int left, int top, int right, int bottom, char frame, in
         paint(p, left, row, "║" + spaces(inside) + "║", frame);
     paint(p, left, bottom, "╚" + rep("═", inside) + "╝", frame);
     for (int row = shadow_row; row <= bottom; ++row)
-        paint(p, right + 1, row, "██", 'k');
-    paint(p, shadow_column, bottom + 1, rep("█", right + 2 - shadow_column + 1), 'k');
+        paint(p, right + 1, row, "██", shadow);
+    paint(p, shadow_column, bottom + 1, rep("█", right + 2 - shadow_column + 1), shadow);
 }
 
 void credits(Picture& p)
@@ -194,13 +195,7 @@ TEST_F(RunScreen, AUserControlFileThatCannotBeOpened)
         p.chars.push_back(spaces(80));
         p.colors.push_back(std::string(80, 'b'));
     }
-    paint(p, 20, 5, "╔" + rep("═", 40) + "╗", 'e');
-    for (int row = 6; row <= 9; ++row)
-        paint(p, 20, row, "║" + spaces(40) + "║", 'e');
-    paint(p, 20, 10, "╚" + rep("═", 40) + "╝", 'e');
-    for (int row = 6; row <= 10; ++row)
-        paint(p, 62, row, "██", 's');
-    paint(p, 26, 11, rep("█", 38), 's');
+    window(p, 20, 5, 61, 10, 'e', 6, 26, 's');
     std::string path = board.root();
     upper_case(path);
     path += "\\USER.CTL";
@@ -259,13 +254,7 @@ TEST_F(RunScreen, ACallerWhoIsNotFound)
     p.legend['e'] = 0x4F;  // the red box, white text
     p.legend['E'] = 0x4E;  // its yellow frame and the name
     p.legend['s'] = 0x48;  // its dark grey shadow
-    paint(p, 21, 5, "╔" + rep("═", 40) + "╗", 'E');
-    for (int row = 6; row <= 9; ++row)
-        paint(p, 21, row, "║" + spaces(40) + "║", 'E');
-    paint(p, 21, 10, "╚" + rep("═", 40) + "╝", 'E');
-    for (int row = 6; row <= 10; ++row)
-        paint(p, 63, row, "██", 's');
-    paint(p, 27, 11, rep("█", 38), 's');
+    window(p, 21, 5, 62, 10, 'E', 6, 27, 's');
     // Four lines in a box four rows high: the last line feed scrolls the box.
     paint(p, 22, 6, spaces(40), 'e');
     paint(p, 28, 6, "A Fatal Error Has Occurred!", 'e');

@@ -121,9 +121,7 @@ ConfigRecord Board::stored_config() const
     return r;
 }
 
-RunResult Board::run(const std::vector<std::string>& args,
-                     const std::map<std::string, std::optional<std::string>>& env,
-                     const std::optional<std::string>& input) const
+Environment environment_with(const std::map<std::string, std::optional<std::string>>& changes)
 {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
@@ -132,20 +130,28 @@ RunResult Board::run(const std::vector<std::string>& args,
         if (eq != std::string::npos)
             vars[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    vars["GTPATH"] = gtpath;
-    for (const auto& [k, v] : env) {
+    for (const auto& [k, v] : changes) {
         if (v)
             vars[k] = *v;
         else
             vars.erase(k);
     }
-    std::vector<std::string> env_strings;
+    Environment environment;
     for (const auto& [k, v] : vars)
-        env_strings.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& s : env_strings)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
+        environment.strings.push_back(k + "=" + v);
+    for (auto& text : environment.strings)
+        environment.pointers.push_back(text.data());
+    environment.pointers.push_back(nullptr);
+    return environment;
+}
+
+RunResult Board::run(const std::vector<std::string>& args,
+                     const std::map<std::string, std::optional<std::string>>& env,
+                     const std::optional<std::string>& input) const
+{
+    std::map<std::string, std::optional<std::string>> changes = env;
+    changes.try_emplace("GTPATH", gtpath);
+    Environment environment = environment_with(changes);
 
     std::vector<std::string> argv_strings{program()};
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
@@ -173,7 +179,7 @@ RunResult Board::run(const std::vector<std::string>& args,
     posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
     posix_spawn_file_actions_addchdir_np(&actions, root().c_str());
     pid_t pid;
-    int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.pointers.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);

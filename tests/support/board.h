@@ -71,6 +71,15 @@ public:
     std::string gtpath;  // what GTPATH is set to; the board's folder by default
 };
 
+// The environment of a program started by a test: this process's, with
+// `changes` set, or removed where they are nullopt. `strings` keeps the text
+// that `pointers` (NULL-terminated, for posix_spawn) points into.
+struct Environment {
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+};
+Environment environment_with(const std::map<std::string, std::optional<std::string>>& changes);
+
 // Runs the program in-process on the board, as the BBS's batch would start
 // it: GTPATH the board, the board's file "zelk" as the program's own file,
 // the screen, the console and the record as a new process has them, and
