@@ -148,29 +148,21 @@ TEST(FullDisk, EachWriteFailsCleanlyAndLosesNothing)
         EXPECT_EQ(board.read("TODAY.ANS"), today_ansi);
         EXPECT_EQ(board.read("YEST.TXT"), yesterday_ascii);
     };
+    // The same call on a full disk, with or without an inode to spare.
+    auto returning_caller = [](Board& board, ConfigRecord&) {
+        board.users('1', {{"JOHN SMITH", "Bucksnort, TN", 121, 'A'}});
+        board.caller("JOHN", "SMITH");
+    };
+    auto record_rewritten_bulletins_kept = [&](Board& board) {
+        EXPECT_EQ(call(board, "2026-12-20 10:00:00"), 0);
+        EXPECT_EQ(board.read("ZELK.DAT"), caller_record("JOHN SMITH", "Bucksnort, TN", 121, 2) + old_log.substr(66));
+        bulletins_kept(board);
+    };
     Case cases[] = {
         {"a returning caller: the record is rewritten in place, the bulletins cannot be", false,
-         [](Board& board, ConfigRecord&) {
-             board.users('1', {{"JOHN SMITH", "Bucksnort, TN", 121, 'A'}});
-             board.caller("JOHN", "SMITH");
-         },
-         [&](Board& board) {
-             EXPECT_EQ(call(board, "2026-12-20 10:00:00"), 0);
-             EXPECT_EQ(board.read("ZELK.DAT"),
-                       caller_record("JOHN SMITH", "Bucksnort, TN", 121, 2) + old_log.substr(66));
-             bulletins_kept(board);
-         }},
+         returning_caller, record_rewritten_bulletins_kept},
         {"the same, with no inode left for a temporary bulletin", true,
-         [](Board& board, ConfigRecord&) {
-             board.users('1', {{"JOHN SMITH", "Bucksnort, TN", 121, 'A'}});
-             board.caller("JOHN", "SMITH");
-         },
-         [&](Board& board) {
-             EXPECT_EQ(call(board, "2026-12-20 10:00:00"), 0);
-             EXPECT_EQ(board.read("ZELK.DAT"),
-                       caller_record("JOHN SMITH", "Bucksnort, TN", 121, 2) + old_log.substr(66));
-             bulletins_kept(board);
-         }},
+         returning_caller, record_rewritten_bulletins_kept},
         {"a new caller: the record does not fit", false,
          [](Board& board, ConfigRecord&) {
              board.users('1', {{"NEW CALLER", "Far Away", 5, 'A'}});
