@@ -7,6 +7,7 @@
 
 #include "config/config_screen.h"
 #include "config/config_storage.h"
+#include "dos/diagnostics.h"
 #include "run/bbs_environment.h"
 #include "run/daily_run.h"
 #include "window/console.h"
@@ -94,7 +95,11 @@ int run_program(int argc, char** argv, const std::string& own_file)
         std::printf("%s\n", program_title);
         return 0;
     }
-    return run_to_exit([&] { start(argc, argv, own_file); });
+    int code = run_to_exit([&] { start(argc, argv, own_file); });
+    // The terminal is ours no longer: the lines go below the last picture.
+    for (const std::string& line : take_diagnostics())
+        std::fprintf(stderr, "%s\n", line.c_str());
+    return code;
 }
 
 }  // namespace zelk
