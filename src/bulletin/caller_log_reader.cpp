@@ -47,6 +47,7 @@ void CallerLogReader::rewind()
     offset_ = 0;
     pos_ = len_ = 0;
     ended_ = false;
+    error_ = 0;
 }
 
 bool CallerLogReader::next(CallerRecord& record)
@@ -59,8 +60,10 @@ bool CallerLogReader::next(CallerRecord& record)
         std::memmove(block_.get(), block_.get() + pos_, kept);
         std::size_t got = pread_fully(fd_, block_.get() + kept, block_size - kept, offset_);
         offset_ += static_cast<off_t>(got);
-        if (got < block_size - kept)
+        if (got < block_size - kept) {
             ended_ = true;
+            error_ = errno;
+        }
         pos_ = 0;
         len_ = kept + got;
         if (len_ < sizeof record) {

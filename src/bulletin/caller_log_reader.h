@@ -45,6 +45,10 @@ public:
     // make up a whole record are not a caller and are passed over.
     bool next(CallerRecord& record);
 
+    // Why the last next() ended before the end of the file (errno), or 0.
+    // The bulletins show what could be read; a listing must say it is short.
+    int read_error() const { return error_; }
+
 private:
     static constexpr std::size_t block_size = 65536;
     int fd_ = -1;
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<unsigned char[]> block_;
     std::size_t pos_ = 0, len_ = 0;
     bool ended_ = false;
+    int error_ = 0;
 };
 
 }  // namespace zelk

@@ -69,6 +69,8 @@ std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset
         ssize_t n = ::pread(fd, p + done, size - done, static_cast<off_t>(offset + static_cast<long long>(done)));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = 0;
         if (n <= 0)
             break;
         done += static_cast<std::size_t>(n);

@@ -25,7 +25,8 @@ int open_host_file(const std::string& host, int flags, unsigned mode = 0);
 // Reads exactly `size` bytes unless the file ends first; returns the count.
 std::size_t read_fully(int fd, void* buffer, std::size_t size);
 
-// The same from `offset`, without moving the file position.
+// The same from `offset`, without moving the file position. After a short
+// count errno tells the end of the file (0) from a read that failed.
 std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset);
 
 // Writes all `size` bytes; false on any failure.

@@ -1,5 +1,6 @@
 #include "run/bbs_environment.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,26 +57,27 @@ void upper_case(std::string& text)
             c = static_cast<char>(c - 'a' + 'A');
 }
 
-void read_gt_environment()
+GtEnvironmentRead find_gt_environment()
 {
     BbsEnvironment& env = bbs_environment();
+    GtEnvironmentRead result;
     const char* gtpath = std::getenv("GTPATH");
     if (!gtpath) {
-        std::fputs("\nGTPATH Environment Variable Not Set\n", stdout);
-        std::fflush(stdout);
-        end_program(3);
+        result.status = GtEnvironmentStatus::gtpath_not_set;
+        return result;
     }
     env.gt_dir = gtpath;
     if (env.gt_dir.empty() || !is_path_separator(env.gt_dir.back()))
         env.gt_dir += '\\';
     upper_case(env.gt_dir);
 
-    std::string cnf_path = env.gt_dir + "GT.CNF";
+    result.cnf_path = env.gt_dir + "GT.CNF";
     DosTextFile cnf;
-    if (!cnf.open(cnf_path)) {
-        console_text_color(4);
-        console_printf("\nUnable To Open %s\n", cnf_path.c_str());
-        end_program(3);
+    errno = 0;
+    if (!cnf.open(result.cnf_path)) {
+        result.status = GtEnvironmentStatus::gt_cnf_unopened;
+        result.error = errno;
+        return result;
     }
     std::string line;
     while (cnf.read_piece(line, 78)) {
@@ -83,6 +85,24 @@ void read_gt_environment()
             env.lan_path = lan_path_from(line.substr(3));
             break;
         }
+    }
+    return result;
+}
+
+void read_gt_environment()
+{
+    GtEnvironmentRead found = find_gt_environment();
+    switch (found.status) {
+    case GtEnvironmentStatus::found:
+        return;
+    case GtEnvironmentStatus::gtpath_not_set:
+        std::fputs("\nGTPATH Environment Variable Not Set\n", stdout);
+        std::fflush(stdout);
+        end_program(3);
+    case GtEnvironmentStatus::gt_cnf_unopened:
+        console_text_color(4);
+        console_printf("\nUnable To Open %s\n", found.cnf_path.c_str());
+        end_program(3);
     }
 }
 

@@ -20,6 +20,18 @@ inline const std::string& data_dir()
     return env.lan_path ? *env.lan_path : env.gt_dir;
 }
 
+enum class GtEnvironmentStatus { found, gtpath_not_set, gt_cnf_unopened };
+
+struct GtEnvironmentRead {
+    GtEnvironmentStatus status = GtEnvironmentStatus::found;
+    std::string cnf_path;  // GT.CNF in gt_dir, once GTPATH was found
+    int error = 0;         // why GT.CNF could not be opened
+};
+
+// Fills gt_dir and lan_path as far as they can be found, and says what
+// stopped it; shows nothing, so that each mode can tell it its own way.
+GtEnvironmentRead find_gt_environment();
+
 // Fills gt_dir and lan_path; ends the program with exit code 3 when GTPATH
 // is not set or GT.CNF cannot be opened.
 void read_gt_environment();

@@ -9,6 +9,7 @@
 #include "config/config_storage.h"
 #include "dos/diagnostics.h"
 #include "run/bbs_environment.h"
+#include "run/caller_list.h"
 #include "run/daily_run.h"
 #include "window/console.h"
 #include "window/framed_screen.h"
@@ -23,11 +24,14 @@ void print_usage()
 {
     std::printf(
         "Usage: zelk [CONFIG]\n"
+        "       zelk --list [--csv]\n"
         "\n"
         "Run without an argument after every call: logs the caller of GTPATH's\n"
         "GTUSER.BBS in ZELK.DAT and rewrites the Todays Callers bulletins.\n"
         "Run with CONFIG (or /CONFIG, -CONFIG) to edit the settings kept in this\n"
         "program's own file.\n"
+        "Run with --list to print today's callers from ZELK.DAT, one JSON object\n"
+        "per line (--csv: CSV with a header line); nothing is changed.\n"
         "\n"
         "Exit codes: 0 done; 1 GTUSER.BBS or ZELK.DAT unusable, or an incomplete\n"
         "logon; 2 the user control file or the program file unusable; 3 GTPATH\n"
@@ -95,7 +99,12 @@ int run_program(int argc, char** argv, const std::string& own_file)
         std::printf("%s\n", program_title);
         return 0;
     }
-    int code = run_to_exit([&] { start(argc, argv, own_file); });
+    int code = run_to_exit([&] {
+        // Today's callers for scripts: no configuration, no screen, no change.
+        if (argc > 1 && asks_for_list(argv[1]))
+            list_today_callers(argc - 2, argv + 2);
+        start(argc, argv, own_file);
+    });
     // The terminal is ours no longer: the lines go below the last picture.
     for (const std::string& line : take_diagnostics())
         std::fprintf(stderr, "%s\n", line.c_str());

@@ -1,0 +1,67 @@
+// zelk --list typed at a terminal: plain lines where the shell's output goes,
+// no picture, the terminal's settings as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/tmux_board.h"
+
+namespace zelk::test {
+namespace {
+
+std::string without_trailing_blanks(std::string text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+TEST(TerminalCallerList, TheListAndItsFailuresArePlainLines)
+{
+    if (std::string why = TmuxPane::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    struct Case {
+        const char* what;
+        bool gt_cnf;
+        std::vector<std::string> args;
+        int exit_code;
+        std::vector<std::string> rows;  // from the top of the pane
+    };
+    const Case cases[] = {
+        {"the list", true, {"--list"}, 0,
+         {"{\"name\":\"Jürgen Sm\\\"ö\\\"\",\"city\":\"K\\u001bln\",\"calls_today\":2,\"total_calls\":120}", ""}},
+        {"the list as CSV", true, {"--list", "--csv"}, 0,
+         {"name,city,calls_today,total_calls", "\"Jürgen Sm\"\"ö\"\"\",K←ln,2,120", ""}},
+        {"GT.CNF missing", false, {"--list"}, 3, {"zelk: Unable To Open: "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board board;
+        if (c.gt_cnf)
+            board.gt_cnf("\r\n");
+        board.write("ZELK.DAT", caller_record("J\x81rgen Sm\"\x94\"", "K\x1bln", 120, 2));
+        install_copy(board, nullptr);
+        TmuxPane pane;
+        ASSERT_TRUE(pane.start(board_program(board, c.args)));
+        ASSERT_EQ(pane.wait_for_exit(), c.exit_code);
+        ASSERT_TRUE(pane.wait_for_text(c.rows.front()));
+        PaneScreen screen = pane.screen();
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            std::string row = without_trailing_blanks(screen.text(static_cast<int>(i) + 1));
+            if (c.exit_code == 0)
+                EXPECT_EQ(row, c.rows[i]) << "row " << i + 1;
+            else
+                EXPECT_EQ(row.rfind(c.rows[i], 0), 0u) << row;
+        }
+        // Nothing was drawn: every cell in the terminal's own colours.
+        for (int row = 1; row <= screen.height(); ++row)
+            for (int column = 1; column <= 80; ++column) {
+                EXPECT_EQ(screen.at(column, row).fg, terminal_default) << column << "," << row;
+                EXPECT_EQ(screen.at(column, row).bg, terminal_default) << column << "," << row;
+            }
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+    }
+}
+
+}  // namespace
+}  // namespace zelk::test
