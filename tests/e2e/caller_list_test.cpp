@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -232,6 +234,19 @@ TEST_F(CallerList, ALogHeldByACountingNodeIsWaitedForThenRefused)
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "{\"name\":\"ANN LEE\",\"city\":\"CORK\",\"calls_today\":1,\"total_calls\":7}\n");
     ::close(held);
+}
+
+TEST_F(CallerList, AListThatCannotBeWrittenIsNotASuccess)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full here to stand for a full disk";
+    board.write("lan/ZELK.DAT", caller_record("ANN LEE", "CORK", 7, 1));
+    std::string command = "cd '" + board.root() + "' && GTPATH='" + board.root() + "' '" + board.program() +
+                          "' --list </dev/null >/dev/full 2>'" + scratch.file("err") + "'";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_file(scratch.file("err")), "zelk: cannot write the list: " + std::string(std::strerror(ENOSPC)) + "\n");
 }
 
 }  // namespace
