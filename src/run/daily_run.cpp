@@ -167,6 +167,9 @@ void yesterday_bulletins(DayPending kind)
 {
     std::string set_aside = in_data_dir(set_aside_log_name);
     int fd = kind == DayPending::list ? open_host_file(set_aside, O_RDONLY | O_NONBLOCK) : -1;
+    // A list whose log has gone was written before the log was deleted.
+    if (kind == DayPending::list && fd < 0)
+        return;
     write_yesterday_bulletins(config(), data_dir(), HeldLog{fd});
     fault_point(6);
     if (fd >= 0) {
@@ -207,9 +210,11 @@ void turn_the_day(std::int32_t day_stamp, int today)
 
     BoardDay board = read_board_day(hold.day_fd);
     if (!board.known) {
-        // The first turn of a board whose day lived only in the program file.
+        // The first turn of a board whose day lived only in the program file:
+        // the day is written here before the program file gets the new one.
         board.known = true;
         board.day = stored_last_run_day(cfg.last_run_day);
+        set_day(hold.day_fd, board);
     }
     if (board.pending != DayPending::none) {
         yesterday_bulletins(board.pending);
