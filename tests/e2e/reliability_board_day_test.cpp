@@ -293,3 +293,57 @@ TEST_F(BoardDayTest, ACopyOwnedByAnotherUserButWritableByTheGroupIsSaved)
 
 }  // namespace
 }  // namespace zelk::test
+
+namespace zelk::test {
+namespace {
+
+// Links planted by another user (nobody) in folders others may write are
+// not followed for any file the run writes; the sysop's own links are.
+TEST(LinksInSharedFolders, AnotherUsersLinkIsNotFollowedTheSysopsIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant a link owned by another user";
+    Board board;
+    board.gt_cnf("\r\n");
+    board.users('1', {{"ANN ALPHA", "Alpha Town", 10, 'A'}});
+    board.caller("ANN", "ALPHA");
+    std::string shared = board.file("public");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);  // sticky, like /tmp
+    ASSERT_EQ(::mkdir(board.file("safe").c_str(), 0700), 0);
+    write_file(board.file("safe/VICTIM"), "root's own");
+    ::chmod(board.file("safe/VICTIM").c_str(), 0600);
+    // The attacker's: one to an existing file, one to a name not there yet.
+    ASSERT_EQ(::symlink(board.file("safe/VICTIM").c_str(), (shared + "/TODAY.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink(board.file("safe/NEW").c_str(), (shared + "/TODAY.ANS").c_str()), 0);
+    ASSERT_EQ(::lchown((shared + "/TODAY.TXT").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::lchown((shared + "/TODAY.ANS").c_str(), 65534, 65534), 0);
+    // The sysop's (root's) own link in the same folder.
+    ASSERT_EQ(::symlink(board.file("safe/MINE.TXT").c_str(), (shared + "/YEST.TXT").c_str()), 0);
+
+    ConfigRecord cfg = default_config();
+    cfg.last_run_day = utc_midnight(2026, 12, 21);
+    std::snprintf(cfg.today_ascii_path, sizeof cfg.today_ascii_path, "%s", (shared + "/TODAY.TXT").c_str());
+    std::snprintf(cfg.today_ansi_path, sizeof cfg.today_ansi_path, "%s", (shared + "/TODAY.ANS").c_str());
+    std::snprintf(cfg.yesterday_ascii_path, sizeof cfg.yesterday_ascii_path, "%s", (shared + "/YEST.TXT").c_str());
+    board.install(cfg);
+    RunResult r = board.run({}, {{"ZELK_NOW", "2026-12-22 09:00:00"}, {"TZ", "UTC"}});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file(board.file("safe/VICTIM")), "root's own");
+    EXPECT_FALSE(std::filesystem::exists(board.file("safe/NEW")));
+    EXPECT_NE(read_file(board.file("safe/MINE.TXT")).find("No Data Currently On File"), std::string::npos);
+    EXPECT_NE(r.err.find("a link of another user"), std::string::npos) << r.err;
+
+    // ZELK.DAT planted as a link in a board folder others may write: the log
+    // cannot be opened, the file outside the board is left alone.
+    ASSERT_EQ(::chmod(board.root().c_str(), 0777), 0);
+    ::unlink(board.file("ZELK.DAT").c_str());
+    ASSERT_EQ(::symlink(board.file("safe/VICTIM").c_str(), board.file("ZELK.DAT").c_str()), 0);
+    ASSERT_EQ(::lchown(board.file("ZELK.DAT").c_str(), 65534, 65534), 0);
+    board.users('1', {{"ANN ALPHA", "Alpha Town", 11, 'A'}});
+    EXPECT_EQ(board.run({}, {{"ZELK_NOW", "2026-12-22 10:00:00"}, {"TZ", "UTC"}}).exit_code, 1);
+    EXPECT_EQ(read_file(board.file("safe/VICTIM")), "root's own");
+}
+
+}  // namespace
+}  // namespace zelk::test
