@@ -191,7 +191,10 @@ SaveResult save_config(const ConfigRecord& record, const std::string& path)
 SaveResult save_config_settings(const ConfigRecord& record, const std::string& path)
 {
     return save_with(path, [&](ConfigRecord& stored, bool has_stored) {
-        std::int32_t day = has_stored ? stored.last_run_day : record.last_run_day;
+        // The record is packed: its fields are copied, never bound.
+        std::int32_t day = record.last_run_day;
+        if (has_stored)
+            day = stored.last_run_day;
         stored = record;
         stored.last_run_day = day;
     });
