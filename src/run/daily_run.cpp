@@ -206,6 +206,10 @@ void turn_the_day(std::int32_t day_stamp, int today)
     hold.log = open_locked(log_path, LockKind::exclusive);
     if (hold.log.status != LockedOpen::locked)
         report_log_unusable("Unable to Open", log_path, status_window);
+    // Made to be locked, and nobody counted a call in it before we had the
+    // lock: no log. (A node may open and lock a file the moment it is made.)
+    struct stat held;
+    bool made_empty = hold.log.created && ::fstat(hold.log.fd, &held) == 0 && held.st_size == 0;
     fault_point(1);
 
     BoardDay board = read_board_day(hold.day_fd);
@@ -226,7 +230,7 @@ void turn_the_day(std::int32_t day_stamp, int today)
     bool aside = ::lstat(set_aside.c_str(), &st) == 0;
 
     if (!turn_due(board.day, today)) {
-        if (hold.log.created)
+        if (made_empty)
             ::unlink(host_path(log_path).c_str());
         keep_program_day(board.day);
         return;
@@ -243,7 +247,7 @@ void turn_the_day(std::int32_t day_stamp, int today)
 
     // Step 2. A log made just now to be locked is none.
     std::string host_log = host_path(log_path);
-    if (!aside && log_is_yesterdays && !hold.log.created) {
+    if (!aside && log_is_yesterdays && !made_empty) {
         aside = ::rename(host_log.c_str(), set_aside.c_str()) == 0;
     } else {
         if (!aside || !log_is_yesterdays)
