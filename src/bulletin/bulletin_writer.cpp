@@ -36,11 +36,8 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
     if (!ascii && !ansi) {
         if (today)
             return bulletins_done;
-        if (held) {
-            if (held->fd >= 0)
-                dos_delete(log_path);
+        if (held)
             return bulletins_done;
-        }
         // Not while another node is counting a call in it.
         CallerLogReader log;
         if (log.open(log_path) == LogOpen::busy)
@@ -85,7 +82,7 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
         ansi_out.commit();
     // Deleted while still locked: a node waiting to count a call then finds
     // the log gone and starts the new one, instead of writing into this.
-    if (!today && state == LogOpen::opened)
+    if (!today && !held && state == LogOpen::opened)
         dos_delete(log_path);
     log.close();
     return bulletins_done;

@@ -20,10 +20,10 @@ int write_today_bulletins(const ConfigRecord& config, std::string_view data_dir)
 // (but leaves a log that could not be opened alone).
 int write_yesterday_bulletins(const ConfigRecord& config, std::string_view data_dir);
 
-// The log as the node that holds its exclusive lock across the change of
-// day hands it over: that descriptor (read from its first byte), or -1 when
-// the log is to be taken as missing. The log is not opened again, and the
-// caller closes the descriptor, after the delete, which is done here as above.
+// The log as the node that holds the change of day hands it over: that
+// descriptor (read from its first byte), or -1 when the log is to be taken
+// as missing. The log is neither opened again nor deleted here: its holder
+// closes and deletes it.
 struct HeldLog {
     int fd = -1;
 };

@@ -82,10 +82,12 @@ void show_save_failure(const std::string& reason)
 }
 
 // A failed save is shown and the edits stay, so that the sysop can put the
-// cause right and save again, or leave with Esc.
+// cause right and save again, or leave with Esc. The day of the last run is
+// the daily run's: a screen left open across a change of day keeps the day
+// the nodes have stored since.
 void save_and_exit()
 {
-    SaveResult saved = save_config();
+    SaveResult saved = save_config_settings(config(), program_path());
     if (!saved.ok) {
         show_save_failure(saved.reason);
         return;

@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "dos/dos_file.h"
+#include "dos/file_lock.h"
+#include "dos/file_replace.h"
 #include "window/console.h"
 #include "window/program_exit.h"
 
@@ -49,14 +52,6 @@ bool has_tail(int fd, off_t size)
 
 std::string error_text(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
-std::string directory_of(const std::string& path)
-{
-    std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool copy_bytes(int from, int to, off_t count)
 {
     char buffer[1 << 16];
@@ -75,13 +70,92 @@ bool copy_bytes(int from, int to, off_t count)
     return true;
 }
 
-// Root may write anything; for root a file without any write permission bit
-// counts as read-only, so that a sysop's chmod a-w means the same for all.
-bool may_write(const std::string& path, const struct stat& st)
+// Every writer of a program file (the daily runs of all nodes, configuration
+// screens) takes this lock in the file's folder before it reads the stored
+// record, and keeps it until the new file is in place. The program file
+// itself is no use for that: it is replaced, and a lock goes with the old one.
+constexpr char writers_lock_name[] = ".ZELK.LCK";
+
+struct WritersLock {
+    int fd = -1;
+    explicit WritersLock(int folder)
+    {
+        fd = ::openat(folder, writers_lock_name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        struct stat st;
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            fd = -1;
+        }
+        // Without a lock file (a folder we may not add to) the save fails
+        // at its temporary anyway; a lock that does not come in time is
+        // waited out no longer than a node waits for the log.
+        if (fd >= 0)
+            lock_whole_file(fd, LockKind::exclusive, lock_wait());
+    }
+    ~WritersLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+using RecordChange = std::function<void(ConfigRecord& stored, bool has_stored)>;
+
+SaveResult save_with(const std::string& path, const RecordChange& change)
 {
-    if (::geteuid() == 0)
-        return (st.st_mode & 0222) != 0;
-    return ::access(path.c_str(), W_OK) == 0;
+    FileReplacement replacement;
+    ReplaceOptions options;
+    options.keep_times = true;
+    options.root_respects_read_only = true;
+    // The lock is taken in the folder the walk ends in; a first walk finds it.
+    WritePlace place = find_write_place(path);
+    if (place.refused_link)
+        return {false, "not following a link of another user in a folder others may write"};
+    if (!place.ok())
+        return {false, error_text("cannot open the program file", place.error)};
+    WritersLock lock(place.dir);
+
+    switch (replacement.begin(path, options)) {
+    case ReplaceStart::ready:
+        break;
+    case ReplaceStart::refused_link:
+        return {false, "not following a link of another user in a folder others may write"};
+    case ReplaceStart::not_writable:
+        return {false, "the program file is read-only"};
+    case ReplaceStart::in_place:
+    case ReplaceStart::failed:
+        return {false, error_text("cannot write in the program's folder", replacement.error())};
+    }
+    const struct stat& old = replacement.old_state();
+    int fd = ::openat(replacement.folder(), replacement.name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {false, error_text("cannot open the program file", errno)};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_dev != old.st_dev || st.st_ino != old.st_ino) {
+        ::close(fd);
+        return {false, "the program file was replaced while it was being saved"};
+    }
+
+    // The record as the file holds it at this moment, under the lock.
+    bool stored = has_tail(fd, st.st_size);
+    ConfigRecord record;
+    std::memset(&record, 0, sizeof record);
+    if (stored && pread_fully(fd, &record, sizeof record, st.st_size - static_cast<off_t>(sizeof record)) != sizeof record)
+        stored = false;
+    change(record, stored);
+
+    off_t keep = stored ? st.st_size - static_cast<off_t>(sizeof record) : st.st_size;
+    int out = replacement.fd();
+    bool written = copy_bytes(fd, out, keep);
+    int e = errno ? errno : EIO;
+    ::close(fd);
+    if (!written)
+        return {false, error_text("cannot copy the program file", e)};
+    if ((!stored && !write_fully(out, "\nConfig!", 8)) || !write_fully(out, &record, sizeof record))
+        return {false, error_text("cannot write the program file", errno)};
+    if (!replacement.commit())
+        return {false, error_text("cannot replace the program file", replacement.error())};
+    return {true, {}};
 }
 
 }  // namespace
@@ -111,79 +185,28 @@ int load_config(ConfigRecord& record, const std::string& path)
 
 SaveResult save_config(const ConfigRecord& record, const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {false, error_text("cannot open the program file", errno)};
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        int e = errno;
-        ::close(fd);
-        return {false, error_text("cannot read the program file's details", e)};
-    }
-    if (!S_ISREG(st.st_mode) || !may_write(path, st)) {
-        ::close(fd);
-        return {false, "the program file is read-only"};
-    }
+    return save_with(path, [&](ConfigRecord& stored, bool) { stored = record; });
+}
 
-    std::string directory = directory_of(path);
-    std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    std::string temp = directory + "/." + base + ".save-XXXXXX";
-    int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        int e = errno;
-        ::close(fd);
-        return {false, error_text("cannot write in the program's folder", e)};
-    }
+SaveResult save_config_settings(const ConfigRecord& record, const std::string& path)
+{
+    return save_with(path, [&](ConfigRecord& stored, bool has_stored) {
+        // The record is packed: its fields are copied, never bound.
+        std::int32_t day = record.last_run_day;
+        if (has_stored)
+            day = stored.last_run_day;
+        stored = record;
+        stored.last_run_day = day;
+    });
+}
 
-    auto fail = [&](const char* what, int error) {
-        ::close(out);
-        ::unlink(temp.c_str());
-        ::close(fd);
-        return SaveResult{false, error_text(what, error)};
-    };
-
-    bool stored = has_tail(fd, st.st_size);
-    off_t keep = stored ? st.st_size - static_cast<off_t>(sizeof record) : st.st_size;
-    if (!copy_bytes(fd, out, keep))
-        return fail("cannot copy the program file", errno ? errno : EIO);
-    if (!stored && !write_fully(out, "\nConfig!", 8))
-        return fail("cannot write the program file", errno);
-    if (!write_fully(out, &record, sizeof record))
-        return fail("cannot write the program file", errno);
-
-    if (::fchmod(out, st.st_mode & 07777) != 0)
-        return fail("cannot keep the program file's permissions", errno);
-    if (::fchown(out, st.st_uid, st.st_gid) != 0) {
-        struct stat mine;
-        if (::fstat(out, &mine) != 0 || mine.st_uid != st.st_uid || mine.st_gid != st.st_gid)
-            return fail("cannot keep the program file's owner", errno);
-    }
-    // The setuid/setgid bits are cleared by fchown; set the mode once more.
-    if (::fchmod(out, st.st_mode & 07777) != 0)
-        return fail("cannot keep the program file's permissions", errno);
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::futimens(out, times) != 0)
-        return fail("cannot keep the program file's date and time", errno);
-    if (::fsync(out) != 0)
-        return fail("cannot write the program file to disk", errno);
-    if (::close(out) != 0) {
-        int e = errno;
-        ::unlink(temp.c_str());
-        ::close(fd);
-        return {false, error_text("cannot write the program file to disk", e)};
-    }
-    ::close(fd);
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(temp.c_str());
-        return {false, error_text("cannot replace the program file", e)};
-    }
-    int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {true, {}};
+SaveResult save_config_day(std::int32_t day, const ConfigRecord& fallback, const std::string& path)
+{
+    return save_with(path, [&](ConfigRecord& stored, bool has_stored) {
+        if (!has_stored)
+            stored = fallback;
+        stored.last_run_day = day;
+    });
 }
 
 }  // namespace zelk

@@ -26,9 +26,19 @@ struct SaveResult {
 
 // Writes the record into the program file. A running program cannot be
 // written in place, so the file is replaced whole: a copy with the new tail
-// is written beside it, given the original's mode, owner and times, flushed
-// and renamed over it. On any failure the program file is left untouched.
+// is written beside it, given the original's mode, owner (where the system
+// lets us: else the saving user's, in the old group where it may) and
+// times, flushed and renamed over it. On any failure the program file is
+// left untouched. Writers of one program file take turns (a lock file in its
+// folder), and each reads the stored record again once it has its turn.
 SaveResult save_config(const ConfigRecord& record, const std::string& path);
-inline SaveResult save_config() { return save_config(config(), program_path()); }
+
+// The configuration screen's save: every setting from `record`, the day of
+// the last run as the file holds it (the screen never changes that).
+SaveResult save_config_settings(const ConfigRecord& record, const std::string& path);
+
+// The daily run's save: only the day, into the record the file holds
+// (`fallback` when it holds none).
+SaveResult save_config_day(std::int32_t day, const ConfigRecord& fallback, const std::string& path);
 
 }  // namespace zelk

@@ -12,6 +12,7 @@
 
 #include "dos/dos_file.h"
 #include "dos/dos_path.h"
+#include "dos/file_replace.h"
 
 namespace zelk {
 namespace {
@@ -88,12 +89,13 @@ int open_for(const std::string& host, LockKind kind, bool& created)
     created = false;
     if (kind == LockKind::shared)
         return open_host_file(host, O_RDONLY);
+    // Written: no link of another user in a folder others may write.
     for (;;) {
-        int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
+        int fd = open_for_writing(host, O_RDWR);
         if (fd >= 0 || errno != ENOENT)
             return fd;
         // Only the node that makes the file says it did.
-        fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = open_for_writing(host, O_RDWR | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             created = true;
             return fd;

@@ -2,15 +2,18 @@
 // new contents replace the old ones only once they are completely on disk.
 //
 // The bytes go to a temporary file beside the target, which is renamed over
-// it by commit(). Someone reading the file on another node therefore sees
-// either the old or the new contents, never half of them, and a write that
-// fails midway (a full disk) leaves the old file as it was. A directory that
-// does not let us create the temporary file gets the target opened in place,
-// truncated, as a DOS program would have done.
+// it by commit() (see file_replace.h, also for the links that are followed).
+// Someone reading the file on another node therefore sees either the old or
+// the new contents, never half of them, and a write that fails midway (a
+// full disk) leaves the old file as it was. A directory that does not let us
+// create the temporary file gets the target opened in place, truncated, as a
+// DOS program would have done.
 #pragma once
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "dos/file_replace.h"
 
 namespace zelk {
 
@@ -21,7 +24,8 @@ public:
     DosTextOutput& operator=(const DosTextOutput&) = delete;
     ~DosTextOutput();  // a file never committed is abandoned
 
-    // False when the file cannot be written at all; nothing is reported.
+    // False when the file cannot be written at all; nothing is reported,
+    // except a link of another user that is not followed.
     // `to_disk`: commit() waits until the contents are on the disk before the
     // rename, so that even a power cut cannot leave an empty file behind; a
     // file that is written again soon anyway can go without that wait.
@@ -84,8 +88,7 @@ private:
     bool failed_ = false;
     bool in_place_ = false;
     bool to_disk_ = true;
-    std::string target_;     // the file that receives the contents
-    std::string temporary_;  // empty when writing in place
+    FileReplacement replacement_;
     std::size_t used_ = 0;
     // Bytes in the file so far, and how many of them the disk was told to
     // start writing.

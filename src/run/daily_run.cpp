@@ -1,6 +1,7 @@
 #include "run/daily_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -9,9 +10,13 @@
 #include "bulletin/caller_record.h"
 #include "config/config_storage.h"
 #include "dos/clock.h"
+#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
+#include "dos/dos_path.h"
 #include "dos/file_lock.h"
+#include "dos/file_replace.h"
 #include "run/bbs_environment.h"
+#include "run/board_day.h"
 #include "run/caller_log.h"
 #include "run/caller_name.h"
 #include "run/entry.h"
@@ -51,6 +56,17 @@ void today_bulletins()
         report_log_unusable("Unable to Open", data_dir() + caller_log_name, status_window);
 }
 
+// After a counted call the run has done its job even when the log is held
+// too long for today's bulletins: the next call writes them.
+bool today_bulletins_after_count()
+{
+    if (write_today_bulletins(config(), data_dir()) != bulletins_log_busy)
+        return true;
+    diagnose_file("today's bulletins not written: the log was held too long by another node",
+                  data_dir() + caller_log_name);
+    return false;
+}
+
 [[noreturn]] void show_credits_and_end(int code)
 {
     show_credits();
@@ -67,19 +83,36 @@ void today_bulletins()
     end_program(2);
 }
 
+void (*turn_fault)(int step) = nullptr;
+
+// A test's stand-in for a kill at a step of the change of day.
+void fault_point(int step)
+{
+    if (turn_fault)
+        turn_fault(step);
+}
+
 // The calendar date a stamp stands for. A stamp is "now less the local time
 // of day", which on a day of a clock change lies up to an hour (two, in a
 // few zones' history) before or after that day's true midnight, so the date
 // is read half a day later, where no clock change can move it off its day.
 int stamp_date(std::int64_t stamp) { return local_date(stamp + 12 * 3600); }
 
-bool first_run_on(std::int32_t last_run_day, int today)
+// A board's day exactly one date after ours was turned by a node whose clock
+// is ahead of ours: ours is not to turn it back. Two or more dates after
+// ours is a clock set right again, and the day turns as on any other gap.
+bool turn_due(std::int32_t board_day, int today)
 {
-    return last_run_day == 0 || stamp_date(last_run_day) != today;
+    if (board_day == 0)
+        return true;
+    int date = stamp_date(board_day);
+    return date != today && date != add_days(today, 1);
 }
 
-// The day as the program file holds it now: all nodes of a board may run
-// this one file, and another node may have turned the day since we loaded it.
+std::string in_data_dir(const char* name) { return host_path(data_dir() + name); }
+
+// The day as the program file holds it now: nodes may run this one file,
+// and another node may have turned the day since we loaded it.
 std::int32_t stored_last_run_day(std::int32_t fallback)
 {
     // load_config ends the program over a file it cannot open; here, an
@@ -94,71 +127,169 @@ std::int32_t stored_last_run_day(std::int32_t fallback)
     return scratch.last_run_day;
 }
 
-// The log held under its exclusive lock across the change of day. Going out
-// of scope (on every way out, the program's end included) gives the lock up;
-// a log that is to go is deleted first, while no other node can touch it.
-struct DayChangeHold {
-    std::string path;
+// A copy of the program that another node's turn has left behind gets the
+// board's day too; not being able to write it only costs this copy's record.
+void keep_program_day(std::int32_t day)
+{
+    if (config().last_run_day == day)
+        return;
+    config().last_run_day = day;
+    if (stored_last_run_day(day) == day)
+        return;
+    SaveResult saved = save_config_day(day, config(), program_path());
+    if (!saved.ok)
+        diagnose("cannot keep the day in " + program_path() + ": " + saved.reason);
+}
+
+// Files of the turn held to the end of it, on every way out, the program's
+// end included; giving them up gives up their locks.
+struct TurnHold {
+    int day_fd = -1;
     LockedFile log;
-    bool remove = false;
-    ~DayChangeHold()
+    ~TurnHold()
     {
-        if (log.fd < 0)
-            return;
-        if (remove)
-            dos_delete(path);
-        ::close(log.fd);
+        if (log.fd >= 0)
+            ::close(log.fd);
+        if (day_fd >= 0)
+            ::close(day_fd);
     }
 };
 
-// Under the exclusive lock on the log. The first runs of the day on several
-// nodes meet here: one of them turns the day while the others wait, and they
-// then find it turned. A missing log is made, to have something to lock, and
-// goes again at the end: it is taken as missing all the same.
+void set_day(int fd, const BoardDay& day)
+{
+    if (!write_board_day(fd, day))
+        report_log_unusable("Unable to Write", data_dir() + board_day_name, status_window);
+}
+
+// Yesterday's bulletins from the set-aside log, which goes once they are on
+// the disk; or, for a day that has no log, the bulletins that say so.
+void yesterday_bulletins(DayPending kind)
+{
+    std::string set_aside = in_data_dir(set_aside_log_name);
+    int fd = kind == DayPending::list ? open_host_file(set_aside, O_RDONLY | O_NONBLOCK) : -1;
+    // A list whose log has gone was written before the log was deleted.
+    if (kind == DayPending::list && fd < 0)
+        return;
+    write_yesterday_bulletins(config(), data_dir(), HeldLog{fd});
+    fault_point(6);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(set_aside.c_str());
+    }
+}
+
+// The change of day, as a journal that a run killed at any step leaves for
+// the next one to finish, under the lock on the board's day (ZELK.DAY):
+//   1. the program file's day is saved (a file that cannot be written stops
+//      the turn before anything else has moved);
+//   2. the log is renamed aside to ZELK.OLD (when it lists yesterday) or
+//      deleted (when it does not): a log that is not there is the new day's;
+//   3. ZELK.DAY gets the new day with what is still to do (LIST or EMPTY);
+//   4. yesterday's bulletins are written, ZELK.OLD is deleted;
+//   5. ZELK.DAY loses its LIST or EMPTY.
+// A ZELK.OLD found while ZELK.DAY has no LIST is one of a turn killed after
+// step 2: it is the log of the day ZELK.DAY still holds.
 void turn_the_day(std::int32_t day_stamp, int today)
 {
     ConfigRecord& cfg = config();
-    DayChangeHold hold;
-    hold.path = data_dir() + caller_log_name;
-    hold.log = open_locked(hold.path, LockKind::exclusive);
+    TurnHold hold;
+    std::string day_path = data_dir() + board_day_name;
+    std::string log_path = data_dir() + caller_log_name;
+    std::string host_day = host_path(day_path);
+    hold.day_fd = open_for_writing(host_day, O_RDWR | O_CREAT, 0666);
+    if (hold.day_fd < 0 || !lock_whole_file(hold.day_fd, LockKind::exclusive, lock_wait())) {
+        if (hold.day_fd < 0)
+            diagnose_file("cannot open the board's day", day_path, errno);
+        report_log_unusable("Unable to Open", log_path, status_window);
+    }
+    // Counting a call waits for the turn.
+    hold.log = open_locked(log_path, LockKind::exclusive);
     if (hold.log.status != LockedOpen::locked)
-        report_log_unusable("Unable to Open", hold.path, status_window);
-    hold.remove = hold.log.created;
+        report_log_unusable("Unable to Open", log_path, status_window);
+    // Made to be locked, and nobody counted a call in it before we had the
+    // lock: no log. (A node may open and lock a file the moment it is made.)
+    struct stat held;
+    bool made_empty = hold.log.created && ::fstat(hold.log.fd, &held) == 0 && held.st_size == 0;
+    fault_point(1);
 
-    std::int32_t loaded = cfg.last_run_day;
-    std::int32_t stored = stored_last_run_day(loaded);
-    // Turned by another node meanwhile, to today, or to a later day on a
-    // node whose clock is ahead of ours: not ours to turn back.
-    if (!first_run_on(stored, today) || (stored != loaded && stored > day_stamp)) {
-        cfg.last_run_day = stored;
+    BoardDay board = read_board_day(hold.day_fd);
+    if (!board.known) {
+        // The first turn of a board whose day lived only in the program file:
+        // the day is written here before the program file gets the new one.
+        board.known = true;
+        board.day = stored_last_run_day(cfg.last_run_day);
+        set_day(hold.day_fd, board);
+    }
+    if (board.pending != DayPending::none) {
+        yesterday_bulletins(board.pending);
+        board.pending = DayPending::none;
+        set_day(hold.day_fd, board);
+    }
+    std::string set_aside = in_data_dir(set_aside_log_name);
+    struct stat st;
+    bool aside = ::lstat(set_aside.c_str(), &st) == 0;
+
+    if (!turn_due(board.day, today)) {
+        if (made_empty)
+            ::unlink(host_path(log_path).c_str());
+        keep_program_day(board.day);
         return;
     }
-    bool last_run_yesterday = stored != 0 && stamp_date(stored) == add_days(today, -1);
+    bool log_is_yesterdays = board.day != 0 && stamp_date(board.day) == add_days(today, -1);
 
-    // The day is stored before anything is deleted: a program file that
-    // cannot be written would otherwise make every run the first of a new day.
+    // Step 1. The day is stored before anything is moved: a program file
+    // that cannot be written would otherwise make every run the first of a
+    // new day.
     cfg.last_run_day = day_stamp;
-    if (!save_config().ok)
+    if (!save_config_day(day_stamp, cfg, program_path()).ok)
         cannot_save_config();
+    fault_point(2);
 
-    if (hold.log.created || !last_run_yesterday) {
-        // Yesterday's bulletins say that no data is on file; the log goes
-        // when the hold ends.
-        hold.remove = true;
-        write_yesterday_bulletins(cfg, data_dir(), HeldLog{-1});
+    // Step 2. A log made just now to be locked is none.
+    std::string host_log = host_path(log_path);
+    if (!aside && log_is_yesterdays && !made_empty) {
+        aside = ::rename(host_log.c_str(), set_aside.c_str()) == 0;
     } else {
-        write_yesterday_bulletins(cfg, data_dir(), HeldLog{hold.log.fd});
+        if (!aside || !log_is_yesterdays)
+            ::unlink(host_log.c_str());
+        if (aside && !log_is_yesterdays)
+            aside = ::unlink(set_aside.c_str()) != 0;
     }
+    fault_point(3);
+
+    // Step 3.
+    BoardDay turned{true, day_stamp, aside && log_is_yesterdays ? DayPending::list : DayPending::empty};
+    set_day(hold.day_fd, turned);
+    fault_point(4);
+    ::close(hold.log.fd);  // nodes may count the new day's calls now
+    hold.log.fd = -1;
+    fault_point(5);
+
+    // Step 4.
+    yesterday_bulletins(turned.pending);
+    fault_point(7);
+
+    // Step 5.
+    turned.pending = DayPending::none;
+    set_day(hold.day_fd, turned);
 }
 
 // The first run of a day turns the log into yesterday's bulletins. Days are
 // told apart by their local calendar dates, so that the hour a clock change
-// moves midnight by is never taken for a new day.
+// moves midnight by is never taken for a new day. A turn that a killed run
+// left unfinished is finished first.
 void change_of_day(std::int32_t day_stamp, std::int64_t now)
 {
     int today = local_date(now);
-    if (!first_run_on(config().last_run_day, today))
+    BoardDay board = peek_board_day(in_data_dir(board_day_name));
+    std::int32_t known = board.known ? board.day : config().last_run_day;
+    struct stat st;
+    bool unfinished = board.pending != DayPending::none || ::lstat(in_data_dir(set_aside_log_name).c_str(), &st) == 0;
+    if (!turn_due(known, today) && !unfinished) {
+        if (board.known)
+            keep_program_day(board.day);
         return;
+    }
 
     status_line(1, 0, "This Is The First Time ZELK", 2);
     status_line(2, 0, "Has Been Executed Today", 2);
@@ -171,6 +302,8 @@ void change_of_day(std::int32_t day_stamp, std::int64_t now)
 }
 
 }  // namespace
+
+void set_day_turn_fault_for_testing(void (*fault)(int step)) { turn_fault = fault; }
 
 void run_daily()
 {
@@ -227,11 +360,13 @@ void run_daily()
         end_program(1);
     }
 
-    today_bulletins();
+    bool bulletins = today_bulletins_after_count();
     text_window_clear(status_window);
     status_line(1, 15, program_title, 1);
     status_line(3, 15, "Today's Caller Data Updated For", 1);
     status_line(4, 14, caller_name, 1);
+    if (!bulletins)
+        status_line(5, 14, "Bulletins Wait For The Next Call", 1);
     show_credits_and_end(0);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "support/temp_dir.h"
 #include "window/console.h"
@@ -100,11 +101,12 @@ TEST_F(ProgramFile, FirstSaveAppendsTheTailThenLaterSavesRewriteOnlyTheRecord)
     EXPECT_EQ(load_config(back, path), 0);
     EXPECT_EQ(record_bytes(back), expected);
 
-    // Nothing is left behind in the folder.
-    int entries = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path()))
-        ++entries;
-    EXPECT_EQ(entries, 1);
+    // Nothing is left behind in the folder but the lock the writers of the
+    // program file take turns with.
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"zelk", ".ZELK.LCK"}));
 }
 
 TEST_F(ProgramFile, MarkerIsFoundInAnyCaseButNotWithANul)

@@ -143,11 +143,14 @@ TEST_F(DailyRun, AGapAFirstRunOrAClockSetBackStartsWithNoData)
     } cases[] = {
         {"first run ever", 0, "2026-12-22 08:00:00"},
         {"two days later", utc_midnight(2026, 12, 20), "2026-12-22 08:00:00"},
-        {"clock set back", utc_midnight(2026, 12, 23), "2026-12-22 08:00:00"},
+        // A clock set right again by two days or more; one day ahead is a
+        // node whose clock is ahead (below).
+        {"clock set back", utc_midnight(2026, 12, 24), "2026-12-22 08:00:00"},
     };
     for (const Case& c : cases) {
         cfg.last_run_day = c.last_run_day;
         board.install(cfg);
+        ::unlink(board.file("ZELK.DAY").c_str());  // a new board: its day is the program's
         board.write("ZELK.DAT", caller_record("OLD CALLER", "Gone", 3, 1));
         board.caller("JOHN", "SMITH");
         EXPECT_EQ(run_at(c.now).exit_code, 0) << c.label;

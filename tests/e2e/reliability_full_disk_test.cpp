@@ -180,7 +180,9 @@ TEST(FullDisk, EachWriteFailsCleanlyAndLosesNothing)
          },
          [&](Board& board) {
              std::string program = board.read("zelk");
-             EXPECT_EQ(call(board, "2026-12-21 10:00:00"), 2);
+             // The board's day (ZELK.DAY) is written first, and the full disk
+             // is met there: the log cannot be written, code 1.
+             EXPECT_EQ(call(board, "2026-12-21 10:00:00"), 1);
              EXPECT_EQ(board.read("ZELK.DAT"), old_log);
              EXPECT_EQ(board.read("zelk"), program);
              bulletins_kept(board);

@@ -182,7 +182,7 @@ struct HeldLogWriter : Locks {
     }
 };
 
-TEST_F(HeldLogWriter, TheHeldLogIsReadFromItsFirstByteAndDeletedWhileHeld)
+TEST_F(HeldLogWriter, TheHeldLogIsReadFromItsFirstByteAndLeftToItsHolder)
 {
     write_file(log, two);
     LockedFile held = open_locked(log, LockKind::exclusive);
@@ -193,8 +193,8 @@ TEST_F(HeldLogWriter, TheHeldLogIsReadFromItsFirstByteAndDeletedWhileHeld)
     EXPECT_NE(bulletin.find("| ANN ALPHA "), std::string::npos) << bulletin;
     EXPECT_NE(bulletin.find("| BOB BRAVO "), std::string::npos) << bulletin;
     EXPECT_NE(bulletin.find("Total Calls Yesterday 3 |"), std::string::npos) << bulletin;
-    EXPECT_FALSE(file_exists(log));
-    EXPECT_EQ(links(held.fd), 0u);  // still ours to close
+    EXPECT_EQ(read_file(log), two);  // the holder deletes it when it is done
+    EXPECT_EQ(links(held.fd), 1u);
     ::close(held.fd);
 }
 

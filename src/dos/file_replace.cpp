@@ -1,0 +1,441 @@
+#include "dos/file_replace.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <set>
+#include <utility>
+
+namespace zelk {
+namespace {
+
+constexpr int max_link_hops = 40;
+
+std::deque<std::string> names_of(const std::string& path)
+{
+    std::deque<std::string> names;
+    std::string current;
+    for (char c : path) {
+        if (c == '/') {
+            if (!current.empty())
+                names.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        names.push_back(current);
+    return names;
+}
+
+bool others_may_write(const struct stat& folder) { return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// The kernel's protected-symlinks rule, for every folder others may write.
+bool may_follow(int folder_fd, const struct stat& link)
+{
+    struct stat folder;
+    if (::fstat(folder_fd, &folder) != 0)
+        return false;
+    if (!others_may_write(folder))
+        return true;
+    return link.st_uid == 0 || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+int open_root(bool absolute)
+{
+    return ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Open-file-description locks only: a temporary is held by its writer's
+// open file, and a cleaner must never mistake "no locks here" for "dead".
+enum class Try { locked, held, unsupported };
+
+Try try_lock(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+            return Try::locked;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EACCES ? Try::held : Try::unsupported;
+    }
+}
+
+bool temporary_name(const char* name)
+{
+    if (std::strlen(name) != 17 || std::strncmp(name, ".ZELK", 5) != 0 || std::strcmp(name + 13, ".TMP") != 0)
+        return false;
+    for (int i = 5; i < 13; ++i)
+        if (!std::strchr("0123456789ABCDEF", name[i]))
+            return false;
+    return true;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A temporary left by a killed run: nobody holds it. On a file system
+// without such locks only one untouched for an hour counts as left behind.
+void remove_stale_temporaries(int dir)
+{
+    int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* folder = ::fdopendir(listing);
+    if (!folder) {
+        ::close(listing);
+        return;
+    }
+    struct stat folder_state;
+    bool shared = ::fstat(listing, &folder_state) == 0 && others_may_write(folder_state);
+    std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(folder)) {
+        if (!temporary_name(entry->d_name))
+            continue;
+        int fd = ::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st, named;
+        // In a shared folder only our own: the name is no proof of origin.
+        bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (!shared || st.st_uid == ::geteuid());
+        if (candidate) {
+            Try held = try_lock(fd, F_RDLCK);
+            bool dead = held == Try::locked || (held == Try::unsupported && now - st.st_mtime > 3600);
+            if (dead && ::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(st, named))
+                ::unlinkat(dir, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(folder);
+}
+
+void remove_stale_once(int dir)
+{
+    static std::set<std::pair<dev_t, ino_t>> done;
+    struct stat st;
+    if (::fstat(dir, &st) != 0 || !done.insert({st.st_dev, st.st_ino}).second)
+        return;
+    remove_stale_temporaries(dir);
+}
+
+// A new name in `dir` that nobody else uses, created, locked, and still
+// under that name once locked (a cleaner may have taken it for dead before).
+int create_temporary(int dir, std::string& name)
+{
+    static unsigned counter = 0;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long seed = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 16);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned long value = seed + 7919ul * ++counter;
+        char tag[32];
+        std::snprintf(tag, sizeof tag, ".ZELK%08lX.TMP", value & 0xFFFFFFFFul);
+        // 0666 lets the umask decide, as for any new file.
+        int fd = ::openat(dir, tag, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        struct stat mine, named;
+        Try locked = try_lock(fd, F_WRLCK);
+        if (locked != Try::held && ::fstat(fd, &mine) == 0 &&
+            ::fstatat(dir, tag, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(mine, named)) {
+            name = tag;
+            return fd;
+        }
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+WritePlace::WritePlace(WritePlace&& other) noexcept
+    : dir(std::exchange(other.dir, -1)),
+      name(std::move(other.name)),
+      error(other.error),
+      refused_link(other.refused_link)
+{
+}
+
+WritePlace& WritePlace::operator=(WritePlace&& other) noexcept
+{
+    if (this != &other) {
+        if (dir >= 0)
+            ::close(dir);
+        dir = std::exchange(other.dir, -1);
+        name = std::move(other.name);
+        error = other.error;
+        refused_link = other.refused_link;
+    }
+    return *this;
+}
+
+WritePlace::~WritePlace()
+{
+    if (dir >= 0)
+        ::close(dir);
+}
+
+WritePlace find_write_place(const std::string& host_path)
+{
+    WritePlace out;
+    auto fail = [&](int error, int dir) {
+        if (dir >= 0)
+            ::close(dir);
+        out.error = error;
+        return std::move(out);
+    };
+    if (host_path.empty())
+        return fail(ENOENT, -1);
+    std::deque<std::string> names = names_of(host_path);
+    int dir = open_root(host_path[0] == '/');
+    if (dir < 0)
+        return fail(errno, -1);
+    int hops = 0;
+    while (!names.empty()) {
+        std::string name = std::move(names.front());
+        names.pop_front();
+        bool last = names.empty();
+        if (name == ".") {
+            if (last)
+                return fail(EISDIR, dir);
+            continue;
+        }
+        int fd = ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT && last && name != "..") {
+                out.dir = dir;
+                out.name = name;
+                return out;
+            }
+            return fail(errno, dir);
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            int e = errno;
+            ::close(fd);
+            return fail(e, dir);
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (++hops > max_link_hops) {
+                ::close(fd);
+                return fail(ELOOP, dir);
+            }
+            if (!may_follow(dir, st)) {
+                ::close(fd);
+                out.refused_link = true;
+                return fail(ELOOP, dir);
+            }
+            char target[4096];
+            ssize_t n = ::readlinkat(fd, "", target, sizeof target - 1);
+            ::close(fd);
+            if (n <= 0)
+                return fail(n < 0 ? errno : ENOENT, dir);
+            std::string to(target, static_cast<std::size_t>(n));
+            std::deque<std::string> more = names_of(to);
+            names.insert(names.begin(), more.begin(), more.end());
+            if (to[0] == '/') {
+                ::close(dir);
+                dir = open_root(true);
+                if (dir < 0)
+                    return fail(errno, -1);
+            }
+            if (names.empty())
+                return fail(EISDIR, dir);  // a link to "/"
+            continue;
+        }
+        if (last) {
+            ::close(fd);
+            if (name == "..")
+                return fail(EISDIR, dir);
+            out.dir = dir;
+            out.name = name;
+            return out;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return fail(ENOTDIR, dir);
+        }
+        ::close(dir);
+        dir = fd;
+    }
+    return fail(EISDIR, dir);  // the path names a folder
+}
+
+int open_for_writing(const std::string& host_path, int flags, mode_t mode)
+{
+    WritePlace place = find_write_place(host_path);
+    if (!place.ok()) {
+        errno = place.error;
+        return -1;
+    }
+    int fd = ::openat(place.dir, place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+FileReplacement::~FileReplacement() { abandon(); }
+
+ReplaceStart FileReplacement::begin(const std::string& host_path, const ReplaceOptions& options, bool allow_in_place)
+{
+    abandon();
+    options_ = options;
+    place_ = find_write_place(host_path);
+    if (!place_.ok()) {
+        error_ = place_.error;
+        return place_.refused_link ? ReplaceStart::refused_link : ReplaceStart::failed;
+    }
+    const char* name = place_.name.c_str();
+    if (::fstatat(place_.dir, name, &old_, AT_SYMLINK_NOFOLLOW) == 0) {
+        // A link swapped in since the walk is not followed.
+        if (S_ISLNK(old_.st_mode))
+            return ReplaceStart::refused_link;
+        if (!S_ISREG(old_.st_mode))
+            return ReplaceStart::not_writable;
+        bool writable = ::geteuid() == 0 && options.root_respects_read_only
+                            ? (old_.st_mode & 0222) != 0
+                            : ::faccessat(place_.dir, name, W_OK, 0) == 0;
+        if (!writable)
+            return ReplaceStart::not_writable;
+    } else {
+        old_ = {};
+    }
+
+    remove_stale_once(place_.dir);
+    fd_ = create_temporary(place_.dir, temporary_);
+    if (fd_ >= 0)
+        return ReplaceStart::ready;
+    error_ = errno;
+    // Only a folder that refuses us new files gets the file written in
+    // place; a full disk (no inode left) must not cost the old contents.
+    if (!allow_in_place || (error_ != EACCES && error_ != EPERM))
+        return ReplaceStart::failed;
+    fd_ = ::openat(place_.dir, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd_, 0) != 0) {
+        error_ = errno;
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        return ReplaceStart::failed;
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    in_place_ = true;
+    return ReplaceStart::in_place;
+}
+
+bool FileReplacement::commit()
+{
+    if (fd_ < 0)
+        return false;
+    if (in_place_) {
+        bool ok = ::close(fd_) == 0;
+        fd_ = -1;
+        reset();
+        return ok;
+    }
+    bool ok = true;
+    auto check = [&](bool step) {
+        if (ok && !step) {
+            ok = false;
+            error_ = errno;
+        }
+    };
+    if (old_.st_mode != 0) {
+        // The owner where the system lets us give the file away; else the
+        // file becomes the saving user's, in the old group where we may.
+        if (::fchown(fd_, old_.st_uid, old_.st_gid) != 0 && ::fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) != 0) {
+            // Our own group then, as for any file we create.
+        }
+        struct stat now;
+        mode_t mode = old_.st_mode & 07777;
+        if (::fstat(fd_, &now) == 0) {
+            // Never a set-id bit for someone the file did not belong to.
+            if (now.st_uid != old_.st_uid)
+                mode &= static_cast<mode_t>(~S_ISUID);
+            if (now.st_gid != old_.st_gid)
+                mode &= static_cast<mode_t>(~S_ISGID);
+        }
+        check(::fchmod(fd_, mode) == 0);
+        if (options_.keep_times) {
+            struct timespec times[2] = {old_.st_atim, old_.st_mtim};
+            check(::futimens(fd_, times) == 0);
+        }
+    }
+    if (options_.to_disk)
+        check(::fsync(fd_) == 0);
+    // Some file systems report a full disk only when a file is closed; a
+    // second descriptor is closed for that, the first keeps the temporary
+    // held until it has its final name.
+    int probe = ::dup(fd_);
+    check(probe >= 0 && ::close(probe) == 0);
+    const char* temp = temporary_.c_str();
+    if (ok)
+        check(::renameat(place_.dir, temp, place_.dir, place_.name.c_str()) == 0);
+    if (!ok)
+        ::unlinkat(place_.dir, temp, 0);
+    ::close(fd_);
+    fd_ = -1;
+    if (ok && options_.to_disk) {
+        int folder = ::openat(place_.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    }
+    int error = error_;
+    reset();
+    error_ = error;
+    return ok;
+}
+
+void FileReplacement::abandon()
+{
+    if (fd_ >= 0) {
+        if (!in_place_)
+            ::unlinkat(place_.dir, temporary_.c_str(), 0);
+        ::close(fd_);
+    }
+    reset();
+}
+
+void FileReplacement::reset()
+{
+    fd_ = -1;
+    in_place_ = false;
+    error_ = 0;
+    temporary_.clear();
+    place_ = WritePlace();
+}
+
+void remove_stale_temporaries_for_testing(const std::string& host_folder)
+{
+    int dir = ::open(host_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        remove_stale_temporaries(dir);
+        ::close(dir);
+    }
+}
+
+}  // namespace zelk

@@ -1,0 +1,108 @@
+// Replacing a file whole, and finding where a file may be written at all.
+//
+// Every file the program writes or creates goes through here: the bulletins,
+// the program's own file, the board's files in the data folder. Two things
+// are settled once for all of them:
+//
+// Links. A folder that others besides its owner may write (a public files
+// area, /tmp, a board folder shared by a group) may hold a symbolic link
+// planted by someone else, and a run as root or as the BBS's user must not
+// write through it. A link in such a folder is followed only when its owner
+// is root, the running user, or the folder's owner; in a folder only its
+// owner may write, links are followed as the kernel does. The path is walked
+// one name at a time through opened folders, so a name swapped between the
+// check and the use is never followed.
+//
+// Replacing. The new contents go to a temporary file created beside the
+// target (".ZELKxxxxxxxx.TMP", created exclusively), held under a lock while
+// it is written, and renamed over the target once whole. A temporary that
+// nobody holds is one a killed run left behind: the next replacement in
+// that folder removes it.
+#pragma once
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace zelk {
+
+// An opened folder and a name in it that is no symbolic link to follow (it
+// may not exist yet).
+struct WritePlace {
+    int dir = -1;       // O_PATH descriptor of the folder; -1 on failure
+    std::string name;   // the last name, in `dir`
+    int error = 0;      // errno of the failure
+    bool refused_link = false;  // a link of another user in a shared folder
+    WritePlace() = default;
+    WritePlace(const WritePlace&) = delete;
+    WritePlace& operator=(const WritePlace&) = delete;
+    WritePlace(WritePlace&& other) noexcept;
+    WritePlace& operator=(WritePlace&& other) noexcept;
+    ~WritePlace();
+    bool ok() const { return dir >= 0; }
+};
+
+// Walks `host_path` under the link rule above.
+WritePlace find_write_place(const std::string& host_path);
+
+// Opens `host_path` with open(2) flags (O_CREAT allowed) under the link rule,
+// without following a link at the last name once it is found; -1 with errno
+// (ELOOP for a refused link) on failure.
+int open_for_writing(const std::string& host_path, int flags, mode_t mode = 0666);
+
+struct ReplaceOptions {
+    bool keep_times = false;  // the target's access and modification times stay
+    bool to_disk = true;      // on the disk before the rename, the folder after it
+    // Root may write any file; when set, root too leaves alone a target that
+    // has no write permission bit at all.
+    bool root_respects_read_only = false;
+};
+
+enum class ReplaceStart {
+    ready,         // write through fd(), then commit()
+    in_place,      // the folder refuses new files: the target itself, truncated
+    not_writable,  // the target is no plain file, or may not be written
+    refused_link,  // a link of another user in a shared folder
+    failed,        // no folder, no room, ...; error() says why
+};
+
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement();  // abandons what was not committed
+
+    // `allow_in_place`: a folder that refuses the temporary (EACCES, EPERM)
+    // gets the target opened in place instead, as a DOS program would have.
+    ReplaceStart begin(const std::string& host_path, const ReplaceOptions& options, bool allow_in_place = false);
+    int fd() const { return fd_; }
+    bool in_place() const { return in_place_; }
+    int error() const { return error_; }
+    // The target as it was found (st_mode 0: it did not exist).
+    const struct stat& old_state() const { return old_; }
+    // The opened folder of the target and its name there, once begun.
+    int folder() const { return place_.dir; }
+    const std::string& name() const { return place_.name; }
+
+    // Mode, group and owner (where the system lets us), times, the disk,
+    // the rename. False, with the target untouched, on any failure.
+    bool commit();
+    void abandon();
+
+private:
+    void reset();
+    WritePlace place_;
+    ReplaceOptions options_;
+    struct stat old_ {};
+    int fd_ = -1;
+    bool in_place_ = false;
+    int error_ = 0;
+    std::string temporary_;
+};
+
+// Test seam: removes the leftover temporaries of `host_folder` now, as the
+// next replacement there would.
+void remove_stale_temporaries_for_testing(const std::string& host_folder);
+
+}  // namespace zelk

@@ -1,0 +1,349 @@
+// The board's day kept whole: the configuration screen and the day turn
+// each write only their own fields, nodes running separate copies or clocks
+// a few seconds apart turn the day once, and a run killed at any step of the
+// change of day leaves a turn that the next run finishes.
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "config/config_storage.h"
+#include "dos/clock.h"
+#include "reliability_nodes.h"
+#include "run/daily_run.h"
+#include "window/console.h"
+#include "window/scripted_backend.h"
+
+namespace zelk::test {
+namespace {
+
+std::int32_t day_of(const ConfigRecord& r)
+{
+    std::int32_t day;
+    std::memcpy(&day, &r.last_run_day, sizeof day);
+    return day;
+}
+
+std::string spaces(std::size_t n) { return std::string(n, ' '); }
+
+// True when the ASCII bulletin has a row for `name`.
+bool lists(const std::string& bulletin, const std::string& name)
+{
+    return bulletin.find("  | " + name + spaces(28 - name.size()) + "|") != std::string::npos;
+}
+
+std::set<std::string> names_in(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+struct BoardDayTest : ::testing::Test {
+    Board board;
+    ConfigRecord cfg = default_config();
+    void SetUp() override
+    {
+        board.gt_cnf("\r\n");
+        board.users('1', {{"ANN ALPHA", "Alpha Town", 10, 'A'},
+                          {"BOB BRAVO", "Bravo Town", 20, 'A'},
+                          {"CAT CHARLIE", "Charlie Town", 30, 'A'}});
+        std::snprintf(cfg.yesterday_ascii_path, sizeof cfg.yesterday_ascii_path, "%s", board.file("YEST.TXT").c_str());
+        std::snprintf(cfg.today_ascii_path, sizeof cfg.today_ascii_path, "%s", board.file("TODAY.TXT").c_str());
+        cfg.ascii_bits = '7';
+        cfg.last_run_day = utc_midnight(2026, 12, 21);
+        board.install(cfg);
+    }
+    void call(const std::string& first, const std::string& last, std::uint32_t count)
+    {
+        std::vector<User> users = {{"ANN ALPHA", "Alpha Town", 10, 'A'},
+                                   {"BOB BRAVO", "Bravo Town", 20, 'A'},
+                                   {"CAT CHARLIE", "Charlie Town", 30, 'A'}};
+        for (User& u : users)
+            if (u.name == first + " " + last)
+                u.total_calls = count;
+        board.users('1', users);
+        board.caller(first, last);
+    }
+    int run_at(const std::string& when) { return board.run({}, {{"ZELK_NOW", when}, {"TZ", "UTC"}}).exit_code; }
+    std::vector<LoggedCaller> log() const { return parse_log(board.exists("ZELK.DAT") ? board.read("ZELK.DAT") : ""); }
+};
+
+// Case 1 of the field report: a screen opened before the day turned saves
+// afterwards; case 2: a turn that loaded the record before a save.
+TEST(ProgramFileWriters, EachWriterChangesOnlyItsOwnFields)
+{
+    TempDir dir;
+    std::string path = dir.file("zelk");
+    ConfigRecord on_disk = default_config();
+    on_disk.last_run_day = utc_midnight(2026, 12, 21);
+    write_file(path, "program" + config_tail(on_disk));
+
+    ConfigRecord screen = on_disk;  // loaded when the screen opened
+    ASSERT_TRUE(save_config_day(utc_midnight(2026, 12, 22), on_disk, path).ok);  // a call turns the day
+    std::strcpy(screen.bbs_name, "Night Owl");
+    ASSERT_TRUE(save_config_settings(screen, path).ok);  // the sysop presses S
+    ConfigRecord back = default_config();
+    ASSERT_EQ(load_config(back, path), 0);
+    EXPECT_STREQ(back.bbs_name, "Night Owl");
+    EXPECT_EQ(day_of(back), utc_midnight(2026, 12, 22));
+
+    // The turn loaded "Night Owl"'s predecessor; a new name is saved meanwhile.
+    std::strcpy(screen.bbs_name, "Early Bird");
+    ASSERT_TRUE(save_config_settings(screen, path).ok);
+    ASSERT_TRUE(save_config_day(utc_midnight(2026, 12, 23), on_disk, path).ok);
+    ASSERT_EQ(load_config(back, path), 0);
+    EXPECT_STREQ(back.bbs_name, "Early Bird");
+    EXPECT_EQ(day_of(back), utc_midnight(2026, 12, 23));
+}
+
+// Case 3: node A's clock is a few seconds ahead of node B's.
+TEST_F(BoardDayTest, ANodeWhoseClockIsBehindDoesNotTurnTheDayBack)
+{
+    call("ANN", "ALPHA", 11);
+    ASSERT_EQ(run_at("2026-12-21 23:00:00"), 0);
+    call("BOB", "BRAVO", 21);
+    ASSERT_EQ(run_at("2026-12-22 00:00:02"), 0);  // A turns the day
+    call("CAT", "CHARLIE", 31);
+    ASSERT_EQ(run_at("2026-12-21 23:59:58"), 0);  // B, 4 s behind
+    call("BOB", "BRAVO", 22);
+    ASSERT_EQ(run_at("2026-12-22 00:00:10"), 0);  // A again
+
+    EXPECT_EQ(day_of(board.stored_config()), utc_midnight(2026, 12, 22));
+    std::vector<LoggedCaller> today = log();
+    ASSERT_EQ(today.size(), 2u);
+    EXPECT_EQ(today[0].name, "BOB BRAVO");
+    EXPECT_EQ(today[0].calls_today, 2);
+    EXPECT_EQ(today[1].name, "CAT CHARLIE");  // logged in the current log
+    std::string yesterday = board.read("YEST.TXT");
+    EXPECT_TRUE(lists(yesterday, "ANN ALPHA")) << yesterday;
+    EXPECT_FALSE(lists(yesterday, "BOB BRAVO"));
+}
+
+// Case 4: each node runs its own copy of the program (or its own hard link,
+// which the first save makes a file of its own).
+TEST_F(BoardDayTest, NodesWithCopiesOfTheirOwnTurnTheDayOnce)
+{
+    for (bool hard_link : {false, true}) {
+        SCOPED_TRACE(hard_link ? "hard links" : "copies");
+        board.install(cfg);
+        ::unlink(board.file("ZELK.DAY").c_str());
+        ::unlink(board.file("ZELK.DAT").c_str());
+        ::unlink(board.file("zelk-b").c_str());
+        if (hard_link)
+            ASSERT_EQ(::link(board.program().c_str(), board.file("zelk-b").c_str()), 0);
+        else
+            std::filesystem::copy_file(board.program(), board.file("zelk-b"));
+        // The test's board runs "zelk": the nodes' files swap names.
+        auto node = [&](char which) {
+            if (which == 'B' || std::filesystem::exists(board.file("zelk-a"))) {
+                std::string from = which == 'B' ? "zelk-b" : "zelk-a";
+                std::string parked = which == 'B' ? "zelk-a" : "zelk-b";
+                if (std::filesystem::exists(board.file(from))) {
+                    ASSERT_EQ(::rename(board.program().c_str(), board.file(parked).c_str()), 0);
+                    ASSERT_EQ(::rename(board.file(from).c_str(), board.program().c_str()), 0);
+                }
+            }
+        };
+        call("ANN", "ALPHA", 11);
+        ASSERT_EQ(run_at("2026-12-21 12:00:00"), 0);  // node A
+        call("BOB", "BRAVO", 21);
+        ASSERT_EQ(run_at("2026-12-22 00:01:00"), 0);  // node A turns the day
+        node('B');
+        call("CAT", "CHARLIE", 31);
+        ASSERT_EQ(run_at("2026-12-22 00:02:00"), 0);  // node B's first call of the day
+        EXPECT_EQ(day_of(board.stored_config()), utc_midnight(2026, 12, 22));  // kept current
+        node('A');
+        call("ANN", "ALPHA", 12);
+        ASSERT_EQ(run_at("2026-12-22 00:03:00"), 0);
+
+        std::vector<LoggedCaller> today = log();
+        std::set<std::string> names;
+        for (const LoggedCaller& c : today)
+            names.insert(c.name);
+        EXPECT_EQ(names, (std::set<std::string>{"ANN ALPHA", "BOB BRAVO", "CAT CHARLIE"}));
+        std::string yesterday = board.read("YEST.TXT");
+        EXPECT_TRUE(lists(yesterday, "ANN ALPHA")) << yesterday;
+        EXPECT_FALSE(lists(yesterday, "BOB BRAVO")) << yesterday;
+        ::unlink(board.file("zelk-a").c_str());
+    }
+}
+
+// Case 5, step by step: the run that turns the day is ended at each step of
+// the turn, as a kill would end it; the next call finishes the turn.
+void end_here(int step);
+int fault_step = 0;
+void end_here(int step)
+{
+    if (step == fault_step)
+        ::_exit(99);
+}
+
+TEST_F(BoardDayTest, ARunKilledAtAnyStepOfTheChangeOfDayLeavesATurnTheNextCallFinishes)
+{
+    for (int step = 1; step <= 7; ++step) {
+        for (bool gap : {false, true}) {
+            SCOPED_TRACE("killed at step " + std::to_string(step) + (gap ? ", after a gap" : ""));
+            cfg.last_run_day = utc_midnight(2026, 12, gap ? 19 : 21);
+            board.install(cfg);
+            ::unlink(board.file("ZELK.DAY").c_str());
+            ::unlink(board.file("YEST.TXT").c_str());
+            board.write("ZELK.DAT", caller_record("ANN ALPHA", "Alpha Town", 10, 1) +
+                                        caller_record("BOB BRAVO", "Bravo Town", 20, 2));
+            call("CAT", "CHARLIE", 31);
+
+            pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::setenv("TZ", "UTC", 1);
+                ::tzset();
+                set_clock_for_testing(std::int64_t{utc_midnight(2026, 12, 22)} + 60);
+                fault_step = step;
+                set_day_turn_fault_for_testing(end_here);
+                ScriptedBackend backend;
+                ::_exit(run_in_process(board, backend));
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            if (WEXITSTATUS(status) != 99) {
+                ADD_FAILURE() << "no such step; the run ended with " << WEXITSTATUS(status);
+                continue;
+            }
+
+            call("ANN", "ALPHA", 11);
+            ASSERT_EQ(run_at("2026-12-22 00:05:00"), 0);
+            // CAT's call was killed before it was counted: only ANN's is in.
+            std::vector<LoggedCaller> today = log();
+            ASSERT_EQ(today.size(), 1u);
+            EXPECT_EQ(today[0].name, "ANN ALPHA");
+            EXPECT_EQ(today[0].calls_today, 1);
+            std::string yesterday = board.read("YEST.TXT");
+            EXPECT_EQ(lists(yesterday, "ANN ALPHA"), !gap) << yesterday;
+            EXPECT_EQ(lists(yesterday, "BOB BRAVO"), !gap) << yesterday;
+            EXPECT_EQ(yesterday.find("No Data Currently On File") != std::string::npos, gap);
+            EXPECT_EQ(day_of(board.stored_config()), utc_midnight(2026, 12, 22));
+            EXPECT_FALSE(board.exists("ZELK.OLD"));
+            EXPECT_EQ(board.read("ZELK.DAY"), std::to_string(utc_midnight(2026, 12, 22)) + "\r\n");
+        }
+    }
+}
+
+// Case 6: temporaries that killed runs left beside the program and the
+// bulletins go at the next save; one that a live run holds stays.
+TEST_F(BoardDayTest, TemporariesNobodyHoldsGoAtTheNextWrite)
+{
+    for (const char* name : {".ZELK0000DEAD.TMP", ".ZELK0000BEEF.TMP"})
+        board.write(name, "left by a killed run");
+    board.write(".ZELK0000L1FE.TMP", "not a name of ours");
+    board.write(".ZELK0000AAAA.TMP", "a run writing it now");
+    int live = ::open(board.file(".ZELK0000AAAA.TMP").c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    ASSERT_EQ(::fcntl(live, F_OFD_SETLK, &lock), 0);
+
+    call("ANN", "ALPHA", 11);
+    ASSERT_EQ(run_at("2026-12-22 09:00:00"), 0);  // turns the day: saves, writes bulletins
+    std::set<std::string> names = names_in(board.root());
+    EXPECT_FALSE(names.count(".ZELK0000DEAD.TMP"));
+    EXPECT_FALSE(names.count(".ZELK0000BEEF.TMP"));
+    EXPECT_TRUE(names.count(".ZELK0000L1FE.TMP"));
+    EXPECT_TRUE(names.count(".ZELK0000AAAA.TMP"));
+    ::close(live);
+}
+
+// Case 7: the BBS's user may write the copy but does not own it.
+TEST_F(BoardDayTest, ACopyOwnedByAnotherUserButWritableByTheGroupIsSaved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make the file another user's";
+    call("ANN", "ALPHA", 11);
+    ASSERT_EQ(::chown(board.program().c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(board.program().c_str(), 0775), 0);
+    ASSERT_EQ(::chown(board.root().c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(board.root().c_str(), 02777), 0);
+    for (const char* name : {"GT.CNF", "GTUSER.BBS", "USER.CTL"})
+        ::chmod(board.file(name).c_str(), 0666);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A member of the file's group, not its owner.
+        gid_t groups[] = {65534};
+        if (::setgroups(1, groups) != 0 || ::setgid(65533) != 0 || ::setuid(65533) != 0)
+            ::_exit(3);
+        ::_exit(board.run({}, {{"ZELK_NOW", "2026-12-22 09:00:00"}, {"TZ", "UTC"}}).exit_code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(day_of(board.stored_config()), utc_midnight(2026, 12, 22));
+    struct stat st;
+    ASSERT_EQ(::stat(board.program().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65533u);  // the saving user's now
+    EXPECT_EQ(st.st_gid, 65534u);  // in the group it had
+    EXPECT_EQ(st.st_mode & 07777, 0775u);
+}
+
+}  // namespace
+}  // namespace zelk::test
+
+namespace zelk::test {
+namespace {
+
+// Links planted by another user (nobody) in folders others may write are
+// not followed for any file the run writes; the sysop's own links are.
+TEST(LinksInSharedFolders, AnotherUsersLinkIsNotFollowedTheSysopsIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant a link owned by another user";
+    Board board;
+    board.gt_cnf("\r\n");
+    board.users('1', {{"ANN ALPHA", "Alpha Town", 10, 'A'}});
+    board.caller("ANN", "ALPHA");
+    std::string shared = board.file("public");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);  // sticky, like /tmp
+    ASSERT_EQ(::mkdir(board.file("safe").c_str(), 0700), 0);
+    write_file(board.file("safe/VICTIM"), "root's own");
+    ::chmod(board.file("safe/VICTIM").c_str(), 0600);
+    // The attacker's: one to an existing file, one to a name not there yet.
+    ASSERT_EQ(::symlink(board.file("safe/VICTIM").c_str(), (shared + "/TODAY.TXT").c_str()), 0);
+    ASSERT_EQ(::symlink(board.file("safe/NEW").c_str(), (shared + "/TODAY.ANS").c_str()), 0);
+    ASSERT_EQ(::lchown((shared + "/TODAY.TXT").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::lchown((shared + "/TODAY.ANS").c_str(), 65534, 65534), 0);
+    // The sysop's (root's) own link in the same folder.
+    ASSERT_EQ(::symlink(board.file("safe/MINE.TXT").c_str(), (shared + "/YEST.TXT").c_str()), 0);
+
+    ConfigRecord cfg = default_config();
+    cfg.last_run_day = utc_midnight(2026, 12, 21);
+    std::snprintf(cfg.today_ascii_path, sizeof cfg.today_ascii_path, "%s", (shared + "/TODAY.TXT").c_str());
+    std::snprintf(cfg.today_ansi_path, sizeof cfg.today_ansi_path, "%s", (shared + "/TODAY.ANS").c_str());
+    std::snprintf(cfg.yesterday_ascii_path, sizeof cfg.yesterday_ascii_path, "%s", (shared + "/YEST.TXT").c_str());
+    board.install(cfg);
+    RunResult r = board.run({}, {{"ZELK_NOW", "2026-12-22 09:00:00"}, {"TZ", "UTC"}});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file(board.file("safe/VICTIM")), "root's own");
+    EXPECT_FALSE(std::filesystem::exists(board.file("safe/NEW")));
+    EXPECT_NE(read_file(board.file("safe/MINE.TXT")).find("No Data Currently On File"), std::string::npos);
+    EXPECT_NE(r.err.find("a link of another user"), std::string::npos) << r.err;
+
+    // ZELK.DAT planted as a link in a board folder others may write: the log
+    // cannot be opened, the file outside the board is left alone.
+    ASSERT_EQ(::chmod(board.root().c_str(), 0777), 0);
+    ::unlink(board.file("ZELK.DAT").c_str());
+    ASSERT_EQ(::symlink(board.file("safe/VICTIM").c_str(), board.file("ZELK.DAT").c_str()), 0);
+    ASSERT_EQ(::lchown(board.file("ZELK.DAT").c_str(), 65534, 65534), 0);
+    board.users('1', {{"ANN ALPHA", "Alpha Town", 11, 'A'}});
+    EXPECT_EQ(board.run({}, {{"ZELK_NOW", "2026-12-22 10:00:00"}, {"TZ", "UTC"}}).exit_code, 1);
+    EXPECT_EQ(read_file(board.file("safe/VICTIM")), "root's own");
+}
+
+}  // namespace
+}  // namespace zelk::test
