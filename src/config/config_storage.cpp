@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "window/console.h"
 #include "window/program_exit.h"
@@ -93,6 +94,7 @@ int load_config(ConfigRecord& record, const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        diagnose_file("cannot read the configuration from the program file", path, errno);
         console_puts("Fatal Error Reading Configuration");
         end_program(2);
     }

@@ -1,9 +1,11 @@
 #include "run/bbs_environment.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/dos_path.h"
 #include "window/console.h"
@@ -63,6 +65,7 @@ void read_gt_environment()
     if (!gtpath) {
         std::fputs("\nGTPATH Environment Variable Not Set\n", stdout);
         std::fflush(stdout);
+        diagnose("GTPATH is not set; it names the BBS folder, the one with GT.CNF");
         end_program(3);
     }
     env.gt_dir = gtpath;
@@ -73,6 +76,7 @@ void read_gt_environment()
     std::string cnf_path = env.gt_dir + "GT.CNF";
     DosTextFile cnf;
     if (!cnf.open(cnf_path)) {
+        diagnose_file("cannot open the BBS configuration", cnf_path, errno);
         console_text_color(4);
         console_printf("\nUnable To Open %s\n", cnf_path.c_str());
         end_program(3);

@@ -146,18 +146,21 @@ TEST(TerminalDaily, TheLastScreenOfACallStaysForTheSysop)
         ASSERT_TRUE(pane.start(board_program(board, {}, {{"ZELK_NOW", "2026-12-20 09:30:00"}})));
         ASSERT_EQ(pane.wait_for_exit(), call.exit_code);
         PanePicture want = final_screen(call.status_background, call.status);
-        pane.wait_until([&](const PaneScreen& s) { return pane_shows(s, want); }, "the run's last screen");
-        EXPECT_TRUE(pane_shows(pane.screen(), want));
+        // A full terminal has scrolled the picture up to hand it back below
+        // it (and for each line on stderr): it is whole with the history.
+        pane.wait_until([&](const PaneScreen&) { return pane_shows(pane.screen_and_history(), want); },
+                        "the run's last screen");
+        EXPECT_TRUE(pane_shows(pane.screen_and_history(), want));
         EXPECT_EQ(board.exists("ZELK.DAT") ? board.read("ZELK.DAT") : "", call.log_after);
 
-        // The terminal is handed back as it was, the cursor shown at
-        // column 79 of row 24.
+        // The terminal is handed back as it was, the cursor shown at the
+        // first column of the line below the picture.
         EXPECT_FALSE(pane.stty_before().empty());
         EXPECT_EQ(pane.stty_after(), pane.stty_before());
         TmuxPane::Cursor cursor = pane.cursor();
         EXPECT_TRUE(cursor.visible);
-        EXPECT_EQ(cursor.column, 79);
-        EXPECT_EQ(cursor.row, 24);
+        EXPECT_EQ(cursor.column, 1);
+        EXPECT_EQ(cursor.row, 25);
     }
 }
 
