@@ -104,14 +104,41 @@ const char* const towns[] = {
     "TORONTO, ONTARIO",  "HALIFAX, NS",     "BIRMINGHAM, ENGLAND", "THE HAGUE, HOLLAND", "SYDNEY, AUSTRALIA",
 };
 
+const char usage_lines[] =
+    "usage: make_board --out DIR [--version 1|2] [--users N] [--callers M]\n"
+    "                  [--caller \"FIRST LAST\"] [--caller-last] [--seed S]\n"
+    "                  [--bbs-name TEXT] [--bulletins PREFIX]\n"
+    "                  [--program ZELK] [--last-run today|yesterday|never]\n";
+
 [[noreturn]] void usage(const char* problem)
 {
-    std::cerr << "make_board: " << problem << "\n"
-              << "usage: make_board --out DIR [--version 1|2] [--users N] [--callers M]\n"
-                 "                  [--caller \"FIRST LAST\"] [--caller-last] [--seed S]\n"
-                 "                  [--bbs-name TEXT] [--bulletins PREFIX]\n"
-                 "                  [--program ZELK] [--last-run today|yesterday|never]\n";
+    std::cerr << "make_board: " << problem << "\n" << usage_lines << "make_board --help says more.\n";
     std::exit(2);
+}
+
+[[noreturn]] void help()
+{
+    std::cout << usage_lines
+              << "\n"
+                 "Writes a GT board into DIR: GT.CNF, GTUSER.BBS naming the caller, and the\n"
+                 "user control file with N users, the caller among them.\n"
+                 "\n"
+                 "  --out DIR           the board's folder (made when missing); required\n"
+                 "  --version 1|2       1: USER.CTL (GT 14.00-18.00); 2: _USER.CTL (default)\n"
+                 "  --users N           users in the user control file (default 12)\n"
+                 "  --callers M         also a ZELK.DAT of M callers of the day (default 0)\n"
+                 "  --caller \"F L\"      the caller in GTUSER.BBS (default ALICE WALKER)\n"
+                 "  --caller-last       the caller is the last user, and the last of ZELK.DAT\n"
+                 "  --seed S            another set of names, towns and counts (default 1)\n"
+                 "  --bbs-name TEXT     the BBS name for the configured copy\n"
+                 "  --bulletins PREFIX  the bulletins' folder for the configured copy, e.g.\n"
+                 "                      C:\\ with ZELK_DRIVE_C=DIR; none: the current folder\n"
+                 "  --program ZELK      DIR/zelk: a copy of ZELK configured for the board\n"
+                 "  --last-run WHEN     the copy's last run: today (default), yesterday, never\n"
+                 "  --help              this text\n"
+                 "\n"
+                 "The same options always give the same bytes.\n";
+    std::exit(0);
 }
 
 long number(const char* text, const char* option)
@@ -134,6 +161,8 @@ Options parse(int argc, char** argv)
                 usage((arg + " needs a value").c_str());
             return argv[++i];
         };
+        if (arg == "--help" || arg == "-h")
+            help();
         if (arg == "--out")
             o.out = value();
         else if (arg == "--version") {

@@ -1,5 +1,8 @@
 #include "bulletin/bulletin_writer.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -7,7 +10,9 @@
 #include "bulletin/ansi_layout.h"
 #include "bulletin/ascii_layout.h"
 #include "bulletin/caller_log_reader.h"
+#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
+#include "dos/dos_path.h"
 
 namespace zelk {
 namespace {
@@ -16,11 +21,40 @@ namespace {
 // deleted; today's are written anew from the log at the next call, so a
 // power cut can cost them nothing that the log does not still hold.
 template <std::size_t N>
+std::string_view path_of(const char (&path)[N])
+{
+    return std::string_view(path, ::strnlen(path, N));
+}
+
+// The sysop learns why a configured bulletin stays as it was: the board's
+// callers only see an old one.
+void cannot_write(std::string_view dos_path, int error)
+{
+    std::string host = host_path(dos_path);
+    struct stat st;
+    if (!host.empty() && ::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        diagnose_file("cannot write the bulletin", dos_path, "not a plain file");
+    else
+        diagnose_file("cannot write the bulletin", dos_path, error != 0 ? error : EACCES);
+}
+
+template <std::size_t N>
 bool open_output(DosTextOutput& out, const char (&path)[N], BulletinDay day)
 {
     if (names_none(path))
         return false;
-    return out.open(std::string_view(path, ::strnlen(path, N)), day == BulletinDay::yesterday);
+    if (out.open(path_of(path), day == BulletinDay::yesterday))
+        return true;
+    cannot_write(path_of(path), errno);
+    return false;
+}
+
+template <std::size_t N>
+void commit_output(DosTextOutput& out, const char (&path)[N])
+{
+    errno = 0;
+    if (!out.commit())
+        cannot_write(path_of(path), errno);
 }
 
 // `held`: the log as its lock holder passes it; none: opened here.
@@ -74,12 +108,11 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
     }
     // Put in place while the log is still locked, so that a bulletin of an
     // older moment of the log never replaces one of a newer moment. A
-    // bulletin that could not be put in place keeps its old contents; like
-    // any unwritable bulletin, that goes unreported.
+    // bulletin that could not be put in place keeps its old contents.
     if (ascii)
-        ascii_out.commit();
+        commit_output(ascii_out, today ? config.today_ascii_path : config.yesterday_ascii_path);
     if (ansi)
-        ansi_out.commit();
+        commit_output(ansi_out, today ? config.today_ansi_path : config.yesterday_ansi_path);
     // Deleted while still locked: a node waiting to count a call then finds
     // the log gone and starts the new one, instead of writing into this.
     if (!today && !held && state == LogOpen::opened)

@@ -1,6 +1,7 @@
 // Today's and yesterday's bulletins, an ASCII and an ANSI file each, written
-// from the caller log data_dir + "ZELK.DAT". A file whose path is "NONE" or
-// that cannot be written is skipped without a word.
+// from the caller log data_dir + "ZELK.DAT". A file whose path is "NONE" is
+// skipped; one that cannot be written is skipped too, with a diagnostic line
+// for standard error.
 #pragma once
 #include <string_view>
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
@@ -167,6 +168,7 @@ int load_config(ConfigRecord& record, const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        diagnose_file("cannot read the configuration from the program file", path, errno);
         console_puts("Fatal Error Reading Configuration");
         end_program(2);
     }

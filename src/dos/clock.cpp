@@ -1,6 +1,8 @@
 #include "dos/clock.h"
 
-#include <cstdio>
+#include <cctype>
+#include <cerrno>
+#include <limits>
 #include <cstdlib>
 #include <ctime>
 
@@ -14,27 +16,19 @@ std::optional<std::int64_t> environment_now()
     const char* text = std::getenv("ZELK_NOW");
     if (!text || !*text)
         return std::nullopt;
-    if (text[0] == '@') {
-        char* end = nullptr;
-        long long seconds = std::strtoll(text + 1, &end, 10);
-        if (end != text + 1 && *end == '\0')
-            return seconds;
-        return std::nullopt;
-    }
-    std::tm tm{};
-    int consumed = 0;
-    if (std::sscanf(text, "%d-%d-%d %d:%d:%d%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
-                    &tm.tm_sec, &consumed) != 6 ||
-        text[consumed] != '\0')
-        return std::nullopt;
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
-    tm.tm_isdst = -1;
-    std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1))
-        return std::nullopt;
-    return static_cast<std::int64_t>(t);
+    return read_clock_setting(text);
 }
+
+bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap_year(year) ? 29 : days[month - 1];
+}
+
+// The day stamps are stored in 32 bits.
+bool fits_a_stamp(long long seconds) { return seconds >= 0 && seconds <= std::numeric_limits<std::int32_t>::max(); }
 
 std::tm local(std::int64_t when)
 {
@@ -45,6 +39,53 @@ std::tm local(std::int64_t when)
 }
 
 }  // namespace
+
+std::optional<std::int64_t> read_clock_setting(const char* text)
+{
+    if (!text)
+        return std::nullopt;
+    if (text[0] == '@') {
+        if (!std::isdigit(static_cast<unsigned char>(text[1])))
+            return std::nullopt;
+        errno = 0;
+        char* end = nullptr;
+        long long seconds = std::strtoll(text + 1, &end, 10);
+        if (errno != 0 || *end != '\0' || !fits_a_stamp(seconds))
+            return std::nullopt;
+        return seconds;
+    }
+    // Exactly "YYYY-MM-DD HH:MM:SS": every field its own width, nothing after.
+    static const char shape[] = "dddd-dd-dd dd:dd:dd";
+    for (std::size_t i = 0; i < sizeof shape; ++i) {
+        char c = text[i];
+        bool ok = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : c == shape[i];
+        if (!ok)
+            return std::nullopt;
+    }
+    auto field = [text](int at, int width) {
+        int value = 0;
+        for (int i = 0; i < width; ++i)
+            value = value * 10 + (text[at + i] - '0');
+        return value;
+    };
+    std::tm tm{};
+    int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 ||
+        second > 59)
+        return std::nullopt;
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1) || !fits_a_stamp(static_cast<long long>(t)))
+        return std::nullopt;
+    return static_cast<std::int64_t>(t);
+}
 
 std::int64_t clock_now()
 {

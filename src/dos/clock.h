@@ -10,6 +10,11 @@ namespace zelk {
 // HH:MM:SS" in local time, or "@seconds") stands in for the clock.
 std::int64_t clock_now();
 
+// The time a ZELK_NOW value stands for: "YYYY-MM-DD HH:MM:SS" (a date and
+// time that exist, in local time) or "@seconds", from 1970 to early 2038;
+// nullopt for anything else.
+std::optional<std::int64_t> read_clock_setting(const char* text);
+
 // Tests set the clock directly; nullopt gives the system clock back.
 void set_clock_for_testing(std::optional<std::int64_t> now);
 

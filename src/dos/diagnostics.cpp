@@ -1,32 +1,87 @@
 #include "dos/diagnostics.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "dos/dos_path.h"
 
 namespace zelk {
 namespace {
+
 std::vector<std::string> held;
+
+// A path the reader can paste into a shell wherever it stands.
+std::string from_the_root(std::string path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char here[4096];
+    if (!::getcwd(here, sizeof here))
+        return path;
+    std::string full = here;
+    if (path == ".")
+        return full;
+    if (path.rfind("./", 0) == 0)
+        path.erase(0, 2);
+    if (full.back() != '/')
+        full += '/';
+    return full + path;
 }
+
+void diagnose_path(std::string_view what, std::string_view dos_path, std::string_view reason)
+{
+    std::string text(what);
+    text += ": ";
+    std::string host = host_path(dos_path);
+    if (host.empty()) {
+        // Only a drive without its folder maps to nothing.
+        char drive = dos_path.empty() ? '?' : dos_path[0];
+        if (drive >= 'a' && drive <= 'z')
+            drive = static_cast<char>(drive - 'a' + 'A');
+        text += dos_path;
+        text += ": drive ";
+        text += drive;
+        text += ": has no folder (ZELK_DRIVE_";
+        text += drive;
+        text += " is not set)";
+    } else {
+        text += from_the_root(host);
+        if (!reason.empty()) {
+            text += ": ";
+            text += reason;
+        }
+    }
+    diagnose(text);
+}
+
+}  // namespace
 
 void diagnose(std::string_view text)
 {
     std::string line = "zelk: ";
-    line += text;
+    // Names come from the board's files and the environment: a control byte
+    // in one must not reach a log or a terminal as itself. '?' still matches
+    // it when the path is pasted into a shell.
+    for (char c : text)
+        line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
     held.push_back(std::move(line));
 }
 
 void diagnose_file(std::string_view what, std::string_view dos_path, int error)
 {
-    std::string text(what);
-    text += ": ";
+    diagnose_path(what, dos_path, error != 0 ? std::strerror(error) : "");
+}
+
+void diagnose_file(std::string_view what, std::string_view dos_path, std::string_view reason)
+{
+    diagnose_path(what, dos_path, reason);
+}
+
+std::string shown_host_path(std::string_view dos_path)
+{
     std::string host = host_path(dos_path);
-    text += host.empty() ? std::string(dos_path) : host;
-    if (error != 0) {
-        text += ": ";
-        text += std::strerror(error);
-    }
-    diagnose(text);
+    return host.empty() ? std::string(dos_path) : from_the_root(host);
 }
 
 std::vector<std::string> take_diagnostics()

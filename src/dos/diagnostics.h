@@ -16,8 +16,17 @@ namespace zelk {
 void diagnose(std::string_view text);
 
 // Holds "zelk: <what>: <host path of dos_path>[: <strerror(error)>]"; an
-// error of 0 adds no reason.
+// error of 0 adds no reason. The host path is the file as it is on disk,
+// from the root: each component as found ignoring case, '/' between them;
+// a file that does not exist is its folder as found plus its name. A path
+// on a drive without its ZELK_DRIVE_X is shown as given, with that reason.
 void diagnose_file(std::string_view what, std::string_view dos_path, int error = 0);
+// The same with a reason of our own ("not a plain file").
+void diagnose_file(std::string_view what, std::string_view dos_path, std::string_view reason);
+
+// The host path of dos_path as diagnose_file shows it (the DOS path itself
+// on an unmapped drive), for lines that name a file inside their text.
+std::string shown_host_path(std::string_view dos_path);
 
 // The lines held so far, in their order; they are no longer held.
 std::vector<std::string> take_diagnostics();

@@ -39,6 +39,8 @@ std::string find_component(const std::string& dir, const std::string& component)
 
 }  // namespace
 
+bool drive_setting_ok(std::string_view value) { return !value.empty() && value[0] == '/'; }
+
 std::string host_path(std::string_view dos_path)
 {
     std::string rest(dos_path);
@@ -84,7 +86,7 @@ std::string host_path(std::string_view dos_path)
     if (trailing_separator && (path.empty() || path.back() != '/'))
         path += '/';
     if (path.empty() && !rest.empty())
-        path = ".";
+        return ".";
     return path;
 }
 

@@ -16,6 +16,11 @@ namespace zelk {
 // The host path for a DOS path; empty when the path names an unmapped drive.
 std::string host_path(std::string_view dos_path);
 
+// True when a ZELK_DRIVE_X value can stand for a drive: a host folder from
+// the root ("/srv/bbs/c"). A folder relative to wherever the BBS's batch
+// happens to stand, or a DOS path, is not one.
+bool drive_setting_ok(std::string_view value);
+
 // True when c separates directories in a DOS or host path.
 constexpr bool is_path_separator(char c) { return c == '\\' || c == '/'; }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -111,13 +112,22 @@ std::chrono::milliseconds lock_wait()
 {
     if (wait_for_testing)
         return *wait_for_testing;
-    if (const char* text = std::getenv("ZELK_LOCK_WAIT")) {
-        char* end = nullptr;
-        long ms = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && ms >= 0 && ms <= 3600000)
-            return std::chrono::milliseconds(ms);
-    }
+    if (const char* text = std::getenv("ZELK_LOCK_WAIT"); text && *text)
+        if (auto wait = read_lock_wait_setting(text))
+            return *wait;
     return usual_wait;
+}
+
+std::optional<std::chrono::milliseconds> read_lock_wait_setting(const char* text)
+{
+    if (!text || !std::isdigit(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    long ms = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || ms > 3600000)
+        return std::nullopt;
+    return std::chrono::milliseconds(ms);
 }
 
 void set_lock_wait_for_testing(std::optional<std::chrono::milliseconds> wait) { wait_for_testing = wait; }

@@ -21,6 +21,9 @@ enum class LockKind { shared, exclusive };
 // How long a node waits for another node's lock before giving up: 10 s, or
 // ZELK_LOCK_WAIT milliseconds from the environment.
 std::chrono::milliseconds lock_wait();
+// A ZELK_LOCK_WAIT value: whole milliseconds, 0 to 3600000; nullopt for
+// anything else.
+std::optional<std::chrono::milliseconds> read_lock_wait_setting(const char* text);
 // Tests set the wait directly; nullopt gives the usual one back.
 void set_lock_wait_for_testing(std::optional<std::chrono::milliseconds> wait);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/dos_path.h"
 #include "window/console.h"
@@ -98,8 +99,10 @@ void read_gt_environment()
     case GtEnvironmentStatus::gtpath_not_set:
         std::fputs("\nGTPATH Environment Variable Not Set\n", stdout);
         std::fflush(stdout);
+        diagnose("GTPATH is not set; it names the BBS folder, the one with GT.CNF");
         end_program(3);
     case GtEnvironmentStatus::gt_cnf_unopened:
+        diagnose_file("cannot open the BBS configuration", found.cnf_path, found.error);
         console_text_color(4);
         console_printf("\nUnable To Open %s\n", found.cnf_path.c_str());
         end_program(3);

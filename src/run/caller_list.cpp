@@ -158,11 +158,11 @@ void list_today_callers(int count, char** options)
     bbs_environment().lan_path.reset();
     GtEnvironmentRead found = find_gt_environment();
     if (found.status == GtEnvironmentStatus::gtpath_not_set) {
-        diagnose("GTPATH Environment Variable Not Set");
+        diagnose("GTPATH is not set; it names the BBS folder, the one with GT.CNF");
         end_program(3);
     }
     if (found.status == GtEnvironmentStatus::gt_cnf_unopened) {
-        diagnose_file("Unable To Open", found.cnf_path, found.error);
+        diagnose_file("cannot open the BBS configuration", found.cnf_path, found.error);
         end_program(3);
     }
 

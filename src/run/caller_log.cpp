@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bulletin/caller_record.h"
+#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/file_lock.h"
 #include "run/bbs_environment.h"
@@ -53,6 +54,8 @@ void copy_text(char (&field)[31], const std::string& text)
 
 void report_log_unusable(const char* what, const std::string& path, TextWindow& status)
 {
+    diagnose_file(std::strcmp(what, "Unable to Write") == 0 ? "cannot write the caller log" : "cannot open the caller log",
+                  path, errno);
     text_window_clear(status);
     text_window_set_colors(status, 4, 15);
     text_window_write(status, 202, 1, 4, 14, what);

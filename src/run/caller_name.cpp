@@ -1,8 +1,10 @@
 #include "run/caller_name.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "run/bbs_environment.h"
 #include "window/program_exit.h"
@@ -16,6 +18,7 @@ constexpr int name_budget = 30;
 
 [[noreturn]] void cannot_open(const std::string& path)
 {
+    diagnose_file("cannot open the caller's name", path, errno);
     static TextWindow window;
     text_window_open(window, 20, 5, 61, 11, 4, 15, 2, 2);
     text_window_write(window, 202, 1, 4, 14, "Unable to Open");

@@ -75,6 +75,7 @@ bool today_bulletins_after_count()
 
 [[noreturn]] void cannot_save_config()
 {
+    diagnose_file("cannot save the configuration (the day of the last run) in", program_path(), errno);
     text_window_clear(status_window);
     text_window_set_colors(status_window, 4, 15);
     status_line(1, 15, "Unable To Save Configuration", 4);
@@ -357,6 +358,9 @@ void run_daily()
         // The credits come before the bulletins here, as they always have.
         show_credits();
         today_bulletins();
+        diagnose(std::string("incomplete logon of '") + caller_name + "': the call count in " +
+                 shown_host_path(data_dir() + user_control_file_name(config().gt_version)) +
+                 " has not moved since the last logged call; nothing is logged");
         end_program(1);
     }
 

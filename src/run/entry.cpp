@@ -2,12 +2,16 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "config/config_screen.h"
 #include "config/config_storage.h"
 #include "dos/diagnostics.h"
+#include "dos/environment_settings.h"
 #include "run/bbs_environment.h"
 #include "run/caller_list.h"
 #include "run/daily_run.h"
@@ -20,22 +24,81 @@
 namespace zelk {
 namespace {
 
-void print_usage()
+// The options a user may give in the first argument. A row's action is the
+// whole run: it returns the exit code. New options are a new row here.
+struct Option {
+    std::initializer_list<const char*> names;
+    const char* help;  // its line in --help
+    int (*run)(int argc, char** argv, const std::string& own_file);
+};
+
+int show_usage(int, char**, const std::string&);
+int show_version(int, char**, const std::string&);
+int configure(int argc, char** argv, const std::string& own_file);
+int list_callers(int argc, char** argv, const std::string& own_file);
+
+const Option options[] = {
+    {{"--help", "-h", "-?", "/?"}, "this text", show_usage},
+    {{"--version", "-V"}, "the program's name and version", show_version},
+    {{"--config"}, "the configuration screen, as CONFIG", configure},
+    {{"--list"}, "today's callers, a JSON object a line (--csv: CSV)", list_callers},
+};
+
+const Option* option_named(const char* argument)
 {
-    std::printf(
-        "Usage: zelk [CONFIG]\n"
-        "       zelk --list [--csv]\n"
+    for (const Option& option : options)
+        for (const char* name : option.names)
+            if (std::strcmp(argument, name) == 0)
+                return &option;
+    return nullptr;
+}
+
+int show_usage(int, char**, const std::string&)
+{
+    std::string text =
+        "Usage: zelk [CONFIG | OPTION]\n"
         "\n"
-        "Run without an argument after every call: logs the caller of GTPATH's\n"
-        "GTUSER.BBS in ZELK.DAT and rewrites the Todays Callers bulletins.\n"
-        "Run with CONFIG (or /CONFIG, -CONFIG) to edit the settings kept in this\n"
-        "program's own file.\n"
-        "Run with --list to print today's callers from ZELK.DAT, one JSON object\n"
-        "per line (--csv: CSV with a header line); nothing is changed.\n"
+        "Run by the BBS's batch after every call, without an argument: logs the\n"
+        "caller of GTUSER.BBS in ZELK.DAT and writes the Todays Callers bulletins\n"
+        "(the first run of a day also Yesterdays). CONFIG, /CONFIG or -CONFIG (any\n"
+        "case) edits the settings kept in this program's own file.\n"
         "\n"
-        "Exit codes: 0 done; 1 GTUSER.BBS or ZELK.DAT unusable, or an incomplete\n"
-        "logon; 2 the user control file or the program file unusable; 3 GTPATH\n"
-        "not set or GT.CNF missing.\n");
+        "Options:\n";
+    for (const Option& option : options) {
+        std::string names;
+        for (const char* name : option.names) {
+            if (!names.empty())
+                names += ", ";
+            names += name;
+        }
+        names.resize(std::max<std::size_t>(names.size(), 24), ' ');
+        text += "  ";
+        text += names;
+        text += option.help;
+        text += '\n';
+    }
+    text +=
+        "\n"
+        "Environment:\n"
+        "  GTPATH                  the BBS folder, with GT.CNF and GTUSER.BBS\n"
+        "  ZELK_DRIVE_X            the host folder for DOS drive X:, e.g. /srv/bbs/c\n"
+        "  ZELK_LOCK_WAIT          milliseconds to wait for another node (10000)\n"
+        "  ZELK_NOW                run at 'YYYY-MM-DD HH:MM:SS' or '@SECONDS'\n"
+        "\n"
+        "Exit codes:\n"
+        "  0  done (also for a caller not in the user file, or left out)\n"
+        "  1  GTUSER.BBS or ZELK.DAT unusable, or an incomplete logon\n"
+        "  2  user control or program file unusable, bad option or setting, no terminal\n"
+        "  3  GTPATH not set, or GT.CNF missing\n"
+        "Problems are told on standard error, one line each; see zelk(1).\n";
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+int show_version(int, char**, const std::string&)
+{
+    std::printf("%s\n", program_title);
+    return 0;
 }
 
 void missing_config_screen()
@@ -60,15 +123,19 @@ void missing_config_screen()
     config_screen();
 }
 
-void start(int argc, char** argv, const std::string& own_file)
+void start(int argc, char** argv, const std::string& own_file, bool config_asked)
 {
     bbs_environment().lan_path.reset();
     install_exit_handler(restore_console);
+    // Before any file is opened: a setting that cannot be read would be
+    // dropped without a word, and the run would go on with another.
+    if (!check_environment_settings())
+        end_program(2);
     set_program_path(own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
     read_gt_environment();
     if (load_config() == 1)
         missing_config_screen();
-    if (asks_for_config(argc > 1 ? argv[1] : ""))
+    if (config_asked)
         config_screen();
     char version = config().gt_version;
     if (version == '1' || version == '2')
@@ -76,7 +143,42 @@ void start(int argc, char** argv, const std::string& own_file)
     // Only a damaged record gets here: the editor stores nothing else.
     console_text_color(12);
     console_puts("\nUnknown GT Version In The Configuration: Run ZELK CONFIG\n");
+    diagnose("the configuration names no known GT version; run zelk CONFIG to choose one");
     end_program(2);
+}
+
+int run_start(int argc, char** argv, const std::string& own_file, bool config_asked)
+{
+    return run_to_exit([&] { start(argc, argv, own_file, config_asked); });
+}
+
+int configure(int argc, char** argv, const std::string& own_file) { return run_start(argc, argv, own_file, true); }
+
+// Today's callers for scripts: no configuration, no screen, no change.
+int list_callers(int argc, char** argv, const std::string&)
+{
+    return run_to_exit([&] {
+        if (!check_environment_settings())
+            end_program(2);
+        list_today_callers(argc - 2, argv + 2);
+    });
+}
+
+// The first argument, as the board's batch and the sysop give it.
+int dispatch(int argc, char** argv, const std::string& own_file)
+{
+    const char* argument = argc > 1 && argv[1] ? argv[1] : "";
+    if (const Option* option = option_named(argument))
+        return option->run(argc, argv, own_file);
+    if (asks_for_config(argument))
+        return run_start(argc, argv, own_file, true);
+    // A word keeps its old meaning (the daily run); an option we do not
+    // know is most likely a typo, and the daily run would count a call.
+    if (argument[0] == '-') {
+        diagnose(std::string("unknown option '") + argument + "'; zelk --help lists the options");
+        return 2;
+    }
+    return run_start(argc, argv, own_file, false);
 }
 
 }  // namespace
@@ -91,20 +193,7 @@ bool asks_for_config(const char* argument)
 
 int run_program(int argc, char** argv, const std::string& own_file)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        print_usage();
-        return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("%s\n", program_title);
-        return 0;
-    }
-    int code = run_to_exit([&] {
-        // Today's callers for scripts: no configuration, no screen, no change.
-        if (argc > 1 && asks_for_list(argv[1]))
-            list_today_callers(argc - 2, argv + 2);
-        start(argc, argv, own_file);
-    });
+    int code = dispatch(argc, argv, own_file);
     // The terminal is ours no longer: the lines go below the last picture.
     for (const std::string& line : take_diagnostics())
         std::fprintf(stderr, "%s\n", line.c_str());

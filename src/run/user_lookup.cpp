@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "run/bbs_environment.h"
 #include "window/console.h"
@@ -41,8 +43,9 @@ struct AlignedFree {
 
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-[[noreturn]] void cannot_open(const std::string& path)
+[[noreturn]] void cannot_open(const std::string& path, int error)
 {
+    diagnose_file("cannot open the user control file", path, error);
     console_window(1, 1, 80, 24);
     console_text_background(0);
     console_show_cursor();
@@ -141,7 +144,7 @@ LookupResult look_up_user(const char* caller_name, UserControlRecord& record)
     std::string path = data_dir() + user_control_file_name(version);
     int fd = dos_open_read(path);
     if (fd < 0)
-        cannot_open(path);
+        cannot_open(path, errno);
 
     // A board's file may hold a hundred thousand users, and the caller is
     // often near its end: it is read in blocks of whole records, as many as
@@ -155,7 +158,7 @@ LookupResult look_up_user(const char* caller_name, UserControlRecord& record)
         static_cast<unsigned char*>(std::aligned_alloc(block_alignment, block_budget)));
     if (!block) {
         ::close(fd);
-        cannot_open(path);
+        cannot_open(path, ENOMEM);
     }
     std::size_t caller_length = ::strnlen(caller_name, 31);
     char first = fold(caller_name[0]);
@@ -178,6 +181,7 @@ LookupResult look_up_user(const char* caller_name, UserControlRecord& record)
             break;
     }
     ::close(fd);
+    diagnose(std::string("caller '") + caller_name + "' is not in " + shown_host_path(path) + "; no call is logged");
     show_not_found(caller_name);
     return not_found;
 }

@@ -181,7 +181,9 @@ void add_function_keys(TableBuilder& t, KeyDialect dialect)
         Key key = function_key(i - first + 1);
         std::string number = std::to_string(shifted_numbers[i]);
         t.add(csi(number + "~"), key.shift);
-        t.add(std::string(1, esc) + csi(number + "~"), key.alt);
+        std::string alt_sequence(1, esc);
+        alt_sequence += csi(number + "~");
+        t.add(alt_sequence, key.alt);
         t.add(csi(number + "^"), key.ctrl);
         t.add(csi(number + "@"), key.ctrl);
     }

@@ -17,7 +17,7 @@ std::uint16_t read_key()
     backend.present();
     int value = backend.read_key();
     if (value < 0) {
-        std::fputs("zelk: no key can be read here; this screen needs a terminal\n", stderr);
+        std::fputs("zelk: this screen needs a terminal able to show 80x25 colour, and a key from it\n", stderr);
         end_program(2);
     }
     return static_cast<std::uint16_t>(value);

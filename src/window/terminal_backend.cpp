@@ -296,7 +296,7 @@ void TerminalBackend::leave()
     if (left_)
         return;
     if (out_ >= 0 && picture_.known)
-        write_out(leave_frame(picture_, console_cursor()));
+        write_out(hand_back_frame(picture_));
     if (raw_)
         leave_raw();
     left_ = true;

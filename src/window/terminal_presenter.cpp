@@ -151,4 +151,18 @@ std::string leave_frame(TerminalPicture& p, TerminalCursor cursor)
     return out;
 }
 
+std::string hand_back_frame(TerminalPicture& p)
+{
+    std::string out = "\x1b[0m";
+    p.attr = -1;
+    p.at_column = p.at_row = 0;
+    move_to(out, p, 1, visible_rows(p));
+    // A line feed, not a move: below the last row of the terminal there is
+    // no line to move to, and the terminal scrolls only for a line feed.
+    out += "\r\n\x1b[?25h";
+    p.at_column = p.at_row = 0;
+    p.cursor_shown = true;
+    return out;
+}
+
 }  // namespace zelk

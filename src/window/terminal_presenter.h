@@ -46,6 +46,13 @@ std::string present_frame(TerminalPicture& picture, const ScreenMemory& memory, 
 // `cursor` (kept inside the terminal) and shown. The picture stays.
 std::string leave_frame(TerminalPicture& picture, TerminalCursor cursor);
 
+// The bytes that hand the terminal back for good as the program ends:
+// default colours, the cursor shown at the first column of the line below
+// the picture, so that what the shell writes next starts there and the
+// picture stays whole. A terminal no taller than the picture scrolls it up
+// one line, as the PC's command prompt did below a full screen.
+std::string hand_back_frame(TerminalPicture& picture);
+
 // The SGR parameters of a PC attribute: ANSI colour numbers are the PC's with
 // the red and blue bits exchanged; bright text uses 90-97; bit 7 blinks.
 std::string attr_sgr(std::uint8_t attr);

@@ -47,6 +47,23 @@ std::int32_t utc_midnight(int y, int m, int d)
     return static_cast<std::int32_t>(::timegm(&tm));
 }
 
+// The program's own lines on stderr say what failed; anything else is a
+// sanitizer's report. Hostile names must not carry control bytes out there.
+bool only_program_lines(const std::string& err)
+{
+    std::size_t start = 0;
+    while (start < err.size()) {
+        std::size_t end = err.find('\n', start);
+        if (end == std::string::npos || err.compare(start, 6, "zelk: ") != 0)
+            return false;
+        for (std::size_t i = start; i < end; ++i)
+            if (static_cast<unsigned char>(err[i]) < 0x20 || err[i] == 0x7F)
+                return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 struct Hostile : ::testing::Test {
     Board board;
     ConfigRecord cfg = default_config();
@@ -66,7 +83,7 @@ struct Hostile : ::testing::Test {
     RunResult run()
     {
         RunResult r = board.run({}, {{"ZELK_NOW", "2026-12-20 09:00:00"}, {"TZ", "UTC"}});
-        EXPECT_EQ(r.err, "") << "a sanitizer or the program complained";
+        EXPECT_TRUE(only_program_lines(r.err)) << "a sanitizer complained, or a control byte got out:\n" << r.err;
         return r;
     }
 };

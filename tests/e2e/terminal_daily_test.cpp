@@ -146,18 +146,101 @@ TEST(TerminalDaily, TheLastScreenOfACallStaysForTheSysop)
         ASSERT_TRUE(pane.start(board_program(board, {}, {{"ZELK_NOW", "2026-12-20 09:30:00"}})));
         ASSERT_EQ(pane.wait_for_exit(), call.exit_code);
         PanePicture want = final_screen(call.status_background, call.status);
-        pane.wait_until([&](const PaneScreen& s) { return pane_shows(s, want); }, "the run's last screen");
-        EXPECT_TRUE(pane_shows(pane.screen(), want));
+        // A full terminal has scrolled the picture up to hand it back below
+        // it (and for each line on stderr): it is whole with the history.
+        pane.wait_until([&](const PaneScreen&) { return pane_shows(pane.screen_and_history(), want); },
+                        "the run's last screen");
+        EXPECT_TRUE(pane_shows(pane.screen_and_history(), want));
         EXPECT_EQ(board.exists("ZELK.DAT") ? board.read("ZELK.DAT") : "", call.log_after);
 
-        // The terminal is handed back as it was, the cursor shown at
-        // column 79 of row 24.
+        // The terminal is handed back as it was, the cursor shown at the
+        // first column of the line below the picture.
         EXPECT_FALSE(pane.stty_before().empty());
         EXPECT_EQ(pane.stty_after(), pane.stty_before());
         TmuxPane::Cursor cursor = pane.cursor();
         EXPECT_TRUE(cursor.visible);
-        EXPECT_EQ(cursor.column, 79);
-        EXPECT_EQ(cursor.row, 24);
+        EXPECT_EQ(cursor.column, 1);
+        EXPECT_EQ(cursor.row, 25);
+    }
+}
+
+// A board whose next call is logged, on the day of its last run.
+void logged_call_board(Board& board)
+{
+    board.gt_cnf("BBSNAME=Night Owl\r\n");
+    board.users('1', {{"JOHN SMITH", "Bucksnort, TN", 120, 'A'}});
+    board.caller("JOHN", "SMITH");
+    std::tm day{};
+    day.tm_year = 2026 - 1900;
+    day.tm_mon = 12 - 1;
+    day.tm_mday = 20;
+    RecordBytes record;
+    record.dword(at::last_run_day, static_cast<std::int32_t>(::timegm(&day)));
+    install_copy(board, &record.bytes);
+}
+
+// What the shell writes after the run starts at the first column of the line
+// below the picture, whatever the terminal's size; the picture stays.
+TEST(TerminalDaily, TheShellGoesOnBelowThePicture)
+{
+    if (std::string why = TmuxPane::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    const struct {
+        int columns, rows;
+    } sizes[] = {{100, 30}, {80, 25}};
+    const PanePicture want = final_screen(1, {{6, 36, "ZELK 1.70", 'W'},
+                                              {8, 25, "Today's Caller Data Updated For", 'W'},
+                                              {9, 36, "JOHN SMITH", 'y'}});
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.columns << "x" << size.rows);
+        Board board;
+        logged_call_board(board);
+        PaneProgram program = board_program(board, {}, {{"ZELK_NOW", "2026-12-20 09:30:00"}});
+        program.argv = {"/bin/sh", "-c", "\"$0\"; echo shell-goes-on", program.argv.front()};
+        TmuxPane pane;
+        ASSERT_TRUE(pane.start(program, size.columns, size.rows));
+        ASSERT_EQ(pane.wait_for_exit(), 0);
+        ASSERT_TRUE(pane.wait_until(
+            [&](const PaneScreen&) { return pane.screen_and_history().contains("shell-goes-on"); }, "the shell"));
+        PaneScreen all = pane.screen_and_history();
+        // The picture's rows 1-25, then the shell's line.
+        EXPECT_TRUE(pane_shows(all, want));
+        EXPECT_EQ(all.text(26).substr(0, 13), "shell-goes-on");
+        // The run's last message is still on the screen.
+        PaneScreen shown = pane.screen();
+        EXPECT_TRUE(shown.contains("Today's Caller Data Updated For"));
+        EXPECT_TRUE(shown.contains("Type zelk --help For Usage"));
+    }
+}
+
+// A terminal that cannot show the picture gets none: the daily run does its
+// work silently, and a screen that needs keys says why it cannot start.
+TEST(TerminalDaily, ADumbTerminalGetsNoPicture)
+{
+    if (std::string why = TmuxPane::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    for (const char* term : {"dumb", ""}) {
+        SCOPED_TRACE(std::string("TERM=") + term);
+        Board board;
+        logged_call_board(board);
+        TmuxPane pane;
+        PaneProgram daily = board_program(board, {}, {{"ZELK_NOW", "2026-12-20 09:30:00"}});
+        daily.term = term;
+        ASSERT_TRUE(pane.start(daily));
+        ASSERT_EQ(pane.wait_for_exit(), 0);
+        EXPECT_EQ(board.read("ZELK.DAT"), caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1));
+        PaneScreen screen = pane.screen();
+        for (int row = 1; row <= screen.height(); ++row)
+            EXPECT_EQ(screen.text(row).find_first_not_of(' '), std::string::npos) << "row " << row;
+        EXPECT_EQ(pane.stty_after(), pane.stty_before());
+
+        TmuxPane config_pane;
+        PaneProgram config = board_program(board, {"CONFIG"});
+        config.term = term;
+        ASSERT_TRUE(config_pane.start(config));
+        ASSERT_EQ(config_pane.wait_for_exit(), 2);
+        ASSERT_TRUE(config_pane.wait_for_text("zelk: this screen needs a terminal able to show 80x25 colour"));
+        EXPECT_EQ(config_pane.stty_after(), config_pane.stty_before());
     }
 }
 

@@ -45,14 +45,12 @@ TEST(TerminalEntry, HelpAndVersionPrintAndTouchNothing)
          {"--help"},
          false,
          0,
-         {"Usage: zelk [CONFIG]", "       zelk --list [--csv]", "",
-          "Run without an argument after every call: logs the caller of GTPATH's",
-          "GTUSER.BBS in ZELK.DAT and rewrites the Todays Callers bulletins.",
-          "Run with CONFIG (or /CONFIG, -CONFIG) to edit the settings kept in this", "program's own file.",
-          "Run with --list to print today's callers from ZELK.DAT, one JSON object",
-          "per line (--csv: CSV with a header line); nothing is changed.", "",
-          "Exit codes: 0 done; 1 GTUSER.BBS or ZELK.DAT unusable, or an incomplete",
-          "logon; 2 the user control file or the program file unusable; 3 GTPATH", "not set or GT.CNF missing.", ""}},
+         {"Usage: zelk [CONFIG | OPTION]", "",
+          "Run by the BBS's batch after every call, without an argument: logs the",
+          "caller of GTUSER.BBS in ZELK.DAT and writes the Todays Callers bulletins",
+          "(the first run of a day also Yesterdays). CONFIG, /CONFIG or -CONFIG (any",
+          "case) edits the settings kept in this program's own file.", "", "Options:",
+          "  --help, -h, -?, /?      this text"}},
         {"--version with GTPATH", {"--version"}, true, 0, {"ZELK 1.70", ""}},
     };
     for (const Start& start : starts) {
@@ -114,8 +112,10 @@ TEST(TerminalEntry, ABoardWithoutGtCnfIsNamedInRed)
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string message = "Unable To Open " + upper + "\\GT.CNF";
-    ASSERT_TRUE(pane.wait_for_text(message));
-    PaneScreen screen = pane.screen();
+    // The line on stderr below it may have scrolled it into the history.
+    ASSERT_TRUE(pane.wait_until([&](const PaneScreen&) { return pane.screen_and_history().contains(message); },
+                                message));
+    PaneScreen screen = pane.screen_and_history();
     for (int row = 1; row <= screen.height(); ++row) {
         std::u32string line = utf32(screen.text(row));
         std::u32string::size_type at = line.find(utf32(message));

@@ -156,11 +156,15 @@ bool TmuxPane::start(const PaneProgram& program, int columns, int rows)
 
     const std::string s = scratch_.path();
     std::string command;
-    for (const std::string& word : program.argv)
-        command += " " + sh_word(word);
+    for (const std::string& word : program.argv) {
+        command += ' ';
+        command += sh_word(word);
+    }
     std::string envs;
-    for (const auto& [k, v] : env)
-        envs += " " + sh_word(k + "=" + v);
+    for (const auto& [k, v] : env) {
+        envs += ' ';
+        envs += sh_word(k + "=" + v);
+    }
     const std::string kill_server = sh_word(find_tmux()) + " -S " + sh_word(scratch_.file(socket_)) + " kill-server";
     std::string script = "#!/bin/sh\n"
                          // Should the test never end it, the server goes by itself.

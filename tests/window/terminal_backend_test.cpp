@@ -228,7 +228,8 @@ TEST(TerminalBackend, DrawsTheScreenMemoryAndFollowsTheWindowSize)
     backend.present();
     backend.leave();
     small_vt.feed(reader.take());
-    EXPECT_EQ(small_vt.cursor_column(), 50) << "column 79 is kept inside the terminal";
+    // Handed back on a new line below what the terminal shows of the picture.
+    EXPECT_EQ(small_vt.cursor_column(), 1);
     EXPECT_EQ(small_vt.cursor_row(), 18);
     EXPECT_TRUE(small_vt.cursor_visible());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "terminal_vterm.h"
 #include "window/cp437.h"
 
@@ -44,12 +46,15 @@ void fill_all(ScreenMemory& m)
             Cell{static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>((i * 11 + i / 256) % 256)};
 }
 
-void expect_shows(const test::Vterm& vt, const ScreenMemory& m, int columns = screen_width, int rows = screen_height)
+// `scrolled`: the terminal has moved the picture up by that many lines, so
+// memory row r stands on terminal row r - scrolled (rows above are gone).
+void expect_shows(const test::Vterm& vt, const ScreenMemory& m, int columns = screen_width, int rows = screen_height,
+                  int scrolled = 0)
 {
-    for (int row = 1; row <= rows; ++row)
+    for (int row = 1 + scrolled; row <= rows; ++row)
         for (int column = 1; column <= columns; ++column) {
             const Cell& want = m.cells[row - 1][column - 1];
-            test::VtermCell got = vt.cell(column, row);
+            test::VtermCell got = vt.cell(column, row - scrolled);
             SCOPED_TRACE(testing::Message() << "column " << column << " row " << row);
             ASSERT_EQ(got.glyph, cp437_code_point(want.ch));
             ASSERT_EQ(got.fg, ansi_of_pc[want.attr & 0x0F]);
@@ -148,6 +153,38 @@ TEST(TerminalPresenter, LeavingGivesDefaultColoursAndTheCursorBack)
     EXPECT_FALSE(typed.blink);
     // The picture itself stays.
     expect_shows(vt, memory, 80, 23);
+}
+
+TEST(TerminalPresenter, HandingBackPutsWhatComesNextOnTheLineBelowThePicture)
+{
+    ScreenMemory memory;
+    fill_all(memory);
+    struct Case {
+        int columns, rows;
+        int next_row;  // where the shell's next line starts
+        int scrolled;  // lines the picture moved up to make room for it
+    } cases[] = {
+        {100, 30, 26, 0},  // room below: the picture stays where it is
+        {80, 25, 25, 1},   // a full terminal scrolls one line, as DOS did
+        {50, 18, 18, 1},   // the part that fits, scrolled the same way
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
+        TerminalPicture picture;
+        picture_resize(picture, c.columns, c.rows);
+        test::Vterm vt(c.rows, c.columns);
+        vt.feed(present_frame(picture, memory, {79, 24, true}));  // the exit handler's cursor
+        vt.feed(hand_back_frame(picture));
+        EXPECT_TRUE(vt.cursor_visible());
+        EXPECT_EQ(vt.cursor_column(), 1);
+        EXPECT_EQ(vt.cursor_row(), c.next_row);
+        vt.feed("$ ");
+        test::VtermCell typed = vt.cell(1, c.next_row);
+        EXPECT_EQ(typed.glyph, U'$');
+        EXPECT_EQ(typed.fg, -1);
+        EXPECT_EQ(typed.bg, -1);
+        expect_shows(vt, memory, std::min(c.columns, screen_width), std::min(c.rows, screen_height), c.scrolled);
+    }
 }
 
 #endif

@@ -1,0 +1,14 @@
+// The settings a sysop or a test rig gives the program in the environment
+// (ZELK_NOW, ZELK_LOCK_WAIT, ZELK_DRIVE_X), checked as a run starts: a value
+// that cannot be read would otherwise be dropped without a word, and the run
+// would go on with the real clock, the usual wait or an unmapped drive.
+#pragma once
+
+namespace zelk {
+
+// Holds one diagnostic line for each setting that cannot be read, naming the
+// variable and the form it takes; true when all of them can be read. An
+// empty value counts as not set.
+bool check_environment_settings();
+
+}  // namespace zelk
