@@ -58,10 +58,9 @@ int show_usage(int, char**, const std::string&)
     std::string text =
         "Usage: zelk [CONFIG | OPTION]\n"
         "\n"
-        "Run by the BBS's batch after every call, without an argument: logs the\n"
-        "caller of GTUSER.BBS in ZELK.DAT and writes the Todays Callers bulletins\n"
-        "(the first run of a day also Yesterdays). CONFIG, /CONFIG or -CONFIG (any\n"
-        "case) edits the settings kept in this program's own file.\n"
+        "Run by the BBS's batch after every call, without an argument: counts the\n"
+        "caller of GTUSER.BBS in ZELK.DAT and writes the callers bulletins. CONFIG\n"
+        "(/CONFIG, -CONFIG, any case) edits the settings kept in this program's file.\n"
         "\n"
         "Options:\n";
     for (const Option& option : options) {
@@ -85,12 +84,11 @@ int show_usage(int, char**, const std::string&)
         "  ZELK_LOCK_WAIT          milliseconds to wait for another node (10000)\n"
         "  ZELK_NOW                run at 'YYYY-MM-DD HH:MM:SS' or '@SECONDS'\n"
         "\n"
-        "Exit codes:\n"
+        "Exit codes (each problem is told on standard error; see zelk(1)):\n"
         "  0  done (also for a caller not in the user file, or left out)\n"
         "  1  GTUSER.BBS or ZELK.DAT unusable, or an incomplete logon\n"
         "  2  user control or program file unusable, bad option or setting, no terminal\n"
-        "  3  GTPATH not set, or GT.CNF missing\n"
-        "Problems are told on standard error, one line each; see zelk(1).\n";
+        "  3  GTPATH not set, or GT.CNF missing\n";
     std::fputs(text.c_str(), stdout);
     return 0;
 }

@@ -32,7 +32,7 @@ TEST(TerminalCallerList, TheListAndItsFailuresArePlainLines)
          {"{\"name\":\"Jürgen Sm\\\"ö\\\"\",\"city\":\"K\\u001bln\",\"calls_today\":2,\"total_calls\":120}", ""}},
         {"the list as CSV", true, {"--list", "--csv"}, 0,
          {"name,city,calls_today,total_calls", "\"Jürgen Sm\"\"ö\"\"\",K←ln,2,120", ""}},
-        {"GT.CNF missing", false, {"--list"}, 3, {"zelk: Unable To Open: "}},
+        {"GT.CNF missing", false, {"--list"}, 3, {"zelk: cannot open the BBS configuration: "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

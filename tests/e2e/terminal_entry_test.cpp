@@ -46,10 +46,9 @@ TEST(TerminalEntry, HelpAndVersionPrintAndTouchNothing)
          false,
          0,
          {"Usage: zelk [CONFIG | OPTION]", "",
-          "Run by the BBS's batch after every call, without an argument: logs the",
-          "caller of GTUSER.BBS in ZELK.DAT and writes the Todays Callers bulletins",
-          "(the first run of a day also Yesterdays). CONFIG, /CONFIG or -CONFIG (any",
-          "case) edits the settings kept in this program's own file.", "", "Options:",
+          "Run by the BBS's batch after every call, without an argument: counts the",
+          "caller of GTUSER.BBS in ZELK.DAT and writes the callers bulletins. CONFIG",
+          "(/CONFIG, -CONFIG, any case) edits the settings kept in this program's file.", "", "Options:",
           "  --help, -h, -?, /?      this text"}},
         {"--version with GTPATH", {"--version"}, true, 0, {"ZELK 1.70", ""}},
     };
