@@ -89,11 +89,11 @@ int open_for(const std::string& host, LockKind kind, bool& created)
     if (kind == LockKind::shared)
         return open_host_file(host, O_RDONLY);
     for (;;) {
-        int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
+        int fd = open_host_file(host, O_RDWR);
         if (fd >= 0 || errno != ENOENT)
             return fd;
         // Only the node that makes the file says it did.
-        fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = open_host_file(host, O_RDWR | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             created = true;
             return fd;
