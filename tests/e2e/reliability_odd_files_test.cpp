@@ -120,6 +120,7 @@ TEST_F(OddFiles, EachBoardFileThatIsAFifoOrADeviceFailsAtOnceWithItsUsualCode)
         char version;
         std::int32_t last_run_day;  // 0: today's, no change of day
         int code;
+        const char* caller = "SMITH";  // the last name GTUSER.BBS gives
     } cases[] = {
         {"GT.CNF", "GT.CNF", '1', 0, 3},
         {"GTUSER.BBS", "GTUSER.BBS", '1', 0, 1},
@@ -127,12 +128,16 @@ TEST_F(OddFiles, EachBoardFileThatIsAFifoOrADeviceFailsAtOnceWithItsUsualCode)
         {"_USER.CTL", "_USER.CTL", '2', 0, 2},
         {"ZELK.DAT as a call is counted", "ZELK.DAT", '1', 0, 1},
         {"ZELK.DAT at the change of day", "ZELK.DAT", '1', yesterday, 1},
+        // Not counted, the call only has today's bulletins written: from a
+        // log that is not there, as for a missing one.
+        {"ZELK.DAT read for the bulletins", "ZELK.DAT", '1', 0, 0, "NOBODY"},
     };
     for (const Case& c : cases) {
         for (Odd kind : {Odd::fifo, Odd::link_to_dev_zero}) {
             SCOPED_TRACE(std::string(c.label) + (kind == Odd::fifo ? " as a FIFO" : " as a link to /dev/zero"));
             cfg.last_run_day = c.last_run_day ? c.last_run_day : utc_midnight(2026, 12, 20);
             lay_out(c.version);
+            board.caller("JOHN", c.caller);
             make_odd(board, c.name, kind);
             // Twice: the first run leaves nothing behind that holds up the next.
             for (int run = 0; run < 2; ++run)
@@ -140,7 +145,10 @@ TEST_F(OddFiles, EachBoardFileThatIsAFifoOrADeviceFailsAtOnceWithItsUsualCode)
             struct stat st;
             ASSERT_EQ(::lstat(board.file(c.name).c_str(), &st), 0);
             EXPECT_TRUE(kind == Odd::fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << "the odd file was replaced";
-            EXPECT_FALSE(board.exists("TODAY.TXT")) << "the run went on past its failure";
+            if (c.code != 0)
+                EXPECT_FALSE(board.exists("TODAY.TXT")) << "the run went on past its failure";
+            else
+                EXPECT_NE(board.read("TODAY.TXT").find("No Data"), std::string::npos);
 
             // The board put right, the next run counts the call: no lock held.
             cfg.last_run_day = utc_midnight(2026, 12, 20);
