@@ -524,6 +524,16 @@ TEST_F(TerminalConfig, StoppedAndResumedTheMenuComesBackAndTakesKeys)
     install_copy(board, &record.bytes);
     ASSERT_TRUE(pane.start_shell(board.root()));
     ASSERT_TRUE(pane.wait_for_text("$"));
+    // The shell's terminal settings, before and after.
+    auto settings = [&](const std::string& name) {
+        const std::string file = pane.scratch().file(name);
+        pane.type("stty -g > " + file);
+        pane.keys({"Enter"});
+        auto written = [&](const PaneScreen&) { return file_exists(file) && !read_file(file).empty(); };
+        EXPECT_TRUE(pane.wait_until(written, name));
+        return read_file(file);
+    };
+    const std::string before = settings("stty.shell-before");
     const std::string pid_file = pane.scratch().file("zelk.pid");
     pane.type("sh -c 'echo $$ > " + pid_file + "; exec env GTPATH=" + board.root() + " TZ=UTC " + board.program() +
               " config'");
@@ -549,9 +559,8 @@ TEST_F(TerminalConfig, StoppedAndResumedTheMenuComesBackAndTakesKeys)
     ASSERT_TRUE(pane.wait_for_text("Abort Changes And Exit [y/N] ?"));
     pane.type("y");
     ASSERT_TRUE(pane.wait_for_text("Thank you for Using ZELK 1.70"));
-    // The shell has its terminal back once more.
-    pane.type("echo back");
-    EXPECT_TRUE(pane.wait_for_text("echo back"));
+    ASSERT_TRUE(pane.wait_until([&](const PaneScreen&) { return ::kill(pid, 0) != 0; }, "the program to end"));
+    EXPECT_EQ(settings("stty.shell-after"), before);
     EXPECT_EQ(board.read("zelk"), read_file(ZELK_BINARY) + "\nConfig!" + record.bytes);
 }
 
