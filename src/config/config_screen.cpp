@@ -139,6 +139,9 @@ void error_box()
     }
     speaker_silence();
     speaker_wait(1000);
+    // Whatever was typed while the box stood belongs to the mistake: a paste
+    // costs one box, not one for every key the keyboard held.
+    flush_keyboard();
 }
 
 // Each item answers to its main-row key and to its keypad key (Num Lock on),

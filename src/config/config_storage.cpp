@@ -166,7 +166,7 @@ const std::string& program_path() { return kept_program_path; }
 
 int load_config(ConfigRecord& record, const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open_host_file(path, O_RDONLY);
     if (fd < 0) {
         diagnose_file("cannot read the configuration from the program file", path, errno);
         console_puts("Fatal Error Reading Configuration");

@@ -12,14 +12,29 @@ namespace zelk {
 
 int open_host_file(const std::string& host, int flags, unsigned mode)
 {
-    int fd = ::open(host.c_str(), flags | O_CLOEXEC, mode);
-    // A directory opens here, where DOS would refuse it; read, it would
-    // pass for an empty file.
-    struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
+    // Without blocking, and never as a controlling terminal: a FIFO would
+    // wait here for a writer that never comes. Whatever is not a plain file
+    // is refused before anything is read from it: a FIFO or a device never
+    // ends (/dev/zero), and a directory would pass for an empty file, where
+    // DOS refuses all of them.
+    int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0)
         return -1;
+    struct stat st {};
+    int e = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    if (e != 0) {
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) {
+        int status = ::fcntl(fd, F_GETFL);
+        if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+            e = errno;
+            ::close(fd);
+            errno = e;
+            return -1;
+        }
     }
     return fd;
 }
@@ -37,7 +52,7 @@ int dos_open_read_write(std::string_view dos_path)
     std::string path = host_path(dos_path);
     if (path.empty())
         return -1;
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    return open_host_file(path, O_RDWR | O_CREAT, 0666);
 }
 
 bool dos_delete(std::string_view dos_path)

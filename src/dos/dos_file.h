@@ -18,8 +18,9 @@ int dos_open_read_write(std::string_view dos_path);
 // Deletes the file; false when it could not be deleted (a missing file too).
 bool dos_delete(std::string_view dos_path);
 
-// Opens a host path with open(2) flags, refusing a directory as DOS does (one
-// would otherwise pass for an empty file); -1 with errno on failure.
+// Opens a host path with open(2) flags, without waiting on a FIFO, and keeps
+// it only when it is a plain file: a directory (EISDIR), a FIFO or a device
+// (ENXIO) counts as a file that cannot be opened. -1 with errno on failure.
 int open_host_file(const std::string& host, int flags, unsigned mode = 0);
 
 // Reads exactly `size` bytes unless the file ends first; returns the count.

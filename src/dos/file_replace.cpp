@@ -281,7 +281,7 @@ int open_for_writing(const std::string& host_path, int flags, mode_t mode)
         errno = place.error;
         return -1;
     }
-    int fd = ::openat(place.dir, place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    int fd = ::openat(place.dir, place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
     struct stat st {};

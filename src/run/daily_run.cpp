@@ -118,7 +118,7 @@ std::int32_t stored_last_run_day(std::int32_t fallback)
 {
     // load_config ends the program over a file it cannot open; here, an
     // unreadable file only means we have nothing newer than what we loaded.
-    int fd = ::open(program_path().c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open_host_file(program_path(), O_RDONLY);
     if (fd < 0)
         return fallback;
     ::close(fd);

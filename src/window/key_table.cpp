@@ -438,7 +438,8 @@ void KeyDecoder::decode(bool final)
             continue;
         }
         if (match.kind == KeyMatchKind::complete) {
-            keys_.push_back(match.value);
+            if (keys_.size() < key_room_)
+                keys_.push_back(match.value);
             at += match.length;
         } else {
             ++at;  // a byte that is neither a key nor part of one

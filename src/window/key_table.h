@@ -65,6 +65,11 @@ public:
 
     bool has_key() const { return !keys_.empty(); }
 
+    // At most `room` decoded keys wait to be taken; keys that come while
+    // that many wait are dropped, as a full keyboard buffer drops them.
+    // Unlimited until set.
+    void limit_keys(std::size_t room) { key_room_ = room; }
+
     // Bytes held back, waiting for the rest of a sequence (bounded).
     std::size_t pending_bytes() const { return pending_.size(); }
 
@@ -83,6 +88,7 @@ private:
     KeyDialect dialect_;  // its table is looked up when bytes come
     std::string pending_;
     std::deque<std::uint16_t> keys_;
+    std::size_t key_room_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace zelk

@@ -67,9 +67,11 @@ TerminalBackend::TerminalBackend(int in_fd, int out_fd, KeyDialect dialect)
     if (in_ >= 0 && ::isatty(in_) && ::tcgetattr(in_, &saved_) == 0)
         raw_ = true;
     if (raw_ || out_is_terminal_)
-        guarding_ = terminal_guard_arm(raw_ ? in_ : -1, saved_, out_is_terminal_ ? out_ : -1);
-    if (raw_)
+        guarding_ = terminal_guard_arm(raw_ ? in_ : -1, saved_, raw_modes(saved_), out_is_terminal_ ? out_ : -1);
+    if (raw_) {
         enter_raw();
+        decoder_.limit_keys(keyboard_room);
+    }
     follow_resize();
 }
 
@@ -127,6 +129,11 @@ void TerminalBackend::present()
         return;
     if (guarding_ && terminal_guard_take_resize())
         follow_resize();
+    // Back from a stop: the shell has written over our picture.
+    if (guarding_ && terminal_guard_take_resume()) {
+        picture_invalidate(picture_);
+        follow_resize();
+    }
     write_out(present_frame(picture_, screen(), console_cursor()));
 }
 
@@ -138,8 +145,10 @@ int TerminalBackend::escape_time_left() const
 
 bool TerminalBackend::take_input(int timeout_ms)
 {
-    pollfd pfd{in_, POLLIN, 0};
-    int ready = ::poll(&pfd, 1, timeout_ms);
+    // A signal that comes just before the wait begins still ends it: its
+    // handler leaves a byte in the wake pipe.
+    pollfd pfd[2] = {{in_, POLLIN, 0}, {guarding_ ? terminal_guard_wake_fd() : -1, POLLIN, 0}};
+    int ready = ::poll(pfd, 2, timeout_ms);
     if (ready < 0) {
         if (errno == EINTR) {
             present();  // a new window size is drawn at once
@@ -150,15 +159,42 @@ bool TerminalBackend::take_input(int timeout_ms)
     }
     if (ready == 0)
         return false;
+    if (pfd[1].revents & POLLIN) {
+        terminal_guard_drain_wake();
+        present();  // a new size, or everything anew after a stop
+        if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            return true;
+    }
     char buffer[256];
     ssize_t n = ::read(in_, buffer, sizeof buffer);
     if (n > 0) {
         decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         last_byte_ms_ = now_ms();
+        if (raw_)
+            take_typed_ahead();
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         input_ended_ = true;  // end of a file or pipe; a terminal hung up (EIO)
     }
     return true;
+}
+
+// A terminal holds whatever was typed or pasted until it is read. Read at
+// once, it fills the keyboard as the PC's did while the program was busy,
+// and what does not fit is dropped there: a long paste left in the terminal
+// would come out key after key for as long as it lasts.
+void TerminalBackend::take_typed_ahead()
+{
+    char buffer[4096];
+    for (int round = 0; round < 64; ++round) {
+        pollfd pfd{in_, POLLIN, 0};
+        if (::poll(&pfd, 1, 0) != 1 || !(pfd.revents & POLLIN))
+            return;
+        ssize_t n = ::read(in_, buffer, sizeof buffer);
+        if (n <= 0)
+            return;  // an end or a hang-up is seen by the next read
+        decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        last_byte_ms_ = now_ms();
+    }
 }
 
 bool TerminalBackend::key_waiting()
@@ -231,7 +267,11 @@ void TerminalBackend::wait_ms(int milliseconds)
     present();
     long long until = now_ms() + milliseconds;
     for (long long left = milliseconds; left > 0; left = until - now_ms()) {
-        sleep_ms(left);
+        // Keys typed meanwhile go into the keyboard, as they did on the PC.
+        if (raw_ && !input_ended_)
+            take_input(static_cast<int>(left));
+        else
+            sleep_ms(left);
         present();
     }
 }
@@ -244,6 +284,8 @@ void TerminalBackend::run_shell()
     // line for the sysop); the shell goes on from where its cursor stands.
     if (picture_.known)
         write_out(leave_frame(picture_, console_cursor()));
+    if (guarding_)
+        terminal_guard_in_charge(false);  // the shell's modes are its own
     if (raw_)
         leave_raw();
     std::fflush(nullptr);
@@ -285,8 +327,10 @@ void TerminalBackend::run_shell()
 
     if (raw_)
         enter_raw();
-    if (guarding_)
+    if (guarding_) {
+        terminal_guard_in_charge(true);
         terminal_guard_take_resize();
+    }
     follow_resize();  // the window may have changed while the shell ran; all is drawn anew
     present();
 }
@@ -295,6 +339,8 @@ void TerminalBackend::leave()
 {
     if (left_)
         return;
+    if (guarding_)
+        terminal_guard_in_charge(false);  // a stop now must not bring raw mode back
     if (out_ >= 0 && picture_.known)
         write_out(hand_back_frame(picture_));
     if (raw_)

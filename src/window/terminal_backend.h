@@ -25,6 +25,9 @@ public:
     static constexpr int escape_wait_ms = 50;
     // A bell rings at most once in this time unless a key was read between.
     static constexpr int bell_gap_ms = 500;
+    // The keys a terminal's keyboard holds for the program, as many as the
+    // PC's keyboard buffer held; keys typed while it is full are dropped.
+    static constexpr std::size_t keyboard_room = 15;
 
     // `in_fd`: where keys come from (-1: none); raw mode when it is a
     // terminal. `out_fd`: where the picture goes (-1: nowhere, and then
@@ -51,6 +54,8 @@ private:
     // Reads what the input has, waiting at most `timeout_ms` (-1: forever)
     // for the first byte. False when the time ran out with nothing read.
     bool take_input(int timeout_ms);
+    // Everything the terminal has for us now goes into the keyboard.
+    void take_typed_ahead();
     int escape_time_left() const;
     void write_out(const std::string& bytes);
     void follow_resize();

@@ -1,5 +1,6 @@
 #include "window/terminal_signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,16 +14,21 @@ namespace {
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-// Read by the handlers. Written only while `armed` is 0.
+// Read by the handlers. Written only while `armed` is 0, but for
+// `in_charge`, which the program flips while a command shell has the terminal.
 struct Guard {
     volatile std::sig_atomic_t armed = 0;
+    volatile std::sig_atomic_t in_charge = 0;
     int tty_fd = -1;
     int out_fd = -1;
     termios saved{};
+    termios raw{};
+    int wake[2] = {-1, -1};  // a byte in it ends the program's wait for keys
 };
 
 Guard guard;
 volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t resumed = 0;
 struct sigaction previous[NSIG];
 bool installed[NSIG];
 
@@ -70,7 +76,69 @@ void on_signal(int sig, siginfo_t* info, void*)
     errno = saved_errno;
 }
 
-void on_resize(int) { resized = 1; }
+void wake_up()
+{
+    if (guard.wake[1] >= 0) {
+        ssize_t ignored = ::write(guard.wake[1], "", 1);  // a full pipe wakes already
+        (void)ignored;
+    }
+}
+
+void on_resize(int)
+{
+    int saved_errno = errno;
+    resized = 1;
+    wake_up();
+    errno = saved_errno;
+}
+
+// Back from a stop (ours, or a SIGSTOP): the shell has had the terminal and
+// written on it meanwhile.
+void take_the_terminal_again()
+{
+    if (!guard.armed || !guard.in_charge)
+        return;
+    if (guard.tty_fd >= 0)
+        ::tcsetattr(guard.tty_fd, TCSANOW, &guard.raw);
+    resumed = 1;
+    wake_up();
+}
+
+void on_continue(int)
+{
+    int saved_errno = errno;
+    take_the_terminal_again();
+    errno = saved_errno;
+}
+
+// Stopped from outside: the terminal goes back to the shell as on every way
+// out, the process stops as the signal's default would have it, and here it
+// carries on once continued.
+void on_stop(int sig, siginfo_t*, void*)
+{
+    int saved_errno = errno;
+    if (guard.armed && guard.in_charge) {
+        if (guard.out_fd >= 0) {
+            ssize_t ignored = ::write(guard.out_fd, reset_sequence, sizeof reset_sequence - 1);
+            (void)ignored;
+        }
+        if (guard.tty_fd >= 0)
+            ::tcsetattr(guard.tty_fd, TCSANOW, &guard.saved);
+    }
+    struct sigaction ours {}, dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, &ours);
+    sigset_t only, before;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, sig);
+    ::sigprocmask(SIG_UNBLOCK, &only, &before);
+    ::raise(sig);  // stops here until continued
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    ::sigaction(sig, &ours, nullptr);
+    take_the_terminal_again();
+    errno = saved_errno;
+}
 
 void install(int sig, void (*action)(int, siginfo_t*, void*), void (*handler)(int))
 {
@@ -100,13 +168,17 @@ void uninstall(int sig)
 
 }  // namespace
 
-bool terminal_guard_arm(int tty_fd, const termios& saved, int out_fd)
+bool terminal_guard_arm(int tty_fd, const termios& saved, const termios& raw, int out_fd)
 {
     if (guard.armed)
         return false;
     guard.tty_fd = tty_fd;
     guard.out_fd = out_fd;
     guard.saved = saved;
+    guard.raw = raw;
+    guard.in_charge = 1;
+    if (guard.wake[0] < 0 && ::pipe2(guard.wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        guard.wake[0] = guard.wake[1] = -1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     guard.armed = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -115,7 +187,10 @@ bool terminal_guard_arm(int tty_fd, const termios& saved, int out_fd)
     for (int sig : crash_signals)
         install(sig, on_signal, nullptr);
     resized = 0;
+    resumed = 0;
     install(SIGWINCH, nullptr, on_resize);
+    install(SIGTSTP, on_stop, nullptr);
+    install(SIGCONT, nullptr, on_continue);
     return true;
 }
 
@@ -128,6 +203,32 @@ void terminal_guard_disarm()
     for (int sig : crash_signals)
         uninstall(sig);
     uninstall(SIGWINCH);
+    uninstall(SIGTSTP);
+    uninstall(SIGCONT);
+    for (int& fd : guard.wake) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+void terminal_guard_in_charge(bool in_charge) { guard.in_charge = in_charge ? 1 : 0; }
+
+int terminal_guard_wake_fd() { return guard.wake[0]; }
+
+void terminal_guard_drain_wake()
+{
+    char bytes[64];
+    while (guard.wake[0] >= 0 && ::read(guard.wake[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+bool terminal_guard_take_resume()
+{
+    if (!resumed)
+        return false;
+    resumed = 0;
+    return true;
 }
 
 bool terminal_guard_take_resize()

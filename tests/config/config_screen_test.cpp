@@ -211,6 +211,24 @@ TEST_F(MenuTest, KeysOutsideTheTableGiveTheErrorBox)
     }
 }
 
+// Keys that arrive with the unknown one (a paste) or while its box stands
+// are thrown away when the box closes: one box, whatever came after it. Keys
+// typed once the menu is back work as ever.
+TEST_F(MenuTest, KeysTypedWhileTheErrorBoxStandsAreDiscarded)
+{
+    press({0x3B00, 0x3C00, 0x3042, 0x3D00, 0x3042, esc, 'y'});
+    // As the F1 is read, the next four are already in the keyboard.
+    backend.script.on_read_key = [this] {
+        if (!backend.script.keys.empty() && backend.script.keys.front() == 0x3B00)
+            backend.typed_ahead = 4;
+    };
+    EXPECT_EQ(run_screen(), 0);
+    std::vector<Tone> want = falling_error_tones();
+    want.push_back(abort_tone);
+    EXPECT_EQ(tones(), want);
+    EXPECT_EQ(config().ascii_bits, '8');
+}
+
 TEST_F(MenuTest, ErrorBoxStandsOverTheMenuDuringItsWait)
 {
     press({0x3B00, esc, 'y'});

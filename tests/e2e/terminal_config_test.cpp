@@ -2,7 +2,11 @@
 // at 80x25 and the sysop's keys are typed into it.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
 
 #include "support/screen_check.h"
 #include "support/tmux_board.h"
@@ -481,6 +485,83 @@ TEST_F(TerminalConfig, TheMenuComesBackWholeAfterTheCommandShell)
         ASSERT_EQ(own.wait_for_exit(), 0);
         EXPECT_EQ(own.stty_after(), own.stty_before());
     }
+}
+
+// A paste into the menu: its first key is unknown and gives the error box;
+// everything pasted with it goes when the box closes, the keys of the menu
+// among it too (nothing is saved, no shell starts). The sysop then leaves as
+// ever, seconds later, not after one box for every pasted key.
+TEST_F(TerminalConfig, APasteIntoTheMenuCostsOneErrorBox)
+{
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+    const std::string copy = board.read("zelk");
+    start({"config"});
+    ASSERT_TRUE(shows(menu_picture({})));
+
+    std::string text;
+    while (text.size() < 2000)
+        text += "xyzzy: Save and exit 1 2 3, the Dos shell, s S d D 9 A b C; ";
+    text.resize(2000);
+    auto pasted = std::chrono::steady_clock::now();
+    pane.paste(text);
+    ASSERT_TRUE(pane.wait_for_text("=> ERROR <="));
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return !s.contains("=> ERROR <="); }, "the box to close"));
+    EXPECT_TRUE(shows(menu_picture({})));
+    leave_without_saving();
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pasted);
+    EXPECT_LT(took.count(), 5000);
+    EXPECT_EQ(board.read("zelk"), copy);
+}
+
+// Stopped from outside (kill -TSTP) while the menu waits, the program hands
+// the terminal back to the shell, which then echoes what is typed; resumed
+// with fg, it is in raw mode again, the whole menu is drawn over the shell's
+// lines and a digit opens its prompt at once.
+TEST_F(TerminalConfig, StoppedAndResumedTheMenuComesBackAndTakesKeys)
+{
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+    ASSERT_TRUE(pane.start_shell(board.root()));
+    ASSERT_TRUE(pane.wait_for_text("$"));
+    // The shell's terminal settings, before and after.
+    auto settings = [&](const std::string& name) {
+        const std::string file = pane.scratch().file(name);
+        pane.type("stty -g > " + file);
+        pane.keys({"Enter"});
+        auto written = [&](const PaneScreen&) { return file_exists(file) && !read_file(file).empty(); };
+        EXPECT_TRUE(pane.wait_until(written, name));
+        return read_file(file);
+    };
+    const std::string before = settings("stty.shell-before");
+    const std::string pid_file = pane.scratch().file("zelk.pid");
+    pane.type("sh -c 'echo $$ > " + pid_file + "; exec env GTPATH=" + board.root() + " TZ=UTC " + board.program() +
+              " config'");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(shows(menu_picture({})));
+    ASSERT_TRUE(file_exists(pid_file));
+    const pid_t pid = std::atoi(read_file(pid_file).c_str());
+    ASSERT_GT(pid, 0);
+
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(pane.wait_for_text("Stopped"));
+    pane.type("fg");
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return s.contains("$ fg"); }, "the shell to echo"));
+    pane.keys({"Enter"});
+    EXPECT_TRUE(shows(menu_picture({})));
+
+    pane.type("1");
+    ASSERT_TRUE(pane.wait_for_text("Enter The Name Of Your BBS"));
+    pane.type("Resumed");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for_text("Your BBS Name:   Resumed "));
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for_text("Abort Changes And Exit [y/N] ?"));
+    pane.type("y");
+    ASSERT_TRUE(pane.wait_for_text("Thank you for Using ZELK 1.70"));
+    ASSERT_TRUE(pane.wait_until([&](const PaneScreen&) { return ::kill(pid, 0) != 0; }, "the program to end"));
+    EXPECT_EQ(settings("stty.shell-after"), before);
+    EXPECT_EQ(board.read("zelk"), read_file(ZELK_BINARY) + "\nConfig!" + record.bytes);
 }
 
 }  // namespace

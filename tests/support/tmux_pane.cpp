@@ -190,6 +190,25 @@ bool TmuxPane::start(const PaneProgram& program, int columns, int rows)
     return !::testing::Test::HasFailure();
 }
 
+bool TmuxPane::start_shell(const std::string& dir, int columns, int rows)
+{
+    const std::string s = scratch_.path();
+    const std::string kill_server = sh_word(find_tmux()) + " -S " + sh_word(scratch_.file(socket_)) + " kill-server";
+    std::string script = "#!/bin/sh\n"
+                         "(trap 'kill $nap; exit' TERM; sleep " + std::to_string(server_lifetime_s) +
+                         " & nap=$!; wait $nap; " + kill_server + ") >/dev/null 2>&1 &\n"
+                         "echo $! > " + sh_word(s + "/watchdog.pid") + "\n"
+                         "cd " + sh_word(dir) + " || exit 99\n"
+                         "exec env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + sh_word(s) +
+                         " TERM=screen PS1='$ ' ENV=/dev/null sh -i\n";
+    write_file(scratch_.file("shell.sh"), script);
+    started_ = true;
+    tmux({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-s", "zelk",
+          "sh " + sh_word(scratch_.file("shell.sh"))});
+    tmux({"set-option", "-g", "status", "off"});
+    return !::testing::Test::HasFailure();
+}
+
 void TmuxPane::keys(std::initializer_list<std::string> names) const
 {
     std::vector<std::string> args = {"send-keys", "-t", "zelk"};
@@ -198,6 +217,12 @@ void TmuxPane::keys(std::initializer_list<std::string> names) const
 }
 
 void TmuxPane::type(const std::string& text) const { tmux({"send-keys", "-t", "zelk", "-l", text}); }
+
+void TmuxPane::paste(const std::string& text) const
+{
+    tmux({"set-buffer", "-b", "zelk-paste", "--", text});
+    tmux({"paste-buffer", "-d", "-b", "zelk-paste", "-t", "zelk"});
+}
 
 PaneScreen TmuxPane::screen() const
 {

@@ -43,12 +43,17 @@ public:
     // Starts the server with the program in its pane. False (with a test
     // failure) when tmux refused.
     bool start(const PaneProgram& program, int columns = 80, int rows = 25);
+    // Starts the server with an interactive shell (job control on, prompt
+    // "$ ") in its pane, started from `dir`; commands are then typed into it.
+    bool start_shell(const std::string& dir, int columns = 80, int rows = 25);
 
     // Key names as tmux knows them: "Enter", "Escape", "F1", "M-r", "Down",
     // "BSpace", "S-F1", or single characters.
     void keys(std::initializer_list<std::string> names) const;
     // Text typed character by character, none taken for a key name.
     void type(const std::string& text) const;
+    // Text pasted into the pane at once, as a terminal pastes a selection.
+    void paste(const std::string& text) const;
 
     PaneScreen screen() const;  // the visible rows, with colours
     // Every row the pane has shown, with colours: the history above the

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "support/temp_dir.h"
 #include "terminal_pty.h"
@@ -73,6 +75,76 @@ TEST(TerminalBackend, TypedKeysArriveAsBiosValues)
     EXPECT_TRUE(backend.key_waiting()) << "a pending Esc is decided, not left hanging";
     EXPECT_EQ(backend.read_key(), 0x011B);
     backend.leave();
+}
+
+// The keyboard holds 15 keys, as the PC's buffer did: a paste into the
+// terminal beyond that is dropped, also while the program waits (the error
+// box's second), instead of coming out key after key for as long as it lasts.
+TEST(TerminalBackend, AKeyboardHoldsFifteenKeysAndDropsTheRest)
+{
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    TerminalBackend backend(pty.slave, pty.slave, KeyDialect::standard);
+    auto taken = [&] {
+        std::string keys;
+        while (backend.key_waiting())
+            keys += static_cast<char>(backend.read_key() & 0xFF);
+        return keys;
+    };
+
+    pty.type(std::string(2000, 'q'));
+    ASSERT_TRUE(pty.input_ready());
+    EXPECT_EQ(taken(), std::string(15, 'q'));
+    // Only what was typed after that comes next.
+    pty.type("ab");
+    ASSERT_TRUE(pty.input_ready());
+    EXPECT_EQ(taken(), "ab");
+
+    // Typed during a wait: into the keyboard as it comes, the rest dropped,
+    // and nothing left in the terminal for later.
+    pty.type(std::string(300, 'w'));
+    backend.wait_ms(100);
+    pollfd left{pty.slave, POLLIN, 0};
+    EXPECT_EQ(::poll(&left, 1, 0), 0) << "the paste still waits in the terminal";
+    EXPECT_EQ(taken(), std::string(15, 'w'));
+
+    // A sequence that the full keyboard drops does not leave its tail behind
+    // as keys of its own.
+    pty.type(std::string(20, 'e') + "\x1b[21~" + "z");
+    ASSERT_TRUE(pty.input_ready());
+    EXPECT_EQ(taken(), std::string(15, 'e'));
+    pty.type("\x1bOP");
+    ASSERT_TRUE(pty.input_ready());
+    EXPECT_EQ(backend.read_key(), 0x3B00);
+    backend.leave();
+}
+
+// Keys from a pipe are a script of what the sysop types, each read when the
+// program asks for it: none of them is dropped, however many there are.
+TEST(TerminalBackend, KeysFromAPipeAreNeverDropped)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string script(3000, 'p');
+    script += "\r";
+    std::thread writer([&] {
+        ssize_t n = ::write(fds[1], script.data(), script.size());
+        (void)n;
+        ::close(fds[1]);
+    });
+    {
+        TerminalBackend backend(fds[0], -1, KeyDialect::standard);
+        EXPECT_FALSE(backend.key_waiting());
+        std::size_t letters = 0;
+        int key;
+        while ((key = backend.read_key()) == 0x1970)
+            ++letters;
+        EXPECT_EQ(letters, 3000u);
+        EXPECT_EQ(key, 0x1C0D);
+        EXPECT_EQ(backend.read_key(), -1);
+    }
+    writer.join();
+    ::close(fds[0]);
 }
 
 TEST(TerminalBackend, TerminalModesComeBackOnLeaveAndOnDestruction)
@@ -153,6 +225,60 @@ TEST(TerminalBackend, TerminalModesComeBackWhenASignalEndsTheProgram)
         }
         EXPECT_TRUE(same_modes(pty.modes(), before));
     }
+}
+
+// Stopped from outside (SIGTSTP), the process gives the terminal back as on
+// every way out and stops; continued, it is in raw mode again, draws the
+// whole screen memory anew and takes the next key at once.
+TEST(TerminalBackend, AStopHandsTheTerminalBackAndAContinueTakesItAgain)
+{
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    const termios before = pty.modes();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A group of its own, as a shell gives a job, that is not orphaned:
+        // a stop is not thrown away.
+        ::setpgid(0, 0);
+        const char marker[] = "STOPPED-AND-BACK";
+        for (int i = 0; marker[i]; ++i)
+            screen().cells[0][i] = Cell{static_cast<std::uint8_t>(marker[i]), 0x07};
+        TerminalBackend backend(pty.slave, pty.slave, KeyDialect::standard);
+        backend.present();
+        if (::write(ready[1], "r", 1) != 1)
+            ::_exit(90);
+        ::_exit(backend.read_key() & 0xFF);
+    }
+    PtyReader reader(pty.master);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_NE(reader.take().find("STOPPED-AND-BACK"), std::string::npos);
+    EXPECT_FALSE(same_modes(pty.modes(), before));
+
+    ASSERT_EQ(::kill(child, SIGTSTP), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+    EXPECT_TRUE(same_modes(pty.modes(), before)) << "stopped with the terminal still raw";
+    EXPECT_NE(reader.take().find("\x1b[0m\x1b[?25h"), std::string::npos) << "colours and cursor not given back";
+
+    ASSERT_EQ(::kill(child, SIGCONT), 0);
+    std::string redrawn = reader.take();
+    EXPECT_NE(redrawn.find("STOPPED-AND-BACK"), std::string::npos) << "not drawn anew";
+    termios again = pty.modes();
+    EXPECT_FALSE(again.c_lflag & ICANON);
+    EXPECT_FALSE(again.c_lflag & ECHO);
+    EXPECT_FALSE(again.c_lflag & ISIG);
+
+    pty.type("x");
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 'x');
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 #ifdef ZELK_HAVE_VTERM

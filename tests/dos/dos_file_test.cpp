@@ -1,0 +1,61 @@
+#include "dos/dos_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "support/temp_dir.h"
+
+namespace zelk {
+namespace {
+
+using test::TempDir;
+
+// Only a plain file is a file: anything else under a board file's name is
+// refused at once (a FIFO without a writer would otherwise wait for ever),
+// for every way the program opens its files.
+TEST(OpenHostFile, OnlyAPlainFileOpensAndItIsLeftBlocking)
+{
+    TempDir dir;
+    test::write_file(dir.file("PLAIN"), "data");
+    ASSERT_EQ(::mkfifo(dir.file("FIFO").c_str(), 0666), 0);
+    ASSERT_EQ(::mkdir(dir.file("DIR").c_str(), 0777), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.file("ZERO").c_str()), 0);
+
+    struct Case {
+        const char* name;
+        int error;  // 0: opens
+    } cases[] = {{"PLAIN", 0}, {"FIFO", ENXIO}, {"ZERO", ENXIO}, {"DIR", EISDIR}};
+    const int ways[] = {O_RDONLY, O_RDWR, O_RDWR | O_CREAT};
+    for (const Case& c : cases) {
+        for (int flags : ways) {
+            if (c.error == EISDIR && flags != O_RDONLY)
+                continue;  // the kernel refuses a directory for writing by itself
+            SCOPED_TRACE(std::string(c.name) + " flags " + std::to_string(flags));
+            errno = 0;
+            int fd = open_host_file(dir.file(c.name), flags, 0666);
+            if (c.error) {
+                EXPECT_EQ(fd, -1);
+                EXPECT_EQ(errno, c.error);
+                continue;
+            }
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads must wait as on any plain file";
+            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+            char buffer[8];
+            EXPECT_EQ(::read(fd, buffer, sizeof buffer), 4);
+            ::close(fd);
+        }
+    }
+    EXPECT_EQ(dos_open_read(dir.file("FIFO")), -1);
+    EXPECT_EQ(dos_open_read_write(dir.file("FIFO")), -1);
+    EXPECT_EQ(dos_open_read_write(dir.file("ZERO")), -1);
+    DosTextFile text;
+    EXPECT_FALSE(text.open(dir.file("FIFO")));
+}
+
+}  // namespace
+}  // namespace zelk
