@@ -9,6 +9,7 @@
 #include "config/config_storage.h"
 #include "dos/diagnostics.h"
 #include "run/bbs_environment.h"
+#include "run/board_check.h"
 #include "run/caller_list.h"
 #include "run/daily_run.h"
 #include "window/console.h"
@@ -25,6 +26,7 @@ void print_usage()
     std::printf(
         "Usage: zelk [CONFIG]\n"
         "       zelk --list [--csv]\n"
+        "       zelk --check\n"
         "\n"
         "Run without an argument after every call: logs the caller of GTPATH's\n"
         "GTUSER.BBS in ZELK.DAT and rewrites the Todays Callers bulletins.\n"
@@ -32,6 +34,8 @@ void print_usage()
         "program's own file.\n"
         "Run with --list to print today's callers from ZELK.DAT, one JSON object\n"
         "per line (--csv: CSV with a header line); nothing is changed.\n"
+        "Run with --check to see whether a daily run would succeed: one line per\n"
+        "file it reads (ok, warning or error); exit code 1 when one would fail.\n"
         "\n"
         "Exit codes: 0 done; 1 GTUSER.BBS or ZELK.DAT unusable, or an incomplete\n"
         "logon; 2 the user control file or the program file unusable; 3 GTPATH\n"
@@ -103,6 +107,10 @@ int run_program(int argc, char** argv, const std::string& own_file)
         // Today's callers for scripts: no configuration, no screen, no change.
         if (argc > 1 && asks_for_list(argv[1]))
             list_today_callers(argc - 2, argv + 2);
+        // The board looked over for the sysop: no screen, nothing changed.
+        if (argc > 1 && asks_for_check(argv[1]))
+            print_board_check(argc - 2, argv + 2,
+                              own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
         start(argc, argv, own_file);
     });
     // The terminal is ours no longer: the lines go below the last picture.
