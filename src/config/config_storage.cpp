@@ -100,33 +100,49 @@ struct WritersLock {
     }
 };
 
+ReplaceOptions save_options()
+{
+    ReplaceOptions options;
+    options.keep_times = true;
+    options.root_respects_read_only = true;
+    return options;
+}
+
+constexpr char refused_link_text[] = "not following a link of another user in a folder others may write";
+
+// Why a replacement of the program file cannot start.
+SaveResult refusal(ReplaceStart start, int error)
+{
+    switch (start) {
+    case ReplaceStart::ready:
+        break;
+    case ReplaceStart::refused_link:
+        return {false, refused_link_text};
+    case ReplaceStart::not_writable:
+        return {false, "the program file is read-only"};
+    case ReplaceStart::in_place:
+    case ReplaceStart::failed:
+        return {false, error_text("cannot write in the program's folder", error)};
+    }
+    return {true, {}};
+}
+
 using RecordChange = std::function<void(ConfigRecord& stored, bool has_stored)>;
 
 SaveResult save_with(const std::string& path, const RecordChange& change)
 {
     FileReplacement replacement;
-    ReplaceOptions options;
-    options.keep_times = true;
-    options.root_respects_read_only = true;
+    ReplaceOptions options = save_options();
     // The lock is taken in the folder the walk ends in; a first walk finds it.
     WritePlace place = find_write_place(path);
     if (place.refused_link)
-        return {false, "not following a link of another user in a folder others may write"};
+        return {false, refused_link_text};
     if (!place.ok())
         return {false, error_text("cannot open the program file", place.error)};
     WritersLock lock(place.dir);
 
-    switch (replacement.begin(path, options)) {
-    case ReplaceStart::ready:
-        break;
-    case ReplaceStart::refused_link:
-        return {false, "not following a link of another user in a folder others may write"};
-    case ReplaceStart::not_writable:
-        return {false, "the program file is read-only"};
-    case ReplaceStart::in_place:
-    case ReplaceStart::failed:
-        return {false, error_text("cannot write in the program's folder", replacement.error())};
-    }
+    if (ReplaceStart start = replacement.begin(path, options); start != ReplaceStart::ready)
+        return refusal(start, replacement.error());
     const struct stat& old = replacement.old_state();
     int fd = ::openat(replacement.folder(), replacement.name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -164,17 +180,18 @@ SaveResult save_with(const std::string& path, const RecordChange& change)
 void set_program_path(std::string path) { kept_program_path = std::move(path); }
 const std::string& program_path() { return kept_program_path; }
 
-int load_config(ConfigRecord& record, const std::string& path)
+StoredConfig read_stored_config(ConfigRecord& record, const std::string& path)
 {
+    StoredConfig out;
     int fd = open_host_file(path, O_RDONLY);
     if (fd < 0) {
-        diagnose_file("cannot read the configuration from the program file", path, errno);
-        console_puts("Fatal Error Reading Configuration");
-        end_program(2);
+        out.error = errno;
+        return out;
     }
+    out.opened = true;
     struct stat st;
-    bool stored = ::fstat(fd, &st) == 0 && has_tail(fd, st.st_size);
-    if (stored) {
+    out.stored = ::fstat(fd, &st) == 0 && has_tail(fd, st.st_size);
+    if (out.stored) {
         ConfigRecord loaded;
         std::memcpy(&loaded, &record, sizeof loaded);
         ssize_t n = ::pread(fd, &loaded, sizeof loaded, st.st_size - static_cast<off_t>(sizeof loaded));
@@ -182,7 +199,36 @@ int load_config(ConfigRecord& record, const std::string& path)
             std::memcpy(&record, &loaded, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return stored ? 0 : 1;
+    return out;
+}
+
+int load_config(ConfigRecord& record, const std::string& path)
+{
+    StoredConfig read = read_stored_config(record, path);
+    if (!read.opened) {
+        diagnose_file("cannot read the configuration from the program file", path, read.error);
+        console_puts("Fatal Error Reading Configuration");
+        end_program(2);
+    }
+    return read.stored ? 0 : 1;
+}
+
+SaveCheck check_save_config(const std::string& path)
+{
+    SaveCheck out;
+    ReplacePlan plan = plan_replacement(path, save_options());
+    // A walk that found no folder: as save_with says it.
+    if (plan.start == ReplaceStart::failed && plan.name.empty())
+        out.result = {false, error_text("cannot open the program file", plan.error)};
+    else
+        out.result = refusal(plan.start, plan.error);
+    if (plan.old.st_mode != 0) {
+        OwnerAfterReplace owner = owner_after_replace(plan.old);
+        out.owner_kept = owner.owner_kept;
+        out.group_kept = owner.group_kept;
+        out.links = plan.old.st_nlink;
+    }
+    return out;
 }
 
 SaveResult save_config(const ConfigRecord& record, const std::string& path)

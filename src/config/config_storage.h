@@ -19,10 +19,31 @@ const std::string& program_path();
 int load_config(ConfigRecord& record, const std::string& path);
 inline int load_config() { return load_config(config(), program_path()); }
 
+// The same without a word or an end: `opened` false (with errno in `error`)
+// for a file that cannot be read, `stored` for a configured one.
+struct StoredConfig {
+    bool opened = false;
+    bool stored = false;
+    int error = 0;
+};
+StoredConfig read_stored_config(ConfigRecord& record, const std::string& path);
+
 struct SaveResult {
     bool ok;
     std::string reason;  // why not, when !ok
 };
+
+// Whether a save of the program file could go ahead now, found without
+// writing anything (not even the writers' lock file): the reason a save
+// would give when it could not, whose the file would be after it, and how
+// many names the file has (the other names keep the old file).
+struct SaveCheck {
+    SaveResult result{true, {}};
+    bool owner_kept = true;
+    bool group_kept = true;
+    unsigned long links = 1;
+};
+SaveCheck check_save_config(const std::string& path);
 
 // Writes the record into the program file. A running program cannot be
 // written in place, so the file is replaced whole: a copy with the new tail

@@ -297,6 +297,117 @@ int open_for_writing(const std::string& host_path, int flags, mode_t mode)
 
 FileReplacement::~FileReplacement() { abandon(); }
 
+namespace {
+
+// The target found by the walk, and whether it may be replaced at all;
+// `ready` when nothing stands in the way before the temporary is made.
+ReplaceStart examine_target(const WritePlace& place, const ReplaceOptions& options, struct stat& old)
+{
+    const char* name = place.name.c_str();
+    if (::fstatat(place.dir, name, &old, AT_SYMLINK_NOFOLLOW) != 0) {
+        old = {};
+        return ReplaceStart::ready;
+    }
+    // A link swapped in since the walk is not followed.
+    if (S_ISLNK(old.st_mode))
+        return ReplaceStart::refused_link;
+    if (!S_ISREG(old.st_mode))
+        return ReplaceStart::not_writable;
+    bool writable = ::geteuid() == 0 && options.root_respects_read_only ? (old.st_mode & 0222) != 0
+                                                                         : ::faccessat(place.dir, name, W_OK, 0) == 0;
+    return writable ? ReplaceStart::ready : ReplaceStart::not_writable;
+}
+
+bool in_my_groups(gid_t gid)
+{
+    if (gid == ::getegid())
+        return true;
+    gid_t groups[256];
+    int count = ::getgroups(256, groups);
+    for (int i = 0; i < count; ++i)
+        if (groups[i] == gid)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+ReplacePlan plan_replacement(const std::string& host_path, const ReplaceOptions& options, bool allow_in_place)
+{
+    ReplacePlan plan;
+    WritePlace place = find_write_place(host_path);
+    if (!place.ok()) {
+        plan.error = place.error;
+        plan.start = place.refused_link ? ReplaceStart::refused_link : ReplaceStart::failed;
+        return plan;
+    }
+    plan.name = place.name;
+    ::fstat(place.dir, &plan.folder);
+    plan.start = examine_target(place, options, plan.old);
+    if (plan.start != ReplaceStart::ready)
+        return plan;
+    // The temporary is made in the folder and renamed over the target: the
+    // folder must take new names, and in a folder with the sticky bit only
+    // the owners of the file or the folder may replace the file.
+    bool sticky_refuses = plan.old.st_mode != 0 && (plan.folder.st_mode & S_ISVTX) != 0 && ::geteuid() != 0 &&
+                          ::geteuid() != plan.old.st_uid && ::geteuid() != plan.folder.st_uid;
+    int error = 0;
+    if (::faccessat(place.dir, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        error = errno;
+    else if (sticky_refuses)
+        error = EPERM;
+    if (error == 0)
+        return plan;
+    plan.error = error;
+    // A folder that refuses new files gets an existing target written in
+    // place; a sticky folder takes the temporary and refuses the rename.
+    bool refused = (error == EACCES || error == EPERM) && !sticky_refuses;
+    if (allow_in_place && refused && plan.old.st_mode != 0) {
+        plan.start = ReplaceStart::in_place;
+        return plan;
+    }
+    plan.start = ReplaceStart::failed;
+    return plan;
+}
+
+OwnerAfterReplace owner_after_replace(const struct stat& old)
+{
+    // As commit() gives them: the owner where the system lets us give the
+    // file away, the group where we belong to it.
+    OwnerAfterReplace out;
+    uid_t me = ::geteuid();
+    out.owner_kept = me == 0 || me == old.st_uid;
+    out.group_kept = me == 0 || in_my_groups(old.st_gid);
+    return out;
+}
+
+int check_open_for_writing(const std::string& host_path, bool create, bool& refused_link)
+{
+    refused_link = false;
+    WritePlace place = find_write_place(host_path);
+    if (!place.ok()) {
+        refused_link = place.refused_link;
+        return place.error;
+    }
+    struct stat st;
+    if (::fstatat(place.dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            refused_link = true;
+            return ELOOP;
+        }
+        if (S_ISDIR(st.st_mode))
+            return EISDIR;
+        if (!S_ISREG(st.st_mode))
+            return EINVAL;
+        return ::faccessat(place.dir, place.name.c_str(), R_OK | W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    }
+    if (errno != ENOENT)
+        return errno;
+    if (!create)
+        return ENOENT;
+    return ::faccessat(place.dir, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 ReplaceStart FileReplacement::begin(const std::string& host_path, const ReplaceOptions& options, bool allow_in_place)
 {
     abandon();
@@ -307,20 +418,8 @@ ReplaceStart FileReplacement::begin(const std::string& host_path, const ReplaceO
         return place_.refused_link ? ReplaceStart::refused_link : ReplaceStart::failed;
     }
     const char* name = place_.name.c_str();
-    if (::fstatat(place_.dir, name, &old_, AT_SYMLINK_NOFOLLOW) == 0) {
-        // A link swapped in since the walk is not followed.
-        if (S_ISLNK(old_.st_mode))
-            return ReplaceStart::refused_link;
-        if (!S_ISREG(old_.st_mode))
-            return ReplaceStart::not_writable;
-        bool writable = ::geteuid() == 0 && options.root_respects_read_only
-                            ? (old_.st_mode & 0222) != 0
-                            : ::faccessat(place_.dir, name, W_OK, 0) == 0;
-        if (!writable)
-            return ReplaceStart::not_writable;
-    } else {
-        old_ = {};
-    }
+    if (ReplaceStart start = examine_target(place_, options, old_); start != ReplaceStart::ready)
+        return start;
 
     remove_stale_once(place_.dir);
     fd_ = create_temporary(place_.dir, temporary_);

@@ -101,6 +101,32 @@ private:
     std::string temporary_;
 };
 
+// What FileReplacement::begin() would meet, found without creating or
+// changing anything: for a check that must leave every folder as it is.
+// `ready` and `in_place` mean the file can be written; for the others
+// `error` says why where the system gave a reason.
+struct ReplacePlan {
+    ReplaceStart start = ReplaceStart::failed;
+    int error = 0;
+    std::string name;     // the last name, in the folder the walk ended in
+    struct stat old {};   // the target as found (st_mode 0: it does not exist)
+    struct stat folder {};
+};
+ReplacePlan plan_replacement(const std::string& host_path, const ReplaceOptions& options, bool allow_in_place = false);
+
+// Whose the file is once commit() has replaced a target found as `old` by
+// the running user.
+struct OwnerAfterReplace {
+    bool owner_kept = false;  // else the running user's
+    bool group_kept = false;  // else the running user's group (or the folder's)
+};
+OwnerAfterReplace owner_after_replace(const struct stat& old);
+
+// Whether open_for_writing(host_path, O_RDWR, plus O_CREAT when `create`)
+// would succeed, found without opening or creating the file: 0, or the errno
+// it would meet; `refused_link` for a link of another user in a shared folder.
+int check_open_for_writing(const std::string& host_path, bool create, bool& refused_link);
+
 // Test seam: removes the leftover temporaries of `host_folder` now, as the
 // next replacement there would.
 void remove_stale_temporaries_for_testing(const std::string& host_folder);

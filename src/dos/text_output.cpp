@@ -17,6 +17,34 @@
 namespace zelk {
 DosTextOutput::~DosTextOutput() { abandon(); }
 
+namespace {
+
+// Only plain files are bulletins: a directory, a device or a pipe under that
+// name is left alone. A file the sysop made read-only stays as it is, as it
+// would have on DOS. A folder that refuses new files gets the file written
+// in place.
+constexpr bool bulletin_in_place = true;
+
+ReplaceOptions bulletin_options(bool to_disk)
+{
+    ReplaceOptions options;
+    options.to_disk = to_disk;
+    return options;
+}
+
+}  // namespace
+
+ReplacePlan DosTextOutput::plan(std::string_view dos_path, std::string& host)
+{
+    host = host_path(dos_path);
+    if (host.empty()) {
+        ReplacePlan none;
+        none.error = ENOENT;
+        return none;
+    }
+    return plan_replacement(host, bulletin_options(true), bulletin_in_place);
+}
+
 bool DosTextOutput::open(std::string_view dos_path, bool to_disk)
 {
     abandon();
@@ -24,12 +52,7 @@ bool DosTextOutput::open(std::string_view dos_path, bool to_disk)
     std::string host = host_path(dos_path);
     if (host.empty())
         return false;
-    // Only plain files are bulletins: a directory, a device or a pipe under
-    // that name is left alone. A file the sysop made read-only stays as it is,
-    // as it would have on DOS.
-    ReplaceOptions options;
-    options.to_disk = to_disk;
-    switch (replacement_.begin(host, options, true)) {
+    switch (replacement_.begin(host, bulletin_options(to_disk), bulletin_in_place)) {
     case ReplaceStart::ready:
     case ReplaceStart::in_place:
         fd_ = replacement_.fd();

@@ -30,6 +30,11 @@ public:
     // rename, so that even a power cut cannot leave an empty file behind; a
     // file that is written again soon anyway can go without that wait.
     bool open(std::string_view dos_path, bool to_disk = true);
+
+    // What open() would meet for `dos_path`, found without creating or
+    // changing anything; `host` gets the host path (empty for a drive that
+    // is not mapped, which open() refuses).
+    static ReplacePlan plan(std::string_view dos_path, std::string& host);
     bool is_open() const { return fd_ >= 0; }
 
     // A bulletin is written in thousands of small pieces; the common case,

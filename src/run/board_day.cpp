@@ -1,6 +1,7 @@
 #include "run/board_day.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/clock.h"
 #include "dos/dos_file.h"
+#include "dos/dos_path.h"
+#include "run/bbs_environment.h"
 
 namespace zelk {
 
@@ -60,6 +64,35 @@ bool write_board_day(int fd, const BoardDay& day)
     if (put != n || ::ftruncate(fd, n) != 0)
         return false;
     return ::fdatasync(fd) == 0 || errno == EINVAL;
+}
+
+// A stamp is "now less the local time of day", which on a day of a clock
+// change lies up to an hour (two, in a few zones' history) before or after
+// that day's true midnight, so the date is read half a day later, where no
+// clock change can move it off its day.
+int stamp_date(std::int64_t stamp) { return local_date(stamp + 12 * 3600); }
+
+// A board's day exactly one date after ours was turned by a node whose clock
+// is ahead of ours: ours is not to turn it back. Two or more dates after
+// ours is a clock set right again, and the day turns as on any other gap.
+bool turn_due(std::int32_t board_day, int today)
+{
+    if (board_day == 0)
+        return true;
+    int date = stamp_date(board_day);
+    return date != today && date != add_days(today, 1);
+}
+
+DayOutlook look_at_day(std::int32_t program_day, int today)
+{
+    DayOutlook out;
+    out.board = peek_board_day(host_path(data_dir() + board_day_name));
+    out.known_day = out.board.known ? out.board.day : program_day;
+    struct stat st;
+    out.set_aside = ::lstat(host_path(data_dir() + set_aside_log_name).c_str(), &st) == 0;
+    out.due = turn_due(out.known_day, today);
+    out.unfinished = out.board.pending != DayPending::none || out.set_aside;
+    return out;
 }
 
 }  // namespace zelk

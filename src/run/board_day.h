@@ -31,4 +31,22 @@ BoardDay peek_board_day(const std::string& host_path);
 // Written in place and flushed; false when it could not be.
 bool write_board_day(int fd, const BoardDay& day);
 
+// The calendar date (y*10000+m*100+d) a stamp stands for.
+int stamp_date(std::int64_t stamp);
+
+// Whether a board whose day is `board_day` turns its day on `today`.
+bool turn_due(std::int32_t board_day, int today);
+
+// What the next daily run finds of the board's day in data_dir, unlocked:
+// ZELK.DAY (else `program_day`, the program file's), and a turn that a
+// killed run left unfinished (ZELK.DAY's LIST or EMPTY, or a ZELK.OLD).
+struct DayOutlook {
+    BoardDay board;            // ZELK.DAY as read
+    std::int32_t known_day;    // the board's day: ZELK.DAY's, else the program file's
+    bool due = false;          // the day turns
+    bool unfinished = false;   // a turn is to be finished first
+    bool set_aside = false;    // ZELK.OLD is there
+};
+DayOutlook look_at_day(std::int32_t program_day, int today);
+
 }  // namespace zelk

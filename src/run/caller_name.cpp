@@ -29,14 +29,20 @@ constexpr int name_budget = 30;
 
 }  // namespace
 
+std::string caller_file_path() { return bbs_environment().gt_dir + "GTUSER.BBS"; }
+
 char* read_caller_name(char (&name)[caller_name_size])
 {
-    std::string path = bbs_environment().gt_dir + "GTUSER.BBS";
+    std::string path = caller_file_path();
     // Left open until the program ends, as the BBS expects of its callers.
     static DosTextFile file;
     if (!file.open(path))
         cannot_open(path);
+    return take_caller_name(file, name);
+}
 
+char* take_caller_name(DosTextFile& file, char (&name)[caller_name_size])
+{
     int c;
     do
         c = file.get();

@@ -93,23 +93,6 @@ void fault_point(int step)
         turn_fault(step);
 }
 
-// The calendar date a stamp stands for. A stamp is "now less the local time
-// of day", which on a day of a clock change lies up to an hour (two, in a
-// few zones' history) before or after that day's true midnight, so the date
-// is read half a day later, where no clock change can move it off its day.
-int stamp_date(std::int64_t stamp) { return local_date(stamp + 12 * 3600); }
-
-// A board's day exactly one date after ours was turned by a node whose clock
-// is ahead of ours: ours is not to turn it back. Two or more dates after
-// ours is a clock set right again, and the day turns as on any other gap.
-bool turn_due(std::int32_t board_day, int today)
-{
-    if (board_day == 0)
-        return true;
-    int date = stamp_date(board_day);
-    return date != today && date != add_days(today, 1);
-}
-
 std::string in_data_dir(const char* name) { return host_path(data_dir() + name); }
 
 // The day as the program file holds it now: nodes may run this one file,
@@ -282,13 +265,10 @@ void turn_the_day(std::int32_t day_stamp, int today)
 void change_of_day(std::int32_t day_stamp, std::int64_t now)
 {
     int today = local_date(now);
-    BoardDay board = peek_board_day(in_data_dir(board_day_name));
-    std::int32_t known = board.known ? board.day : config().last_run_day;
-    struct stat st;
-    bool unfinished = board.pending != DayPending::none || ::lstat(in_data_dir(set_aside_log_name).c_str(), &st) == 0;
-    if (!turn_due(known, today) && !unfinished) {
-        if (board.known)
-            keep_program_day(board.day);
+    DayOutlook outlook = look_at_day(config().last_run_day, today);
+    if (!outlook.due && !outlook.unfinished) {
+        if (outlook.board.known)
+            keep_program_day(outlook.board.day);
         return;
     }
 

@@ -13,6 +13,7 @@
 #include "dos/diagnostics.h"
 #include "dos/environment_settings.h"
 #include "run/bbs_environment.h"
+#include "run/board_check.h"
 #include "run/caller_list.h"
 #include "run/daily_run.h"
 #include "window/console.h"
@@ -36,12 +37,14 @@ int show_usage(int, char**, const std::string&);
 int show_version(int, char**, const std::string&);
 int configure(int argc, char** argv, const std::string& own_file);
 int list_callers(int argc, char** argv, const std::string& own_file);
+int check_board(int argc, char** argv, const std::string& own_file);
 
 const Option options[] = {
     {{"--help", "-h", "-?", "/?"}, "this text", show_usage},
     {{"--version", "-V"}, "the program's name and version", show_version},
     {{"--config"}, "the configuration screen, as CONFIG", configure},
     {{"--list"}, "today's callers, a JSON object a line (--csv: CSV)", list_callers},
+    {{"--check"}, "whether a daily run would succeed, a line per file", check_board},
 };
 
 const Option* option_named(const char* argument)
@@ -159,6 +162,17 @@ int list_callers(int argc, char** argv, const std::string&)
         if (!check_environment_settings())
             end_program(2);
         list_today_callers(argc - 2, argv + 2);
+    });
+}
+
+// The board looked over for the sysop: no screen, nothing changed.
+int check_board(int argc, char** argv, const std::string& own_file)
+{
+    return run_to_exit([&] {
+        if (!check_environment_settings())
+            end_program(2);
+        print_board_check(argc - 2, argv + 2,
+                          own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
     });
 }
 

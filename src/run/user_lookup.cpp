@@ -137,14 +137,15 @@ LookupResult access_filter(const UserControlRecord& record, const ConfigRecord& 
     return included;
 }
 
-LookupResult look_up_user(const char* caller_name, UserControlRecord& record)
+UserSearch find_user(const char* caller_name, char version, UserControlRecord& record)
 {
-    const ConfigRecord& cfg = config();
-    char version = cfg.gt_version;
-    std::string path = data_dir() + user_control_file_name(version);
-    int fd = dos_open_read(path);
-    if (fd < 0)
-        cannot_open(path, errno);
+    UserSearch out;
+    out.path = data_dir() + user_control_file_name(version);
+    int fd = dos_open_read(out.path);
+    if (fd < 0) {
+        out.error = errno;
+        return out;
+    }
 
     // A board's file may hold a hundred thousand users, and the caller is
     // often near its end: it is read in blocks of whole records, as many as
@@ -158,15 +159,18 @@ LookupResult look_up_user(const char* caller_name, UserControlRecord& record)
         static_cast<unsigned char*>(std::aligned_alloc(block_alignment, block_budget)));
     if (!block) {
         ::close(fd);
-        cannot_open(path, ENOMEM);
+        out.error = ENOMEM;
+        return out;
     }
+    out.opened = true;
     std::size_t caller_length = ::strnlen(caller_name, 31);
     char first = fold(caller_name[0]);
+    std::size_t index = 0;
     for (;;) {
         std::size_t got = read_fully(fd, block.get(), block_bytes);
         std::size_t whole = got / size;  // a record cut short at the end is no user
         const unsigned char* end = block.get() + whole * size;
-        for (const unsigned char* bytes = block.get(); bytes < end; bytes += size) {
+        for (const unsigned char* bytes = block.get(); bytes < end; bytes += size, ++index) {
             const char* name = reinterpret_cast<const char*>(bytes + 1);
             if (fold(name[0]) != first)
                 continue;
@@ -174,14 +178,27 @@ LookupResult look_up_user(const char* caller_name, UserControlRecord& record)
                 record.version = version;
                 std::memcpy(record.bytes, bytes, size);
                 ::close(fd);
-                return access_filter(record, cfg);
+                out.found = true;
+                out.index = index;
+                return out;
             }
         }
         if (got < block_bytes)
             break;
     }
     ::close(fd);
-    diagnose(std::string("caller '") + caller_name + "' is not in " + shown_host_path(path) + "; no call is logged");
+    return out;
+}
+
+LookupResult look_up_user(const char* caller_name, UserControlRecord& record)
+{
+    const ConfigRecord& cfg = config();
+    UserSearch search = find_user(caller_name, cfg.gt_version, record);
+    if (!search.opened)
+        cannot_open(search.path, search.error);
+    if (search.found)
+        return access_filter(record, cfg);
+    diagnose(std::string("caller '") + caller_name + "' is not in " + shown_host_path(search.path) + "; no call is logged");
     show_not_found(caller_name);
     return not_found;
 }

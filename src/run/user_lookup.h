@@ -41,6 +41,17 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
 
 LookupResult access_filter(const UserControlRecord& record, const ConfigRecord& config);
 
+// The search of look_up_user without a word on the screen: data_dir's user
+// control file of `version`, searched for `caller_name`.
+struct UserSearch {
+    std::string path;       // as the program names it (DOS form)
+    bool opened = false;
+    int error = 0;          // why it could not be opened
+    bool found = false;     // `record` then holds the caller's record
+    std::size_t index = 0;  // of that record, counted from 0
+};
+UserSearch find_user(const char* caller_name, char version, UserControlRecord& record);
+
 // Finds `caller_name` in data_dir's user control file; fills `record` with
 // the caller's record when found. Ends the program with exit code 2 when
 // the file cannot be opened; on not_found its message screen is drawn.

@@ -19,23 +19,6 @@
 namespace zelk::test {
 namespace {
 
-// Every file and folder under the board with its bytes, mode and date, to
-// see that a listing changed nothing.
-std::map<std::string, std::string> board_state(const std::string& dir)
-{
-    std::map<std::string, std::string> all;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        const std::string path = entry.path().string();
-        struct stat st {};
-        ::lstat(path.c_str(), &st);
-        std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                            std::to_string(st.st_mtim.tv_nsec) + " ";
-        state += entry.is_regular_file() ? read_file(path) : "<folder>";
-        all[path] = state;
-    }
-    return all;
-}
-
 // One caller as the parsers read it back: each text's UTF-8 in hex, so that
 // a control character or a stray byte cannot hide in the comparison.
 struct Caller {
@@ -128,7 +111,7 @@ TEST_F(CallerList, ParsersReadBackTheLogsRecords)
                       caller_record("ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "Stra\xe1" "e", -1, 3) +
                       std::string(40, 'X');
     board.write("lan/ZELK.DAT", log);
-    const auto before = board_state(board.root());
+    const auto before = folder_state(board.root());
 
     const std::vector<Caller> as_json = {
         {"Jürgen \"Q\" Smörg\\er", "Köln, \x1b[31mDE", 2, 120},
@@ -161,7 +144,7 @@ TEST_F(CallerList, ParsersReadBackTheLogsRecords)
               "Tab○here☺⌂,\"Line♪◙break,\"\"\",1,7\n"
               "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234,Straße,3,65535\n");
 
-    EXPECT_EQ(board_state(board.root()), before);
+    EXPECT_EQ(folder_state(board.root()), before);
 }
 
 TEST_F(CallerList, WhatStopsAListingIsOneLineOnStandardError)
@@ -200,7 +183,7 @@ TEST_F(CallerList, WhatStopsAListingIsOneLineOnStandardError)
         fresh.gt_cnf("LR=" + fresh.file("lan") + "/\r\n");
         fresh.install(std::nullopt);
         c.prepare(fresh);
-        const auto before = board_state(fresh.root());
+        const auto before = folder_state(fresh.root());
         RunResult r = fresh.run(c.args, c.env);
         EXPECT_EQ(r.exit_code, c.exit_code);
         EXPECT_EQ(r.out, c.out);
@@ -211,7 +194,7 @@ TEST_F(CallerList, WhatStopsAListingIsOneLineOnStandardError)
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
             EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
         }
-        EXPECT_EQ(board_state(fresh.root()), before);
+        EXPECT_EQ(folder_state(fresh.root()), before);
     }
 }
 

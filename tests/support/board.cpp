@@ -121,6 +121,21 @@ ConfigRecord Board::stored_config() const
     return r;
 }
 
+std::map<std::string, std::string> folder_state(const std::string& dir)
+{
+    std::map<std::string, std::string> all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string path = entry.path().string();
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                            std::to_string(st.st_mtim.tv_nsec) + " ";
+        state += entry.is_regular_file() ? read_file(path) : "<folder>";
+        all[path] = state;
+    }
+    return all;
+}
+
 Environment environment_with(const std::map<std::string, std::optional<std::string>>& changes)
 {
     std::map<std::string, std::string> vars;

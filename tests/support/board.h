@@ -71,6 +71,10 @@ public:
     std::string gtpath;  // what GTPATH is set to; the board's folder by default
 };
 
+// Every file and folder under `dir` with its bytes, mode and modification
+// time, to see that a run changed nothing and made no new file.
+std::map<std::string, std::string> folder_state(const std::string& dir);
+
 // The environment of a program started by a test: this process's, with
 // `changes` set, or removed where they are nullopt. `strings` keeps the text
 // that `pointers` (NULL-terminated, for posix_spawn) points into.

@@ -1,0 +1,506 @@
+#include "run/board_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "bulletin/caller_log_reader.h"
+#include "bulletin/caller_record.h"
+#include "config/config_record.h"
+#include "config/config_storage.h"
+#include "dos/clock.h"
+#include "dos/diagnostics.h"
+#include "dos/dos_file.h"
+#include "dos/dos_path.h"
+#include "dos/file_lock.h"
+#include "dos/file_replace.h"
+#include "dos/text_output.h"
+#include "run/bbs_environment.h"
+#include "run/board_day.h"
+#include "run/caller_name.h"
+#include "run/user_lookup.h"
+#include "window/cp437.h"
+#include "window/program_exit.h"
+
+namespace zelk {
+namespace {
+
+class Report {
+public:
+    std::vector<CheckItem> items;
+
+    void ok(std::string item, std::string path, std::string text) { add(CheckLevel::ok, item, path, text); }
+    void warning(std::string item, std::string path, std::string text)
+    {
+        add(CheckLevel::warning, item, path, text);
+    }
+    void error(std::string item, std::string path, std::string text) { add(CheckLevel::error, item, path, text); }
+
+private:
+    void add(CheckLevel level, std::string& item, std::string& path, std::string& text)
+    {
+        items.push_back({level, std::move(item), std::move(path), std::move(text)});
+    }
+};
+
+std::string reason(int error) { return std::strerror(error); }
+
+std::string count_of(long count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// A name of the board or of a caller, in code page 437 as the BBS keeps it.
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            out += cp437_glyph(static_cast<unsigned char>(c));
+        else
+            out += c;
+    return out + "\"";
+}
+
+std::string date_text(int date)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
+    return text;
+}
+
+// The host path of a DOS path, or the DOS path itself for a drive that is
+// not mapped (which then has no host path at all).
+std::string shown_path(const std::string& dos, const std::string& host) { return host.empty() ? dos : host; }
+
+std::string unmapped_drive(const std::string& dos)
+{
+    std::string letter(1, dos.empty() ? '?' : dos[0]);
+    upper_case(letter);
+    return "drive " + letter + ": is not mapped to a host folder: set ZELK_DRIVE_" + letter +
+           " in the environment of the BBS's batch";
+}
+
+bool is_folder(const std::string& host)
+{
+    struct stat st;
+    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string folder_of(const std::string& host)
+{
+    std::string::size_type slash = host.find_last_of('/');
+    return slash == std::string::npos ? "." : host.substr(0, slash + 1);
+}
+
+// A folder the program reads its files from: GTPATH's, the LAN folder.
+bool check_folder(Report& report, const char* item, const std::string& dos, const std::string& what)
+{
+    std::string host = host_path(dos);
+    if (host.empty()) {
+        report.error(item, dos, unmapped_drive(dos));
+        return false;
+    }
+    if (!is_folder(host)) {
+        report.error(item, host, "no such folder: " + what + " (" + dos + ") must name the BBS's existing folder");
+        return false;
+    }
+    report.ok(item, host, what + " " + dos);
+    return true;
+}
+
+bool check_environment(Report& report)
+{
+    bbs_environment().lan_path.reset();
+    GtEnvironmentRead found = find_gt_environment();
+    if (found.status == GtEnvironmentStatus::gtpath_not_set) {
+        report.error("GTPATH", "",
+                     "GTPATH is not set: the BBS's batch must set it to the BBS's folder before it starts zelk");
+        return false;
+    }
+    const BbsEnvironment& env = bbs_environment();
+    bool folder = check_folder(report, "GTPATH", env.gt_dir, "the BBS's folder");
+    std::string cnf_host = shown_path(found.cnf_path, host_path(found.cnf_path));
+    if (found.status == GtEnvironmentStatus::gt_cnf_unopened) {
+        if (folder)
+            report.error("GT.CNF", cnf_host,
+                         "cannot be opened: " + reason(found.error) + ": GT.CNF must be in the folder GTPATH names");
+        return false;
+    }
+    if (!env.lan_path) {
+        report.ok("GT.CNF", cnf_host, "no LAN folder (no usable LR= line): the data files are in GTPATH's folder");
+        return true;
+    }
+    report.ok("GT.CNF", cnf_host, "LR= names the LAN folder " + *env.lan_path);
+    check_folder(report, "LAN folder", *env.lan_path, "the LAN folder of LR=");
+    return true;
+}
+
+bool check_configuration(Report& report, const std::string& program_file, ConfigRecord& config)
+{
+    config = default_config();
+    StoredConfig stored = read_stored_config(config, program_file);
+    if (!stored.opened) {
+        report.error("configuration", program_file, "the program file cannot be read: " + reason(stored.error));
+        return false;
+    }
+    if (!stored.stored) {
+        report.error("configuration", program_file,
+                     "no configuration is stored in the program file: run zelk CONFIG to set the board up");
+        return false;
+    }
+    char version = config.gt_version;
+    if (version != '1' && version != '2') {
+        report.error("configuration", program_file,
+                     "the stored GT version is damaged: run zelk CONFIG and choose the BBS version");
+        return false;
+    }
+    std::string name(config.bbs_name, ::strnlen(config.bbs_name, sizeof config.bbs_name));
+    report.ok("configuration", program_file,
+              "BBS " + quoted(name) + ", GT version " + version + " (" + user_control_file_name(version) + ")");
+    return true;
+}
+
+// Whether the next run turns the day, and whether it could: the change of
+// day locks ZELK.DAY, which it creates when it is not there yet.
+void check_day(Report& report, const ConfigRecord& config)
+{
+    std::string dos = data_dir() + board_day_name;
+    std::string host = host_path(dos);
+    int today = local_date(clock_now());
+    DayOutlook outlook = look_at_day(config.last_run_day, today);
+    const char* source = outlook.board.known ? "ZELK.DAY" : "the program file";
+    std::string text;
+    if (outlook.unfinished) {
+        text = std::string("a change of day was cut short (") +
+               (outlook.set_aside ? "ZELK.OLD is there" : "ZELK.DAY says it is unfinished") +
+               "): the next run finishes it";
+    } else if (outlook.known_day == 0) {
+        text = "never run: the next run starts the board's first day; yesterday's bulletins will say no data is on "
+               "file";
+    } else {
+        int day = stamp_date(outlook.known_day);
+        std::string last = "the board's day is " + date_text(day) + " (from " + source + "), today is " +
+                           date_text(today) + ": ";
+        if (day == today)
+            text = last + "the day is turned already, the next run does not turn it";
+        else if (day == add_days(today, 1))
+            text = last + "a node whose clock is ahead has turned the day; the next run does not turn it back";
+        else if (day == add_days(today, -1))
+            text = last + "the next run turns the day; yesterday's bulletins list ZELK.DAT's callers";
+        else if (day < today)
+            text = last + "the last run was more than a day ago: the next run turns the day, ZELK.DAT is started "
+                          "anew and yesterday's bulletins say no data is on file";
+        else
+            text = last + "the clock is behind the board's day (set back?): the next run turns the day, ZELK.DAT "
+                          "is started anew and yesterday's bulletins say no data is on file";
+    }
+    if (host.empty()) {
+        report.error("day", dos, unmapped_drive(dos));
+        return;
+    }
+    bool refused = false;
+    if (int error = check_open_for_writing(host, true, refused); error != 0) {
+        report.error("day", host,
+                     (refused ? std::string("a link of another user in a folder others may write is not followed")
+                              : "cannot be written: " + reason(error)) +
+                         ": every change of day needs it (" + text + ")");
+        return;
+    }
+    report.ok("day", host, text);
+}
+
+void check_program_file(Report& report, const std::string& program_file)
+{
+    SaveCheck save = check_save_config(program_file);
+    if (!save.result.ok) {
+        report.error("program file", program_file,
+                     "cannot be saved: " + save.result.reason +
+                         ": the first run of every day saves the day into it (the folder must take a new file "
+                         "beside it, and the file must be writable by the BBS's user)");
+        return;
+    }
+    std::string text = "can be saved";
+    text += save.owner_kept ? "; owner kept" : "; after a save it belongs to the user running zelk";
+    if (!save.group_kept)
+        text += ", in that user's group";
+    if (save.links > 1) {
+        report.warning("program file", program_file,
+                       text + "; it has " + std::to_string(save.links) +
+                           " names (hard links): a save gives this name a new file, the other names keep the old "
+                           "settings");
+        return;
+    }
+    report.ok("program file", program_file, text);
+}
+
+// The caller's name as the run takes it, or nothing when GTUSER.BBS cannot
+// be opened.
+bool check_caller_file(Report& report, char (&name)[caller_name_size])
+{
+    std::string dos = caller_file_path();
+    std::string host = shown_path(dos, host_path(dos));
+    DosTextFile file;
+    errno = 0;
+    if (!file.open(dos)) {
+        report.error("GTUSER.BBS", host,
+                     "cannot be opened: " + reason(errno ? errno : ENOENT) +
+                         ": the BBS writes it in GTPATH's folder for each call, and a run without it ends with exit "
+                         "code 1");
+        return false;
+    }
+    take_caller_name(file, name);
+    std::string caller = name;
+    if (caller.find_first_not_of(' ') == std::string::npos)
+        report.warning("GTUSER.BBS", host, "holds no caller's name: the call would not be found");
+    else
+        report.ok("GTUSER.BBS", host, "caller " + quoted(caller));
+    return true;
+}
+
+void check_users(Report& report, const ConfigRecord& config, const char* caller, bool have_caller)
+{
+    char version = config.gt_version;
+    const char* file_name = user_control_file_name(version);
+    std::string dos = data_dir() + file_name;
+    std::string host = shown_path(dos, host_path(dos));
+    UserControlRecord record;
+    UserSearch search = find_user(have_caller ? caller : "", version, record);
+    if (!search.opened) {
+        std::string text = "cannot be opened: " + reason(search.error);
+        char other = version == '2' ? '1' : '2';
+        std::string other_dos = data_dir() + user_control_file_name(other);
+        std::string other_host = host_path(other_dos);
+        struct stat st;
+        if (!other_host.empty() && ::stat(other_host.c_str(), &st) == 0)
+            text += std::string(": only ") + user_control_file_name(other) + " is there, the file of GT version " +
+                    other + ": choose that version in zelk CONFIG";
+        else
+            text += bbs_environment().lan_path ? ": check the LAN folder of LR= in GT.CNF" : ": check GTPATH";
+        report.error(file_name, host, text + " (a run without it ends with exit code 2)");
+        return;
+    }
+    std::size_t size = user_record_size(version);
+    struct stat st {};
+    int fd = dos_open_read(dos);
+    if (fd >= 0) {
+        ::fstat(fd, &st);
+        ::close(fd);
+    }
+    auto bytes = static_cast<std::size_t>(st.st_size);
+    std::string text = std::to_string(size) + "-byte records: " + count_of(static_cast<long>(bytes / size), "whole record", "whole records");
+    if (bytes % size != 0)
+        report.warning(file_name, host,
+                       text + ", and " + std::to_string(bytes % size) +
+                           " bytes at the end that make no whole record (not read): the file is cut short, or it "
+                           "is the file of the other GT version");
+    else
+        report.ok(file_name, host, text);
+
+    if (!have_caller)
+        return;
+    std::string who = quoted(caller);
+    if (!search.found) {
+        report.warning("caller", host,
+                       who + " is not in " + file_name + ": the call would not be logged (is it the file of GT version " +
+                           version + "?)");
+        return;
+    }
+    std::string level(1, user_access_letter(record));
+    std::string found = who + " found (record " + std::to_string(search.index + 1) + "), access level " + level;
+    switch (access_filter(record, config)) {
+    case included:
+        report.ok("caller", host, found + ": included in the bulletins");
+        break;
+    case access_too_low:
+        report.warning("caller", host,
+                       found + " is above the minimum level " + std::string(1, config.min_access) +
+                           ": the call would not be logged");
+        break;
+    case excluded:
+        report.warning("caller", host, found + " is among the excluded levels: the call would not be logged");
+        break;
+    case not_found:
+        break;
+    }
+}
+
+// Read under the log's shared lock, which goes before anything else is
+// looked at; a log that is not there is not made.
+void check_log(Report& report)
+{
+    std::string dos = data_dir() + caller_log_name;
+    std::string host = host_path(dos);
+    if (host.empty()) {
+        report.error("ZELK.DAT", dos, unmapped_drive(dos));
+        return;
+    }
+    std::string text;
+    bool cut_short = false;
+    LockedFile log = open_locked(dos, LockKind::shared);
+    switch (log.status) {
+    case LockedOpen::missing:
+        text = "not there yet: no call logged today; the next logged call creates it";
+        break;
+    case LockedOpen::timed_out:
+        report.warning("ZELK.DAT", host, "held locked by another node longer than a run waits: check again");
+        return;
+    case LockedOpen::failed:
+        report.error("ZELK.DAT", host, "cannot be read: " + reason(errno ? errno : EIO));
+        return;
+    case LockedOpen::locked: {
+        struct stat st {};
+        ::fstat(log.fd, &st);
+        CallerLogReader reader;
+        reader.attach(log.fd);
+        CallerRecord record;
+        long records = 0, calls = 0;
+        while (reader.next(record)) {
+            ++records;
+            calls += static_cast<std::uint16_t>(record.calls_today);  // as --list shows the counts
+        }
+        int error = reader.read_error();
+        ::close(log.fd);
+        if (error != 0) {
+            report.error("ZELK.DAT", host, "cannot be read: " + reason(error));
+            return;
+        }
+        auto tail = static_cast<long>(st.st_size % static_cast<off_t>(sizeof(CallerRecord)));
+        text = count_of(records, "whole record", "whole records") + ", " + count_of(calls, "call", "calls") + " today";
+        if (tail != 0) {
+            cut_short = true;
+            text += ", and " + std::to_string(tail) +
+                    " bytes of a record cut short at the end (left by a run that was stopped): the bulletins leave "
+                    "them out, the next new caller's record replaces them";
+        }
+        break;
+    }
+    }
+    bool refused = false;
+    if (int error = check_open_for_writing(host, true, refused); error != 0) {
+        report.error("ZELK.DAT", host,
+                     (refused ? std::string("a link of another user in a folder others may write is not followed")
+                              : "cannot be written: " + reason(error)) +
+                         ": a call to be logged ends with exit code 1 (" + text + ")");
+        return;
+    }
+    if (cut_short)
+        report.warning("ZELK.DAT", host, text);
+    else
+        report.ok("ZELK.DAT", host, text);
+}
+
+template <std::size_t N>
+void check_bulletin(Report& report, const char* item, const char (&field)[N])
+{
+    std::string dos(field, ::strnlen(field, N));
+    if (names_none(field)) {
+        report.ok(item, dos, "not written (NONE)");
+        return;
+    }
+    std::string host;
+    ReplacePlan plan = DosTextOutput::plan(dos, host);
+    if (host.empty()) {
+        report.warning(item, dos, unmapped_drive(dos) + ": the bulletin would be skipped");
+        return;
+    }
+    const char* skipped = ": the bulletin would be skipped";
+    switch (plan.start) {
+    case ReplaceStart::ready:
+        report.ok(item, host, plan.old.st_mode != 0 ? "replaced at each write" : "created at the first write");
+        return;
+    case ReplaceStart::in_place:
+        report.ok(item, host,
+                  "the folder takes no new files: the file is rewritten in place (a caller may see it half "
+                  "written)");
+        return;
+    case ReplaceStart::not_writable:
+        report.warning(item, host,
+                       std::string(plan.old.st_mode != 0 && !S_ISREG(plan.old.st_mode)
+                                       ? "not a plain file (a folder, a device or a pipe)"
+                                       : "read-only") +
+                           skipped);
+        return;
+    case ReplaceStart::refused_link:
+        report.warning(item, host,
+                       std::string("a link of another user in a folder others may write is not followed") + skipped);
+        return;
+    case ReplaceStart::failed:
+        break;
+    }
+    std::string why;
+    if (plan.error == ENOENT)
+        why = "the folder " + folder_of(host) + " does not exist";
+    else if (plan.error == ENOTDIR)
+        why = "a part of the path is not a folder";
+    else if (plan.error == EACCES || plan.error == EPERM)
+        why = "the folder " + folder_of(host) + " may not be written by the user running zelk";
+    else
+        why = reason(plan.error);
+    report.warning(item, host, why + skipped);
+}
+
+}  // namespace
+
+bool asks_for_check(const char* argument) { return argument && std::strcmp(argument, "--check") == 0; }
+
+std::vector<CheckItem> check_board(const std::string& program_file)
+{
+    Report report;
+    ConfigRecord config;
+    if (!check_environment(report) || !check_configuration(report, program_file, config))
+        return report.items;
+    check_day(report, config);
+    check_program_file(report, program_file);
+    char caller[caller_name_size] = {};
+    bool have_caller = check_caller_file(report, caller);
+    check_users(report, config, caller, have_caller);
+    check_log(report);
+    // In the order a run writes them: yesterday's at a change of day, then today's.
+    check_bulletin(report, "yesterday ASCII", config.yesterday_ascii_path);
+    check_bulletin(report, "yesterday ANSI", config.yesterday_ansi_path);
+    check_bulletin(report, "today ASCII", config.today_ascii_path);
+    check_bulletin(report, "today ANSI", config.today_ansi_path);
+    return report.items;
+}
+
+std::string check_line(const CheckItem& item)
+{
+    const char* level = item.level == CheckLevel::ok ? "ok" : item.level == CheckLevel::warning ? "warning" : "error";
+    char head[64];
+    std::snprintf(head, sizeof head, "%-8s%-16s", level, item.item.c_str());
+    std::string line = head;
+    if (!item.path.empty())
+        line += item.path + " - ";
+    line += item.text;
+    // One line per item whatever a name holds.
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return line + "\n";
+}
+
+void print_board_check(int count, char** options, const std::string& program_file)
+{
+    if (count > 0) {
+        diagnose(std::string("unknown option '") + options[0] + "' after --check (zelk --help lists the options)");
+        end_program(2);
+    }
+    std::vector<CheckItem> items = check_board(program_file);
+    std::string out;
+    bool failed = false;
+    for (const CheckItem& item : items) {
+        out += check_line(item);
+        failed = failed || item.level == CheckLevel::error;
+    }
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        diagnose(std::string("cannot write the check: ") + std::strerror(errno));
+        end_program(1);
+    }
+    end_program(failed ? 1 : 0);
+}
+
+}  // namespace zelk

@@ -1,0 +1,42 @@
+// zelk --check: everything a daily run would read, looked at in the order a
+// run reads it, and said in one line each, so that a sysop setting up a
+// board learns what is wrong before the first caller's run fails. Nothing
+// is written or created; the caller log is read under its shared lock, which
+// goes as soon as the log is read. No screen, no terminal: plain lines.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace zelk {
+
+enum class CheckLevel {
+    ok,
+    warning,  // the run goes on, but something is left out (a bulletin, the call)
+    error,    // a daily run would fail
+};
+
+struct CheckItem {
+    CheckLevel level = CheckLevel::ok;
+    std::string item;  // what was looked at: "GT.CNF", "today ASCII", ...
+    std::string path;  // the host path as found on disk; may be empty
+    std::string text;  // what was found, or what is wrong and what to do
+};
+
+// True for the first argument that asks for the check.
+bool asks_for_check(const char* argument);
+
+// Looks at the board of GTPATH and at `program_file`, the program's own file;
+// fills the BBS environment as a run would, and changes nothing else. The
+// items after one that would stop a run before it reads them (GTPATH, GT.CNF,
+// the stored configuration) are not looked at.
+std::vector<CheckItem> check_board(const std::string& program_file);
+
+// One item as its line, ending in "\n".
+std::string check_line(const CheckItem& item);
+
+// Prints the lines on standard output and ends the program: 0 when a daily
+// run would succeed (warnings allowed), 1 when one would fail, 2 for an
+// argument after --check (it takes none).
+[[noreturn]] void print_board_check(int count, char** options, const std::string& program_file);
+
+}  // namespace zelk
