@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "config/config_storage.h"
 #include "dos/clock.h"
@@ -101,6 +104,44 @@ TEST(ProgramFileWriters, EachWriterChangesOnlyItsOwnFields)
     ASSERT_EQ(load_config(back, path), 0);
     EXPECT_STREQ(back.bbs_name, "Early Bird");
     EXPECT_EQ(day_of(back), utc_midnight(2026, 12, 23));
+}
+
+// Case 2: the first call of a day waits for another node's hold on the
+// board's day or on the log; meanwhile the sysop saves a new BBS name. The
+// turn, when it comes, stores only the day.
+TEST_F(BoardDayTest, ASettingSavedWhileTheDayTurnWaitsSurvivesTheTurn)
+{
+    struct Case {
+        const char* held;
+    } cases[] = {{"ZELK.DAY"}, {"ZELK.DAT"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("another node holds ") + c.held);
+        board.install(cfg);
+        board.write("ZELK.DAY", std::to_string(utc_midnight(2026, 12, 21)) + "\r\n");
+        board.write("ZELK.DAT", caller_record("ANN ALPHA", "Alpha Town", 10, 1));
+        call("BOB", "BRAVO", 21);
+        auto other = std::make_unique<OtherNode>(board.file(c.held), LockKind::exclusive);
+        std::future<int> first_call = std::async(std::launch::async, [&] { return run_at("2026-12-22 00:00:10"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(first_call.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "did not wait";
+
+        RunResult saved = board.run({"CONFIG"}, {}, std::string("1") + "Night Owl\r" + "S");
+        EXPECT_EQ(saved.exit_code, 0) << saved.err;
+        EXPECT_STREQ(board.stored_config().bbs_name, "Night Owl");
+        EXPECT_EQ(day_of(board.stored_config()), utc_midnight(2026, 12, 21));  // still waiting
+        other.reset();
+        EXPECT_EQ(first_call.get(), 0);
+
+        ConfigRecord stored = board.stored_config();
+        EXPECT_STREQ(stored.bbs_name, "Night Owl");
+        EXPECT_EQ(day_of(stored), utc_midnight(2026, 12, 22));
+        std::vector<LoggedCaller> today = log();
+        ASSERT_EQ(today.size(), 1u);
+        EXPECT_EQ(today[0].name, "BOB BRAVO");
+        std::string yesterday = board.read("YEST.TXT");
+        EXPECT_TRUE(lists(yesterday, "ANN ALPHA")) << yesterday;
+        EXPECT_FALSE(lists(yesterday, "BOB BRAVO")) << yesterday;
+    }
 }
 
 // Case 3: node A's clock is a few seconds ahead of node B's.
