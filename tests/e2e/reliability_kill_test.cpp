@@ -234,3 +234,85 @@ TEST(Kill, AChangeOfDayKilledAtRandomMomentsIsFinishedByTheNextCall)
 
 }  // namespace
 }  // namespace zelk::test
+
+namespace zelk::test {
+namespace {
+
+bool temporary_of_ours(const std::string& name)
+{
+    return name.size() == 17 && name.rfind(".ZELK", 0) == 0 && name.compare(13, 4, ".TMP") == 0;
+}
+
+int temporaries_in(const std::string& folder)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += temporary_of_ours(entry.path().filename().string());
+    return count;
+}
+
+// zelk CONFIG killed at random moments of a save: the program file is at
+// every moment the one before the save or the one it saves, whole; a
+// temporary a kill leaves goes at the next save.
+TEST(Kill, ConfigurationSavesKilledAtRandomMomentsLeaveAWholeFileAndNoLeftovers)
+{
+    Board board;
+    board.gt_cnf("\r\n");
+    ConfigRecord cfg = default_config();
+    board.install(cfg);
+    const std::string program = read_file(ZELK_BINARY);
+    const char* names[] = {"Night Owl", "Early Bird"};
+    auto saved_with = [&](const char* name) {
+        ConfigRecord r = cfg;
+        std::memset(r.bbs_name, 0, sizeof r.bbs_name);  // the name field is zero-filled
+        std::memcpy(r.bbs_name, name, std::strlen(name));
+        return program + config_tail(r);
+    };
+    auto keys = [](const char* name) { return std::string("1") + name + "\r" + "S"; };
+
+    // How long a save takes here, so that kills fall all over one.
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(board.run({"CONFIG"}, {}, keys(names[1])).exit_code, 0);
+    ASSERT_TRUE(board.read("zelk") == saved_with(names[1]));
+    double span = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+
+    std::mt19937 random(20261223);
+    const int runs = 50;
+    int kills = 0, left = 0;
+    for (int i = 0; i < runs; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        std::string before = board.read("zelk");
+        std::string target = saved_with(names[i % 2]);
+        pid_t run = board.start({"CONFIG"}, {}, keys(names[i % 2]));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (static_cast<unsigned>(span) + 1)));
+        ::kill(run, SIGKILL);
+        int code = Lan::wait(run);
+        if (code == 0) {
+            span *= 0.9;
+        } else {
+            ASSERT_EQ(code, 128 + SIGKILL);
+            ++kills;
+            span *= 1.1;
+        }
+        std::string now = board.read("zelk");
+        EXPECT_TRUE(now == before || now == target) << "a program file of " << now.size() << " bytes";
+        if (code == 0) {
+            EXPECT_TRUE(now == target);
+        }
+        int temporaries = temporaries_in(board.root());
+        EXPECT_LE(temporaries, 1) << "the folder grows";
+        left += temporaries;
+    }
+    EXPECT_GT(kills, runs / 5);
+    EXPECT_GT(runs - kills, runs / 10);
+    EXPECT_GT(left, 0) << "no kill fell inside a save";
+
+    RunResult last = board.run({"CONFIG"}, {}, keys(names[0]));
+    EXPECT_EQ(last.exit_code, 0) << last.err;
+    EXPECT_TRUE(board.read("zelk") == saved_with(names[0]));
+    EXPECT_EQ(temporaries_in(board.root()), 0);
+}
+
+}  // namespace
+}  // namespace zelk::test
