@@ -85,6 +85,7 @@ bool today_bulletins_after_count()
 }
 
 void (*turn_fault)(int step) = nullptr;
+void (*call_counted_hook)() = nullptr;
 
 // A test's stand-in for a kill at a step of the change of day.
 void fault_point(int step)
@@ -285,6 +286,7 @@ void change_of_day(std::int32_t day_stamp, std::int64_t now)
 }  // namespace
 
 void set_day_turn_fault_for_testing(void (*fault)(int step)) { turn_fault = fault; }
+void set_call_counted_hook_for_testing(void (*hook)()) { call_counted_hook = hook; }
 
 void run_daily()
 {
@@ -344,6 +346,8 @@ void run_daily()
         end_program(1);
     }
 
+    if (call_counted_hook)
+        call_counted_hook();
     bool bulletins = today_bulletins_after_count();
     text_window_clear(status_window);
     status_line(1, 15, program_title, 1);

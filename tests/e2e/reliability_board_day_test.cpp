@@ -3,14 +3,19 @@
 // a few seconds apart turn the day once, and a run killed at any step of the
 // change of day leaves a turn that the next run finishes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "config/config_storage.h"
 #include "dos/clock.h"
@@ -101,6 +106,44 @@ TEST(ProgramFileWriters, EachWriterChangesOnlyItsOwnFields)
     ASSERT_EQ(load_config(back, path), 0);
     EXPECT_STREQ(back.bbs_name, "Early Bird");
     EXPECT_EQ(day_of(back), utc_midnight(2026, 12, 23));
+}
+
+// Case 2: the first call of a day waits for another node's hold on the
+// board's day or on the log; meanwhile the sysop saves a new BBS name. The
+// turn, when it comes, stores only the day.
+TEST_F(BoardDayTest, ASettingSavedWhileTheDayTurnWaitsSurvivesTheTurn)
+{
+    struct Case {
+        const char* held;
+    } cases[] = {{"ZELK.DAY"}, {"ZELK.DAT"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("another node holds ") + c.held);
+        board.install(cfg);
+        board.write("ZELK.DAY", std::to_string(utc_midnight(2026, 12, 21)) + "\r\n");
+        board.write("ZELK.DAT", caller_record("ANN ALPHA", "Alpha Town", 10, 1));
+        call("BOB", "BRAVO", 21);
+        auto other = std::make_unique<OtherNode>(board.file(c.held), LockKind::exclusive);
+        std::future<int> first_call = std::async(std::launch::async, [&] { return run_at("2026-12-22 00:00:10"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(first_call.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "did not wait";
+
+        RunResult saved = board.run({"CONFIG"}, {}, std::string("1") + "Night Owl\r" + "S");
+        EXPECT_EQ(saved.exit_code, 0) << saved.err;
+        EXPECT_STREQ(board.stored_config().bbs_name, "Night Owl");
+        EXPECT_EQ(day_of(board.stored_config()), utc_midnight(2026, 12, 21));  // still waiting
+        other.reset();
+        EXPECT_EQ(first_call.get(), 0);
+
+        ConfigRecord stored = board.stored_config();
+        EXPECT_STREQ(stored.bbs_name, "Night Owl");
+        EXPECT_EQ(day_of(stored), utc_midnight(2026, 12, 22));
+        std::vector<LoggedCaller> today = log();
+        ASSERT_EQ(today.size(), 1u);
+        EXPECT_EQ(today[0].name, "BOB BRAVO");
+        std::string yesterday = board.read("YEST.TXT");
+        EXPECT_TRUE(lists(yesterday, "ANN ALPHA")) << yesterday;
+        EXPECT_FALSE(lists(yesterday, "BOB BRAVO")) << yesterday;
+    }
 }
 
 // Case 3: node A's clock is a few seconds ahead of node B's.
@@ -297,40 +340,70 @@ TEST_F(BoardDayTest, ACopyOwnedByAnotherUserButWritableByTheGroupIsSaved)
 namespace zelk::test {
 namespace {
 
+// A board whose bulletins lie in a folder others may write, and a folder
+// only root may enter, with a file only root may read.
+struct SharedFolderLinks : ::testing::Test {
+    Board board;
+    std::string victim = board.file("safe/VICTIM");
+    std::string not_there = board.file("safe/NEW");
+    ConfigRecord cfg = default_config();
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to plant a link owned by another user";
+        board.gt_cnf("\r\n");
+        board.caller("ANN", "ALPHA");
+        ASSERT_EQ(::mkdir(board.file("safe").c_str(), 0700), 0);
+        write_file(victim, "root's own");
+        ::chmod(victim.c_str(), 0600);
+        cfg.last_run_day = utc_midnight(2026, 12, 21);
+    }
+    // A folder of the board with `mode`, owned by `uid`:`gid`.
+    std::string folder(const std::string& name, mode_t mode, uid_t uid = 0, gid_t gid = 0)
+    {
+        std::string path = board.file(name);
+        EXPECT_EQ(::mkdir(path.c_str(), 0700), 0);
+        EXPECT_EQ(::chown(path.c_str(), uid, gid), 0);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+        return path;
+    }
+    void plant(const std::string& target, const std::string& link, uid_t owner)
+    {
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+    }
+    void today_in(const std::string& shared)
+    {
+        std::snprintf(cfg.today_ascii_path, sizeof cfg.today_ascii_path, "%s", (shared + "/TODAY.TXT").c_str());
+        std::snprintf(cfg.today_ansi_path, sizeof cfg.today_ansi_path, "%s", (shared + "/TODAY.ANS").c_str());
+    }
+    // A new call of ANN's each time, so that every run counts one.
+    RunResult run()
+    {
+        board.users('1', {{"ANN ALPHA", "Alpha Town", ++calls, 'A'}});
+        return board.run({}, {{"ZELK_NOW", "2026-12-22 09:00:00"}, {"TZ", "UTC"}});
+    }
+    std::uint32_t calls = 10;
+};
+
 // Links planted by another user (nobody) in folders others may write are
 // not followed for any file the run writes; the sysop's own links are.
-TEST(LinksInSharedFolders, AnotherUsersLinkIsNotFollowedTheSysopsIs)
+TEST_F(SharedFolderLinks, AnotherUsersLinkIsNotFollowedTheSysopsIs)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to plant a link owned by another user";
-    Board board;
-    board.gt_cnf("\r\n");
-    board.users('1', {{"ANN ALPHA", "Alpha Town", 10, 'A'}});
-    board.caller("ANN", "ALPHA");
-    std::string shared = board.file("public");
-    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);  // sticky, like /tmp
-    ASSERT_EQ(::mkdir(board.file("safe").c_str(), 0700), 0);
-    write_file(board.file("safe/VICTIM"), "root's own");
-    ::chmod(board.file("safe/VICTIM").c_str(), 0600);
+    std::string shared = folder("public", 01777);  // sticky, like /tmp
     // The attacker's: one to an existing file, one to a name not there yet.
-    ASSERT_EQ(::symlink(board.file("safe/VICTIM").c_str(), (shared + "/TODAY.TXT").c_str()), 0);
-    ASSERT_EQ(::symlink(board.file("safe/NEW").c_str(), (shared + "/TODAY.ANS").c_str()), 0);
-    ASSERT_EQ(::lchown((shared + "/TODAY.TXT").c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::lchown((shared + "/TODAY.ANS").c_str(), 65534, 65534), 0);
+    plant(victim, shared + "/TODAY.TXT", 65534);
+    plant(not_there, shared + "/TODAY.ANS", 65534);
     // The sysop's (root's) own link in the same folder.
     ASSERT_EQ(::symlink(board.file("safe/MINE.TXT").c_str(), (shared + "/YEST.TXT").c_str()), 0);
 
-    ConfigRecord cfg = default_config();
-    cfg.last_run_day = utc_midnight(2026, 12, 21);
-    std::snprintf(cfg.today_ascii_path, sizeof cfg.today_ascii_path, "%s", (shared + "/TODAY.TXT").c_str());
-    std::snprintf(cfg.today_ansi_path, sizeof cfg.today_ansi_path, "%s", (shared + "/TODAY.ANS").c_str());
+    today_in(shared);
     std::snprintf(cfg.yesterday_ascii_path, sizeof cfg.yesterday_ascii_path, "%s", (shared + "/YEST.TXT").c_str());
     board.install(cfg);
-    RunResult r = board.run({}, {{"ZELK_NOW", "2026-12-22 09:00:00"}, {"TZ", "UTC"}});
+    RunResult r = run();
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(read_file(board.file("safe/VICTIM")), "root's own");
-    EXPECT_FALSE(std::filesystem::exists(board.file("safe/NEW")));
+    EXPECT_EQ(read_file(victim), "root's own");
+    EXPECT_FALSE(std::filesystem::exists(not_there));
     EXPECT_NE(read_file(board.file("safe/MINE.TXT")).find("No Data Currently On File"), std::string::npos);
     EXPECT_NE(r.err.find("a link of another user"), std::string::npos) << r.err;
 
@@ -338,11 +411,81 @@ TEST(LinksInSharedFolders, AnotherUsersLinkIsNotFollowedTheSysopsIs)
     // cannot be opened, the file outside the board is left alone.
     ASSERT_EQ(::chmod(board.root().c_str(), 0777), 0);
     ::unlink(board.file("ZELK.DAT").c_str());
-    ASSERT_EQ(::symlink(board.file("safe/VICTIM").c_str(), board.file("ZELK.DAT").c_str()), 0);
-    ASSERT_EQ(::lchown(board.file("ZELK.DAT").c_str(), 65534, 65534), 0);
-    board.users('1', {{"ANN ALPHA", "Alpha Town", 11, 'A'}});
-    EXPECT_EQ(board.run({}, {{"ZELK_NOW", "2026-12-22 10:00:00"}, {"TZ", "UTC"}}).exit_code, 1);
-    EXPECT_EQ(read_file(board.file("safe/VICTIM")), "root's own");
+    plant(victim, board.file("ZELK.DAT"), 65534);
+    EXPECT_EQ(run().exit_code, 1);
+    EXPECT_EQ(read_file(victim), "root's own");
+}
+
+// A folder that a group may write (the sysop's, shared with the BBS's
+// users): a link of another member of the group is not followed; one of the
+// folder's owner, or of root, is.
+TEST_F(SharedFolderLinks, InAGroupsFolderOnlyTheOwnersAndRootsLinksAreFollowed)
+{
+    struct Case {
+        const char* label;
+        uid_t link_owner;
+        bool followed;
+    } cases[] = {{"another member", 65532, false}, {"the folder's owner", 65533, true}, {"root", 0, true}};
+    std::string shared = folder("group", 02770, 65533, 65534);
+    today_in(shared);
+    board.install(cfg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        write_file(victim, "root's own");
+        ::unlink(not_there.c_str());
+        for (const char* name : {"/TODAY.TXT", "/TODAY.ANS"})
+            ::unlink((shared + name).c_str());
+        plant(victim, shared + "/TODAY.TXT", c.link_owner);
+        plant(not_there, shared + "/TODAY.ANS", c.link_owner);
+        RunResult r = run();
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(read_file(victim) != "root's own", c.followed);
+        EXPECT_EQ(std::filesystem::exists(not_there), c.followed);
+        EXPECT_EQ(r.err.find("a link of another user") != std::string::npos, !c.followed) << r.err;
+    }
+}
+
+// An attacker flips a bulletin's name between a plain file and a link to the
+// root-only file, as fast as it can, in a folder anyone may write and that
+// has no sticky bit; runs as root meanwhile never write through the link.
+TEST_F(SharedFolderLinks, ANameFlippingBetweenAFileAndALinkIsNeverFollowed)
+{
+    std::string shared = folder("open", 0777);
+    ASSERT_EQ(::chmod(board.root().c_str(), 0711), 0);  // the attacker may reach the folder
+    today_in(shared);
+    board.install(cfg);
+    pid_t flipper = ::fork();
+    ASSERT_GE(flipper, 0);
+    if (flipper == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        std::string link = shared + "/.flip-link", plain = shared + "/.flip-file";
+        struct Name {
+            std::string path, target;
+        } names[] = {{shared + "/TODAY.TXT", victim}, {shared + "/TODAY.ANS", not_there}};
+        for (;;) {
+            for (const Name& n : names) {
+                ::unlink(link.c_str());
+                if (::symlink(n.target.c_str(), link.c_str()) == 0)
+                    ::rename(link.c_str(), n.path.c_str());
+                int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+                if (fd >= 0)
+                    ::close(fd);
+                ::rename(plain.c_str(), n.path.c_str());
+            }
+        }
+    }
+    int links_met = 0;
+    for (int i = 0; i < 300; ++i) {
+        RunResult r = run();
+        EXPECT_EQ(r.exit_code, 0) << "run " << i << ": " << r.err;
+        links_met += r.err.find("a link of another user") != std::string::npos;
+    }
+    ::kill(flipper, SIGKILL);
+    ::waitpid(flipper, nullptr, 0);
+    EXPECT_EQ(read_file(victim), "root's own");
+    EXPECT_FALSE(std::filesystem::exists(not_there));
+    EXPECT_GT(links_met, 0) << "the runs never met a link";
 }
 
 }  // namespace

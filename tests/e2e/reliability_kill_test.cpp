@@ -2,13 +2,17 @@
 // being shot would end them) during a day of many calls: the log stays in
 // whole records, or the next new caller puts it straight; every call whose
 // run ended with code 0 is counted, and no call is counted twice; the
-// bulletins are always whole.
+// bulletins are always whole. And the first call of a day killed during the
+// change of day: the next call finishes the turn.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <random>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "reliability_nodes.h"
@@ -118,6 +122,196 @@ TEST(Kill, RunsKilledAtRandomMomentsLoseNoCompletedCall)
         }
     EXPECT_EQ(bytes.substr(0, morning.size()), morning);
     EXPECT_EQ(counted["LAST CALLER"], 1);
+}
+
+// The first call of a new day killed at random moments of the change of day,
+// over a log long enough that the turn takes a while; each kill is followed
+// by an ordinary call. However the turn was cut, the new day's log holds no
+// caller of the old day and yesterday's bulletins are those a clean turn
+// writes.
+std::string without_cr(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+// The callers' names in the rows of a 7-bit ASCII bulletin, in order.
+std::vector<std::string> listed_names(const std::string& bulletin)
+{
+    std::vector<std::string> names;
+    std::istringstream lines(without_cr(bulletin));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 33 || line.compare(0, 4, "  | ") != 0 || line[32] != '|')
+            continue;
+        std::string name = line.substr(4, 28);
+        name.erase(name.find_last_not_of(' ') + 1);
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(Kill, AChangeOfDayKilledAtRandomMomentsIsFinishedByTheNextCall)
+{
+    Lan lan(1, default_config());
+    Board& board = lan.lan;
+    ConfigRecord cfg = default_config();
+    cfg.last_run_day = utc_midnight(2026, 12, 21);
+    std::snprintf(cfg.yesterday_ascii_path, sizeof cfg.yesterday_ascii_path, "%s", board.file("YEST.TXT").c_str());
+    std::snprintf(cfg.yesterday_ansi_path, sizeof cfg.yesterday_ansi_path, "%s", board.file("YEST.ANS").c_str());
+    std::snprintf(cfg.today_ascii_path, sizeof cfg.today_ascii_path, "%s", board.file("TODAY.TXT").c_str());
+    cfg.ascii_bits = '7';
+    std::vector<std::string> old_day;
+    std::string old_log;
+    for (int i = 0; i < 3000; ++i) {
+        old_day.push_back("OLD CALLER " + std::to_string(i));
+        old_log += caller_record(old_day.back(), "Old Town", static_cast<std::int16_t>(i % 500 + 1), 1);
+    }
+    lan.count_call("KILLED CALLER");
+    lan.count_call("NEXT CALLER");
+    auto fresh_board = [&] {
+        board.install(cfg);
+        board.write("ZELK.DAT", old_log);
+        for (const char* name : {"ZELK.DAY", "ZELK.OLD", "YEST.TXT", "YEST.ANS", "TODAY.TXT"})
+            ::unlink(board.file(name).c_str());
+    };
+    const char* first_call = "2026-12-22 00:00:30";
+    const char* next_call = "2026-12-22 00:01:00";
+
+    // A clean turn: how long it takes, and the bulletins it writes.
+    fresh_board();
+    lan.caller(0, "KILLED CALLER");
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(lan.run(0, first_call), 0);
+    double span = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    lan.caller(0, "NEXT CALLER");
+    ASSERT_EQ(lan.run(0, next_call), 0);
+    const std::string clean_ascii = board.read("YEST.TXT"), clean_ansi = board.read("YEST.ANS");
+    ASSERT_EQ(listed_names(clean_ascii), old_day);
+    ASSERT_NE(clean_ascii.find("Total Calls Yesterday 3000 |"), std::string::npos);
+
+    std::mt19937 random(20261222);
+    int kills = 0;
+    const int runs = 40;
+    for (int i = 0; i < runs; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        fresh_board();
+        lan.caller(0, "KILLED CALLER");
+        pid_t run = lan.start(0, first_call);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (static_cast<unsigned>(span) + 1)));
+        ::kill(run, SIGKILL);
+        int code = Lan::wait(run);
+        if (code == 0) {
+            span *= 0.9;
+        } else {
+            ASSERT_EQ(code, 128 + SIGKILL);
+            ++kills;
+            span *= 1.1;
+        }
+        lan.caller(0, "NEXT CALLER");
+        ASSERT_EQ(lan.run(0, next_call), 0);
+
+        std::set<std::string> today;
+        for (const LoggedCaller& c : parse_log(board.read("ZELK.DAT")))
+            today.insert(c.name);
+        EXPECT_TRUE(today.count("NEXT CALLER"));
+        today.erase("NEXT CALLER");
+        today.erase("KILLED CALLER");  // counted, when killed after its count
+        EXPECT_TRUE(today.empty()) << today.size() << " callers of the old day, first: " << *today.begin();
+        EXPECT_TRUE(board.read("YEST.TXT") == clean_ascii) << "yesterday's ASCII bulletin differs";
+        EXPECT_TRUE(board.read("YEST.ANS") == clean_ansi) << "yesterday's ANSI bulletin differs";
+        EXPECT_FALSE(board.exists("ZELK.OLD"));
+        EXPECT_EQ(board.read("ZELK.DAY"), std::to_string(utc_midnight(2026, 12, 22)) + "\r\n");
+        for (const auto& entry : std::filesystem::directory_iterator(board.root())) {
+            std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.rfind(".ZELK", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".TMP")
+                << name << " left behind";
+        }
+    }
+    EXPECT_GT(kills, runs / 5);
+    EXPECT_GT(runs - kills, runs / 10);
+}
+
+}  // namespace
+}  // namespace zelk::test
+
+namespace zelk::test {
+namespace {
+
+bool temporary_of_ours(const std::string& name)
+{
+    return name.size() == 17 && name.rfind(".ZELK", 0) == 0 && name.compare(13, 4, ".TMP") == 0;
+}
+
+int temporaries_in(const std::string& folder)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += temporary_of_ours(entry.path().filename().string());
+    return count;
+}
+
+// zelk CONFIG killed at random moments of a save: the program file is at
+// every moment the one before the save or the one it saves, whole; a
+// temporary a kill leaves goes at the next save.
+TEST(Kill, ConfigurationSavesKilledAtRandomMomentsLeaveAWholeFileAndNoLeftovers)
+{
+    Board board;
+    board.gt_cnf("\r\n");
+    ConfigRecord cfg = default_config();
+    board.install(cfg);
+    const std::string program = read_file(ZELK_BINARY);
+    const char* names[] = {"Night Owl", "Early Bird"};
+    auto saved_with = [&](const char* name) {
+        ConfigRecord r = cfg;
+        std::memset(r.bbs_name, 0, sizeof r.bbs_name);  // the name field is zero-filled
+        std::memcpy(r.bbs_name, name, std::strlen(name));
+        return program + config_tail(r);
+    };
+    auto keys = [](const char* name) { return std::string("1") + name + "\r" + "S"; };
+
+    // How long a save takes here, so that kills fall all over one.
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(board.run({"CONFIG"}, {}, keys(names[1])).exit_code, 0);
+    ASSERT_TRUE(board.read("zelk") == saved_with(names[1]));
+    double span = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+
+    std::mt19937 random(20261223);
+    const int runs = 50;
+    int kills = 0, left = 0;
+    for (int i = 0; i < runs; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        std::string before = board.read("zelk");
+        std::string target = saved_with(names[i % 2]);
+        pid_t run = board.start({"CONFIG"}, {}, keys(names[i % 2]));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (static_cast<unsigned>(span) + 1)));
+        ::kill(run, SIGKILL);
+        int code = Lan::wait(run);
+        if (code == 0) {
+            span *= 0.9;
+        } else {
+            ASSERT_EQ(code, 128 + SIGKILL);
+            ++kills;
+            span *= 1.1;
+        }
+        std::string now = board.read("zelk");
+        EXPECT_TRUE(now == before || now == target) << "a program file of " << now.size() << " bytes";
+        if (code == 0) {
+            EXPECT_TRUE(now == target);
+        }
+        int temporaries = temporaries_in(board.root());
+        EXPECT_LE(temporaries, 1) << "the folder grows";
+        left += temporaries;
+    }
+    EXPECT_GT(kills, runs / 5);
+    EXPECT_GT(runs - kills, runs / 10);
+    EXPECT_GT(left, 0) << "no kill fell inside a save";
+
+    RunResult last = board.run({"CONFIG"}, {}, keys(names[0]));
+    EXPECT_EQ(last.exit_code, 0) << last.err;
+    EXPECT_TRUE(board.read("zelk") == saved_with(names[0]));
+    EXPECT_EQ(temporaries_in(board.root()), 0);
 }
 
 }  // namespace

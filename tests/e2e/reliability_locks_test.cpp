@@ -26,25 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A lock as another node would hold it: its own open file, its own lock.
-struct OtherNode {
-    int fd = -1;
-    OtherNode(const std::string& path, LockKind kind)
-    {
-        // Close-on-exec: a run started meanwhile must not share the hold.
-        fd = ::open(path.c_str(), (kind == LockKind::exclusive ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0666);
-        EXPECT_GE(fd, 0) << path;
-        EXPECT_TRUE(lock_whole_file(fd, kind, 0ms));
-    }
-    ~OtherNode() { release(); }
-    void release()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-};
-
 std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 ino_t inode_of(int fd)

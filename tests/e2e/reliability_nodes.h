@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/file_lock.h"
 #include "support/board.h"
 
 extern char** environ;
@@ -64,6 +65,27 @@ inline std::vector<LoggedCaller> parse_log(const std::string& bytes)
     }
     return out;
 }
+
+// A lock as another node would hold it: its own open file, its own lock.
+struct OtherNode {
+    int fd = -1;
+    OtherNode(const std::string& path, LockKind kind)
+    {
+        // Close-on-exec: a run started meanwhile must not share the hold.
+        fd = ::open(path.c_str(), (kind == LockKind::exclusive ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0666);
+        EXPECT_GE(fd, 0) << path;
+        EXPECT_TRUE(lock_whole_file(fd, kind, std::chrono::milliseconds(0)));
+    }
+    OtherNode(const OtherNode&) = delete;
+    OtherNode& operator=(const OtherNode&) = delete;
+    ~OtherNode() { release(); }
+    void release()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
 
 class Lan {
 public:

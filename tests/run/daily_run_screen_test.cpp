@@ -8,8 +8,12 @@
 
 #include "config/config_record.h"
 #include "dos/clock.h"
-#include "run/bbs_environment.h"
+#include "dos/file_lock.h"
+#include <fcntl.h>
 #include <unistd.h>
+
+#include "run/bbs_environment.h"
+#include "run/daily_run.h"
 #include "run/entry.h"
 #include "support/board.h"
 #include "support/screen_check.h"
@@ -226,6 +230,53 @@ TEST_F(RunScreen, AnIncompleteLogon)
     paint(p, 27, 10, "No Updating Has Taken Place", 'R');
     credits(p);
     EXPECT_TRUE(test::screen_is(before, p));
+}
+
+// Another node takes the log between the count and today's bulletins and
+// keeps it too long: the call is in the log, so the run ends with 0 and says
+// the bulletins wait; the next call writes them.
+std::string log_to_take;
+int taken_log = -1;
+void take_the_log()
+{
+    taken_log = ::open(log_to_take.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_TRUE(lock_whole_file(taken_log, LockKind::exclusive, std::chrono::milliseconds(0)));
+}
+
+TEST_F(RunScreen, ACountedCallWhoseBulletinsWaitForTheLog)
+{
+    std::snprintf(cfg.today_ascii_path, sizeof cfg.today_ascii_path, "%s", board.file("TODAY.TXT").c_str());
+    cfg.ascii_bits = '7';
+    log_to_take = board.file("ZELK.DAT");
+    set_lock_wait_for_testing(std::chrono::milliseconds(50));
+    set_call_counted_hook_for_testing(take_the_log);
+    board.caller("JOHN", "SMITH");
+    test::ScreenShot before = test::screen_shot();
+    ::testing::internal::CaptureStderr();
+    int code = run();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    set_call_counted_hook_for_testing(nullptr);
+    ::close(taken_log);
+    EXPECT_EQ(code, 0);
+    Picture p = background_picture();
+    window(p, 20, 5, 61, 11, 'w', 6, 25);
+    paint(p, 36, 6, "ZELK 1.70", 'w');
+    paint(p, 25, 8, "Today's Caller Data Updated For", 'w');
+    paint(p, 36, 9, "JOHN SMITH", 'y');
+    paint(p, 25, 10, "Bulletins Wait For The Next Call", 'y');
+    credits(p);
+    EXPECT_TRUE(test::screen_is(before, p));
+    EXPECT_EQ(err, "zelk: today's bulletins not written: the log was held too long by another node: " +
+                       board.file("ZELK.DAT") + "\n");
+    EXPECT_EQ(board.read("ZELK.DAT"), test::caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1));
+    EXPECT_FALSE(board.exists("TODAY.TXT"));
+
+    board.caller("LOW", "LEVEL");
+    EXPECT_EQ(run(), 0);
+    set_lock_wait_for_testing(std::nullopt);
+    std::string bulletin = board.read("TODAY.TXT");
+    EXPECT_NE(bulletin.find("  | JOHN SMITH "), std::string::npos) << bulletin;
+    EXPECT_NE(bulletin.find("  | LOW LEVEL "), std::string::npos) << bulletin;
 }
 
 TEST_F(RunScreen, ACallerWhoseLevelIsTooLow)

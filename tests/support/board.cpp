@@ -160,9 +160,11 @@ Environment environment_with(const std::map<std::string, std::optional<std::stri
     return environment;
 }
 
-RunResult Board::run(const std::vector<std::string>& args,
-                     const std::map<std::string, std::optional<std::string>>& env,
-                     const std::optional<std::string>& input) const
+// The copy with `args` and `env`, its output and error on `out` and `err`,
+// its input a pipe carrying `input` (or /dev/null).
+pid_t Board::spawn(const std::vector<std::string>& args,
+                   const std::map<std::string, std::optional<std::string>>& env,
+                   const std::optional<std::string>& input, int out, int err) const
 {
     std::map<std::string, std::optional<std::string>> changes = env;
     changes.try_emplace("GTPATH", gtpath);
@@ -175,29 +177,23 @@ RunResult Board::run(const std::vector<std::string>& args,
         argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
-    if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0 || (input && ::pipe(in_pipe) != 0)) {
+    int in_pipe[2] = {-1, -1};
+    if (input && ::pipe2(in_pipe, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe";
-        return {};
+        return -1;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (input) {
+    if (input)
         posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-        posix_spawn_file_actions_addclose(&actions, in_pipe[1]);
-    } else {
+    else
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    }
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
-    posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
     posix_spawn_file_actions_addchdir_np(&actions, root().c_str());
-    pid_t pid;
+    pid_t pid = -1;
     int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.pointers.data());
     posix_spawn_file_actions_destroy(&actions);
-    ::close(out_pipe[1]);
-    ::close(err_pipe[1]);
     if (input) {
         ::close(in_pipe[0]);
         // Small inputs: they fit in the pipe, so writing cannot block.
@@ -205,21 +201,46 @@ RunResult Board::run(const std::vector<std::string>& args,
             ADD_FAILURE() << "cannot write the input";
         ::close(in_pipe[1]);
     }
-    RunResult result;
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
-        ::close(out_pipe[0]);
-        ::close(err_pipe[0]);
-        return result;
+        return -1;
     }
+    return pid;
+}
+
+RunResult Board::run(const std::vector<std::string>& args,
+                     const std::map<std::string, std::optional<std::string>>& env,
+                     const std::optional<std::string>& input) const
+{
+    int out_pipe[2], err_pipe[2];
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    pid_t pid = spawn(args, env, input, out_pipe[1], err_pipe[1]);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    RunResult result;
     result.out = slurp(out_pipe[0]);  // small outputs: stderr cannot fill its pipe first
     result.err = slurp(err_pipe[0]);
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
+    if (pid < 0)
+        return result;
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+pid_t Board::start(const std::vector<std::string>& args,
+                   const std::map<std::string, std::optional<std::string>>& env,
+                   const std::optional<std::string>& input) const
+{
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    pid_t pid = spawn(args, env, input, null, null);
+    ::close(null);
+    return pid;
 }
 
 int run_in_process(const Board& board, ConsoleBackend& backend)

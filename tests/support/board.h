@@ -2,6 +2,8 @@
 // GTUSER.BBS, the user control files, and a configured copy of the built
 // zelk that is run as the BBS's batch runs it.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -68,7 +70,17 @@ public:
                   const std::map<std::string, std::optional<std::string>>& env = {},
                   const std::optional<std::string>& input = std::nullopt) const;
 
+    // Starts the copy as run() does without waiting for it, its output and
+    // error to /dev/null; the process id, or -1.
+    pid_t start(const std::vector<std::string>& args = {},
+                const std::map<std::string, std::optional<std::string>>& env = {},
+                const std::optional<std::string>& input = std::nullopt) const;
+
     std::string gtpath;  // what GTPATH is set to; the board's folder by default
+
+private:
+    pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, std::optional<std::string>>& env,
+                const std::optional<std::string>& input, int out, int err) const;
 };
 
 // Every file and folder under `dir` with its bytes, mode and modification
