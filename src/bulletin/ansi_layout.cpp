@@ -1,14 +1,19 @@
 #include "bulletin/ansi_layout.h"
 
+#include "dos/box_chars.h"
+
 namespace zelk {
 namespace {
 
-constexpr char box_top_left = '\xD5', box_line = '\xCD', box_top_right = '\xB8', box_side = '\xB3';
-constexpr char head_left = '\xC6', head_joint = '\xD1', head_right = '\xB5';
-constexpr char box_bottom_left = '\xD4', bottom_joint = '\xCF', box_bottom_right = '\xBE';
-constexpr char frame_top_left = '\xC9', frame_top_right = '\xBB', frame_side = '\xBA';
-constexpr char frame_bottom_left = '\xC8', frame_bottom_right = '\xBC';
-constexpr char shadow_block = '\xDB', shadow_half = '\xDF';
+constexpr char box_top_left = box::across_top_left, box_line = box::double_horizontal;
+constexpr char box_top_right = box::across_top_right, box_side = box::single_vertical;
+constexpr char head_left = box::across_left_tee, head_joint = box::across_down_tee, head_right = box::across_right_tee;
+constexpr char box_bottom_left = box::across_bottom_left, bottom_joint = box::across_up_tee;
+constexpr char box_bottom_right = box::across_bottom_right;
+constexpr char frame_top_left = box::double_top_left, frame_top_right = box::double_top_right;
+constexpr char frame_side = box::double_vertical;
+constexpr char frame_bottom_left = box::double_bottom_left, frame_bottom_right = box::double_bottom_right;
+constexpr char shadow_block = box::full_block, shadow_half = box::upper_half_block;
 
 // pair(fg, bg) of the bulletin being written.
 struct Painter {

@@ -1,5 +1,7 @@
 #include "bulletin/ascii_layout.h"
 
+#include "dos/box_chars.h"
+
 namespace zelk {
 namespace {
 
@@ -16,9 +18,14 @@ struct BoxSet {
 
 constexpr BoxSet seven_bit_set = {'+', '-', '+', '|', '|', '-', '|', '+', '-', '+',
                                   '+', '-', '+', '|', '+', '+', ""};
-constexpr BoxSet eight_bit_set = {'\xD5', '\xCD', '\xB8', '\xB3', '\xC6', '\xD1', '\xB5', '\xD4', '\xCF', '\xBE',
-                                  '\xC9', '\xCD', '\xBB', '\xBA', '\xC8', '\xBC', "\xB0\xB0"};
-constexpr char shade = '\xB0';
+constexpr char shade = box::light_shade;
+constexpr char frame_shade[] = {shade, shade, '\0'};
+constexpr BoxSet eight_bit_set = {
+    box::across_top_left,    box::double_horizontal, box::across_top_right,  box::single_vertical,
+    box::across_left_tee,    box::across_down_tee,   box::across_right_tee,  box::across_bottom_left,
+    box::across_up_tee,      box::across_bottom_right,
+    box::double_top_left,    box::double_horizontal, box::double_top_right,  box::double_vertical,
+    box::double_bottom_left, box::double_bottom_right, frame_shade};
 
 const BoxSet& box_set(AsciiSet set) { return set == AsciiSet::seven_bit ? seven_bit_set : eight_bit_set; }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/config_record.h"
+#include "dos/box_chars.h"
 #include "window/console.h"
 #include "window/framed_screen.h"
 #include "window/keyboard.h"
@@ -24,9 +25,13 @@ struct PreviewPiece {
 
 std::string repeat(int count, char c) { return std::string(static_cast<std::size_t>(count), c); }
 
-constexpr char top_left = '\xD5', top_right = '\xB8', bottom_left = '\xD4', bottom_right = '\xBE';
-constexpr char horizontal = '\xCD', vertical = '\xB3', block = '\xDB', upper_half = '\xDF';
-constexpr char left_tee = '\xC6', right_tee = '\xB5', down_tee = '\xD1', up_tee = '\xCF';
+// The bulletin's own box characters, so that the preview draws what it writes.
+constexpr char top_left = box::across_top_left, top_right = box::across_top_right;
+constexpr char bottom_left = box::across_bottom_left, bottom_right = box::across_bottom_right;
+constexpr char horizontal = box::double_horizontal, vertical = box::single_vertical;
+constexpr char block = box::full_block, upper_half = box::upper_half_block;
+constexpr char left_tee = box::across_left_tee, right_tee = box::across_right_tee;
+constexpr char down_tee = box::across_down_tee, up_tee = box::across_up_tee;
 
 // A row of the caller table's frame: its ends and the tees between the columns.
 std::string table_rule(char first, char tee, char last)
@@ -101,33 +106,35 @@ const std::vector<PreviewPiece>& preview()
 
 // The record is packed, so its slots are read by value, never through a
 // pointer of their own: they may not be aligned.
-int slot_color(int slot) { return config().colors[slot]; }
+int slot_number(int slot) { return config().colors[slot]; }
+Color slot_color(int slot) { return Color{slot_number(slot)}; }
+Background slot_background(int slot) { return Background{slot_number(slot)}; }
 
 void draw_pass()
 {
     console_hide_cursor();
     // White, so that every blank of the window is the same cell on each pass.
-    console_text_color(15);
-    console_text_background(slot_color(slot_bkgnd2));
+    console_text_color(Color::white);
+    console_text_background(slot_background(slot_bkgnd2));
     console_clear_window();
     for (const PreviewPiece& piece : preview()) {
         console_goto(piece.column, piece.row);
         console_text_color(slot_color(piece.foreground));
-        console_text_background(slot_color(piece.background));
+        console_text_background(slot_background(piece.background));
         console_write(piece.text);
     }
     console_goto(5, 16);
-    console_text_color(15);
-    console_text_background(slot_color(slot_bkgnd2));
+    console_text_color(Color::white);
+    console_text_background(slot_background(slot_bkgnd2));
     console_puts("Use F1 thru F10 to change Colors   [ESC] To Exit   ALT-R Reset Colors");
 
-    console_window(2, 22, 79, 23);
-    console_text_background(3);
-    console_text_color(0);
+    console_window(Rect{2, 22, 79, 23});
+    console_text_background(Background::cyan);
+    console_text_color(Color::black);
     console_clear_window();
     console_puts(" F1      F2      F3      F4      F5      F6      F7      F8      F9      F10\n\r"
                  "Headr BBS Name Subject  User    Home   #Calls  Border  Shadow  BkGnd1  BkGnd2");
-    console_window(2, 5, 79, 20);
+    console_window(Rect{2, 5, 79, 20});
 }
 
 // Foregrounds run 0 to 15, backgrounds 0 to 7, then back to 0. The slot is
@@ -136,7 +143,7 @@ void draw_pass()
 void step_slot(int slot)
 {
     const int highest_before_wrap = slot >= slot_bkgnd1 ? 6 : 14;
-    const int value = slot_color(slot);
+    const int value = slot_number(slot);
     config().colors[slot] = value > highest_before_wrap ? std::int16_t{0} : static_cast<std::int16_t>(value + 1);
 }
 
@@ -144,7 +151,7 @@ void step_slot(int slot)
 
 void edit_colors()
 {
-    framed_screen(1, 4, 80, 21, 0, 15, 1, -1);
+    framed_screen(Rect{1, 4, 80, 21}, Background::black, Color::white, Frame::single_line, no_shadow);
     for (;;) {
         draw_pass();
         const std::uint16_t key = read_key();

@@ -9,15 +9,9 @@
 namespace zelk {
 namespace {
 
-constexpr int blue = 1;
-constexpr int cyan = 3;
-constexpr int light_cyan = 11;
-constexpr int yellow = 14;
-constexpr int white = 15;
-
 // The labels and values stand in this window: column c is screen column
 // c + 11, row r screen row r + 2.
-void label_area() { console_window(12, 3, 72, 23); }
+void label_area() { console_window(Rect{12, 3, 72, 23}); }
 
 // A text field shows no more than its width, terminated or not.
 template <std::size_t Width>
@@ -44,13 +38,13 @@ void show_char(int column, int row, char value)
 void draw_config_menu()
 {
     console_hide_cursor();
-    framed_screen(1, 1, 80, 25, cyan, yellow, 1, -1);
-    framed_screen(10, 2, 72, 23, blue, yellow, -1, 0);
+    framed_screen(Rect{1, 1, 80, 25}, Background::cyan, Color::yellow, Frame::single_line, no_shadow);
+    framed_screen(Rect{10, 2, 72, 23}, Background::blue, Color::yellow, Frame::none, shadow_in(Color::black));
 
-    console_text_color(white);
+    console_text_color(Color::white);
     console_goto(4, 22);
     console_puts("S)               [ESC]                  D)        ");
-    console_text_color(yellow);
+    console_text_color(Color::yellow);
     console_goto(6, 22);
     console_puts("ave and Exit");
     console_goto(27, 22);
@@ -62,7 +56,7 @@ void draw_config_menu()
     center_line("ZELK Configuration");
 
     label_area();
-    console_text_color(white);
+    console_text_color(Color::white);
     console_puts("   Your BBS Name:\n\n\r"
                  "   Yesterday ASCII:\n\n\r"
                  "   Yesterday ANSI:\n\n\r"
@@ -75,17 +69,17 @@ void draw_config_menu()
                  "   GT Version:");
 
     console_goto(33, 11);
-    console_text_color(light_cyan);
+    console_text_color(Color::light_cyan);
     console_puts("7. ");
-    console_text_color(white);
+    console_text_color(Color::white);
     console_puts("Minimum Access:");
     console_goto(31, 15);
-    console_text_color(light_cyan);
+    console_text_color(Color::light_cyan);
     console_puts("A. ");
-    console_text_color(white);
+    console_text_color(Color::white);
     console_puts("Add ANSI Clear Screen? ");
 
-    console_text_color(light_cyan);
+    console_text_color(Color::light_cyan);
     console_goto(1, 1);
     console_puts("1.\n\n\r2.\n\n\r3.\n\n\r4.\n\n\r5.\n\n\r6.\n\n\r8.\n\n\r9.\n\n\rB.\n\n\rC.");
 }
@@ -94,8 +88,8 @@ void show_config_values()
 {
     const ConfigRecord& r = config();
     label_area();
-    console_text_background(blue);
-    console_text_color(yellow);
+    console_text_background(Background::blue);
+    console_text_color(Color::yellow);
     show_text(21, 1, r.bbs_name, 36);
     show_text(21, 3, r.yesterday_ascii_path, 40);
     show_text(21, 5, r.yesterday_ansi_path, 40);

@@ -21,13 +21,6 @@
 namespace zelk {
 namespace {
 
-constexpr int black = 0;
-constexpr int red = 4;
-constexpr int dark_grey = 8;
-constexpr int light_blue = 9;
-constexpr int yellow = 14;
-constexpr int white = 15;
-
 // Set by the save key and by a confirmed abort; the next pass leaves.
 bool done = false;
 
@@ -40,8 +33,8 @@ void put_menu_image() { console_put_rect(1, 1, screen_width, screen_height, menu
 
 void whole_screen_cleared()
 {
-    console_window(1, 1, screen_width, screen_height);
-    console_text_background(black);
+    console_window(Rect{1, 1, screen_width, screen_height});
+    console_text_background(Background::black);
     console_clear_window();
 }
 
@@ -65,13 +58,13 @@ std::string fit(const std::string& text, int width)
 
 void show_save_failure(const std::string& reason)
 {
-    framed_screen(5, 16, 76, 23, red, white, 2, black);
+    framed_screen(Rect{5, 16, 76, 23}, Background::red, Color::white, Frame::double_line, shadow_in(Color::black));
     console_hide_cursor();
     const int width = console_state().right - console_state().left + 1;
-    console_text_color(yellow);
+    console_text_color(Color::yellow);
     console_goto(1, 2);
     center_line("Unable To Save Configuration");
-    console_text_color(white);
+    console_text_color(Color::white);
     console_goto(1, 3);
     center_line(fit(program_path(), width).c_str());
     console_goto(1, 4);
@@ -101,16 +94,16 @@ void abort_after_confirmation()
     speaker_tone(1750);
     speaker_wait(200);
     speaker_silence();
-    framed_screen(15, 17, 68, 22, red, white, 2, black);
+    framed_screen(Rect{15, 17, 68, 22}, Background::red, Color::white, Frame::double_line, shadow_in(Color::black));
     console_show_cursor();
-    console_text_color(white);
+    console_text_color(Color::white);
     center_line("\nAbort Changes And Exit [y/N] ?\n");
-    console_text_color(yellow);
+    console_text_color(Color::yellow);
     center_line("[-]");
     console_goto(26, 3);
     const int answer = std::toupper(read_char());
     if (answer == 'Y') {
-        console_window(1, 1, screen_width, screen_height);
+        console_window(Rect{1, 1, screen_width, screen_height});
         console_clear_window();
         done = true;
         console_show_cursor();
@@ -120,9 +113,9 @@ void abort_after_confirmation()
 void command_shell()
 {
     whole_screen_cleared();
-    console_text_color(light_blue);
+    console_text_color(Color::light_blue);
     console_puts("Type EXIT to Return to ");
-    console_text_color(yellow);
+    console_text_color(Color::yellow);
     console_puts(program_title_text);
     console_show_cursor();
     run_command_processor();
@@ -130,8 +123,9 @@ void command_shell()
 
 void error_box()
 {
-    framed_screen(32, 21, 46, 23, red, white, 2, dark_grey);
-    console_text_color(0x8E);
+    framed_screen(Rect{32, 21, 46, 23}, Background::red, Color::white, Frame::double_line,
+                  shadow_in(Color::dark_grey));
+    console_text_color(blinking(Color::yellow));
     center_line("=> ERROR <=");
     for (int hertz = 800; hertz > 50; hertz -= 50) {
         speaker_tone(hertz);

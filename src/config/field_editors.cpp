@@ -17,16 +17,10 @@
 namespace zelk {
 namespace {
 
-constexpr int red = 4;
-constexpr int white = 15;
-constexpr int yellow = 14;
-constexpr int black = 0;
-constexpr int double_line = 2;
-
 // Every prompt is the same red box; only its height differs.
-void open_prompt(int left, int top, int right, int bottom)
+void open_prompt(Rect box)
 {
-    framed_screen(left, top, right, bottom, red, white, double_line, black);
+    framed_screen(box, Background::red, Color::white, Frame::double_line, shadow_in(Color::black));
     console_show_cursor();
 }
 
@@ -81,7 +75,7 @@ PathPrompt path_prompt(BulletinFile file)
 
 void refuse_path()
 {
-    console_text_color(0x8C);
+    console_text_color(blinking(Color::light_red));
     console_hide_cursor();
     center_line("\nFull Path And Filename Required");
     for (int hertz = 100; hertz <= 800; hertz += 100) {
@@ -105,11 +99,11 @@ void upper_case(char* text)
 
 void edit_bbs_name()
 {
-    open_prompt(15, 17, 69, 22);
-    console_text_color(white);
+    open_prompt(Rect{15, 17, 69, 22});
+    console_text_color(Color::white);
     console_clear_window();
     center_line("\nEnter The Name Of Your BBS\n");
-    console_text_color(yellow);
+    console_text_color(Color::yellow);
     center_line("[-----------------------------------]");
     console_goto(10, 3);
     std::string text = read_line(36);
@@ -120,11 +114,11 @@ void edit_bulletin_path(BulletinFile file)
 {
     const PathPrompt prompt = path_prompt(file);
     for (;;) {
-        open_prompt(15, 17, 69, 23);
-        console_text_color(white);
+        open_prompt(Rect{15, 17, 69, 23});
+        console_text_color(Color::white);
         center_line("\nEnter The Path To And Name Of Your\n");
         center_line(prompt.bulletin_line);
-        console_text_color(yellow);
+        console_text_color(Color::yellow);
         center_line(prompt.mask);
         console_goto(8, 4);
         std::string text = read_line(40);
@@ -144,10 +138,10 @@ void edit_bulletin_path(BulletinFile file)
 
 void edit_min_access()
 {
-    open_prompt(15, 17, 69, 23);
-    console_text_color(white);
+    open_prompt(Rect{15, 17, 69, 23});
+    console_text_color(Color::white);
     center_line("\nMinimum Access Level To Include\n\n");
-    console_text_color(yellow);
+    console_text_color(Color::yellow);
     center_line("[-]");
     console_goto(27, 4);
     std::string text = read_line(2);
@@ -156,11 +150,11 @@ void edit_min_access()
 
 void edit_excluded_levels()
 {
-    open_prompt(15, 17, 69, 23);
-    console_text_color(white);
+    open_prompt(Rect{15, 17, 69, 23});
+    console_text_color(Color::white);
     center_line("\nEnter Any Access Levels That Should\n");
     center_line("Be EXCLUDED From The Bulletins\n");
-    console_text_color(yellow);
+    console_text_color(Color::yellow);
     center_line("[-----------------------------------]");
     console_goto(10, 4);
     std::string text = read_line(36);
@@ -169,7 +163,7 @@ void edit_excluded_levels()
 
 void ask_yes_no(YesNoSetting setting)
 {
-    open_prompt(15, 17, 69, 23);
+    open_prompt(Rect{15, 17, 69, 23});
     if (setting == YesNoSetting::totals_box) {
         center_line("Would You Like To Have A Totals Box\n");
         center_line("At The End Of Your Bulletins?\n");
@@ -178,7 +172,7 @@ void ask_yes_no(YesNoSetting setting)
         center_line("At The Beginning Of The Bulletins?\n");
     }
     center_line("[Y/n]\n");
-    console_text_color(yellow);
+    console_text_color(Color::yellow);
     center_line("[-]");
     console_goto(27, 4);
     int answer = read_char();
@@ -195,7 +189,7 @@ void toggle_ascii_bits()
 
 void select_gt_version()
 {
-    open_prompt(25, 17, 59, 22);
+    open_prompt(Rect{25, 17, 59, 22});
     center_line("Select The Version Of GT In Use\n");
     static const char* const options[2] = {
         "          14.00 - 18.00        ",
@@ -206,8 +200,8 @@ void select_gt_version()
         for (int option = 1; option <= 2; ++option) {
             console_goto(2, 2 + option);
             bool on = option == selected;
-            console_text_color(on ? black : white);
-            console_text_background(on ? 15 : red);
+            console_text_color(on ? Color::black : Color::white);
+            console_text_background(on ? Background::light_grey : Background::red);
             console_puts(options[option - 1]);
         }
         std::uint16_t key = read_key();

@@ -103,7 +103,7 @@ void read_gt_environment()
         end_program(3);
     case GtEnvironmentStatus::gt_cnf_unopened:
         diagnose_file("cannot open the BBS configuration", found.cnf_path, found.error);
-        console_text_color(4);
+        console_text_color(Color::red);
         console_printf("\nUnable To Open %s\n", found.cnf_path.c_str());
         end_program(3);
     }

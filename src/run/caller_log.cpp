@@ -11,9 +11,8 @@
 #include "dos/dos_file.h"
 #include "dos/file_lock.h"
 #include "run/bbs_environment.h"
+#include "run/file_problem_window.h"
 #include "window/program_exit.h"
-#include "window/text_window.h"
-#include "window/window_text.h"
 
 namespace zelk {
 namespace {
@@ -56,13 +55,9 @@ void report_log_unusable(const char* what, const std::string& path, TextWindow& 
 {
     diagnose_file(std::strcmp(what, "Unable to Write") == 0 ? "cannot write the caller log" : "cannot open the caller log",
                   path, errno);
-    text_window_clear(status);
-    text_window_set_colors(status, 4, 15);
-    text_window_write(status, 202, 1, 4, 14, what);
-    text_window_write(status, 202, 3, 4, 14, path.c_str());
     // Already on the screen when a call is being counted; not always when
     // the bulletins find the log held by another node.
-    text_window_show(status);
+    show_file_problem(status, Color::yellow, what, path);
     end_program(1);
 }
 

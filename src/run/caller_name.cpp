@@ -7,9 +7,9 @@
 #include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "run/bbs_environment.h"
+#include "run/file_problem_window.h"
 #include "window/program_exit.h"
 #include "window/text_window.h"
-#include "window/window_text.h"
 
 namespace zelk {
 namespace {
@@ -20,10 +20,11 @@ constexpr int name_budget = 30;
 {
     diagnose_file("cannot open the caller's name", path, errno);
     static TextWindow window;
-    text_window_open(window, 20, 5, 61, 11, 4, 15, 2, 2);
-    text_window_write(window, 202, 1, 4, 14, "Unable to Open");
-    text_window_write(window, 202, 3, 4, 14, path.c_str());
-    text_window_show(window);
+    // A window whose cells cannot be had is left alone by what follows, so
+    // its failure is no news here: the diagnostic and the exit code still tell.
+    static_cast<void>(text_window_open(window, Rect{20, 5, 61, 11}, Background::red, Color::white,
+                                       Frame::double_line, Shadow::black));
+    show_file_problem(window, Color::yellow, "Unable to Open", path);
     end_program(1);
 }
 

@@ -20,6 +20,7 @@
 #include "run/caller_log.h"
 #include "run/caller_name.h"
 #include "run/entry.h"
+#include "run/file_problem_window.h"
 #include "run/user_lookup.h"
 #include "window/console.h"
 #include "window/framed_screen.h"
@@ -35,17 +36,24 @@ namespace {
 TextWindow status_window;
 TextWindow credits_window;
 
-void status_line(int row, int color, const char* text, int background)
+// One centred line of the status window.
+void status_line(int row, Background background, Color text_color, const char* text)
 {
-    text_window_write(status_window, 202, row, background, color, text);
+    text_window_write(status_window, Column::centred, row, background, text_color, text);
+}
+
+void credits_line(int row, const char* text)
+{
+    text_window_write(credits_window, Column::centred, row, Background::blue, Color::white, text);
 }
 
 void show_credits()
 {
-    text_window_printf(credits_window, 202, 1, 1, 15, "Thank You For Using %s", program_title);
-    text_window_write(credits_window, 202, 2, 1, 15, "This Utility Is Provided Courtesy Of");
-    text_window_write(credits_window, 202, 3, 1, 15, "The ZELK Project, Free For Every Sysop");
-    text_window_write(credits_window, 202, 4, 1, 15, "Type zelk --help For Usage");
+    text_window_printf(credits_window, Column::centred, 1, Background::blue, Color::white, "Thank You For Using %s",
+                       program_title);
+    credits_line(2, "This Utility Is Provided Courtesy Of");
+    credits_line(3, "The ZELK Project, Free For Every Sysop");
+    credits_line(4, "Type zelk --help For Usage");
     text_window_show(credits_window);
 }
 
@@ -76,11 +84,7 @@ bool today_bulletins_after_count()
 [[noreturn]] void cannot_save_config()
 {
     diagnose_file("cannot save the configuration (the day of the last run) in", program_path(), errno);
-    text_window_clear(status_window);
-    text_window_set_colors(status_window, 4, 15);
-    status_line(1, 15, "Unable To Save Configuration", 4);
-    status_line(3, 14, program_path().c_str(), 4);
-    text_window_show(status_window);
+    show_file_problem(status_window, Color::white, "Unable To Save Configuration", program_path());
     end_program(2);
 }
 
@@ -273,10 +277,10 @@ void change_of_day(std::int32_t day_stamp, std::int64_t now)
         return;
     }
 
-    status_line(1, 0, "This Is The First Time ZELK", 2);
-    status_line(2, 0, "Has Been Executed Today", 2);
-    status_line(3, 0, "Please Standby While Yesterdays", 2);
-    status_line(4, 0, "Callers Bulletin Is Created", 2);
+    status_line(1, Background::green, Color::black, "This Is The First Time ZELK");
+    status_line(2, Background::green, Color::black, "Has Been Executed Today");
+    status_line(3, Background::green, Color::black, "Please Standby While Yesterdays");
+    status_line(4, Background::green, Color::black, "Callers Bulletin Is Created");
     text_window_show(status_window);
     turn_the_day(day_stamp, today);
     text_window_hide(status_window);
@@ -294,9 +298,14 @@ void run_daily()
     auto day_stamp = static_cast<std::int32_t>(now - local_seconds_of_day(now));
 
     console_hide_cursor();
-    framed_screen(1, 1, 80, 24, 3, 14, 1, -1);
-    text_window_open(status_window, 20, 5, 61, 11, 2, 15, 2, 2);
-    text_window_open(credits_window, 15, 15, 65, 20, 1, 15, 2, 2);
+    framed_screen(Rect{1, 1, 80, 24}, Background::cyan, Color::yellow, Frame::single_line, no_shadow);
+    // A window whose cells cannot be had is left alone by every later
+    // operation: the run does its work and ends with its code all the same,
+    // only unseen, which is why a failed opening does not stop it.
+    static_cast<void>(text_window_open(status_window, Rect{20, 5, 61, 11}, Background::green, Color::white,
+                                       Frame::double_line, Shadow::black));
+    static_cast<void>(text_window_open(credits_window, Rect{15, 15, 65, 20}, Background::blue, Color::white,
+                                       Frame::double_line, Shadow::black));
 
     change_of_day(day_stamp, now);
 
@@ -307,17 +316,18 @@ void run_daily()
 
     if (result != included) {
         if (result == access_too_low || result == excluded) {
-            text_window_set_colors(status_window, 1, 15);
-            status_line(1, 15, caller_name, 1);
-            text_window_printf(status_window, 202, 2, 1, 15, "(Access Level %c)", user_access_letter(user));
+            text_window_set_colors(status_window, Background::blue, Color::white);
+            status_line(1, Background::blue, Color::white, caller_name);
+            text_window_printf(status_window, Column::centred, 2, Background::blue, Color::white, "(Access Level %c)",
+                               user_access_letter(user));
             if (result == access_too_low) {
-                status_line(3, 14, "Does Not Have An Adequate", 1);
-                status_line(4, 14, "Access Level To Be Included", 1);
-                status_line(5, 14, "In The ZELK Bulletins", 1);
+                status_line(3, Background::blue, Color::yellow, "Does Not Have An Adequate");
+                status_line(4, Background::blue, Color::yellow, "Access Level To Be Included");
+                status_line(5, Background::blue, Color::yellow, "In The ZELK Bulletins");
             } else {
-                status_line(3, 14, "Has An Access Level", 1);
-                status_line(4, 14, "That Is Excluded From", 1);
-                status_line(5, 14, "The ZELK Bulletins", 1);
+                status_line(3, Background::blue, Color::yellow, "Has An Access Level");
+                status_line(4, Background::blue, Color::yellow, "That Is Excluded From");
+                status_line(5, Background::blue, Color::yellow, "The ZELK Bulletins");
             }
             text_window_show(status_window);
         }
@@ -325,19 +335,20 @@ void run_daily()
         show_credits_and_end(0);
     }
 
-    text_window_set_colors(status_window, 1, 15);
-    status_line(1, 15, program_title, 1);
-    status_line(3, 15, "Updating Callers Data For", 1);
-    status_line(4, 14, caller_name, 1);
+    text_window_set_colors(status_window, Background::blue, Color::white);
+    status_line(1, Background::blue, Color::white, program_title);
+    status_line(3, Background::blue, Color::white, "Updating Callers Data For");
+    status_line(4, Background::blue, Color::yellow, caller_name);
     text_window_show(status_window);
 
     if (update_caller_log(caller_name, user, status_window) == LogOutcome::incomplete_logon) {
         text_window_clear(status_window);
-        text_window_set_colors(status_window, 4, 15);
-        status_line(1, 15, program_title, 4);
-        status_line(3, 15, "Incomplete Logon Detected", 4);
-        status_line(5, 14, "No Updating Has Taken Place", 4);
-        // The credits come before the bulletins here, as they always have.
+        text_window_set_colors(status_window, Background::red, Color::white);
+        status_line(1, Background::red, Color::white, program_title);
+        status_line(3, Background::red, Color::white, "Incomplete Logon Detected");
+        status_line(5, Background::red, Color::yellow, "No Updating Has Taken Place");
+        // Here the credits come before the bulletins, where a logged call has
+        // them after: the order operators of existing boards see on this screen.
         show_credits();
         today_bulletins();
         diagnose(std::string("incomplete logon of '") + caller_name + "': the call count in " +
@@ -350,11 +361,11 @@ void run_daily()
         call_counted_hook();
     bool bulletins = today_bulletins_after_count();
     text_window_clear(status_window);
-    status_line(1, 15, program_title, 1);
-    status_line(3, 15, "Today's Caller Data Updated For", 1);
-    status_line(4, 14, caller_name, 1);
+    status_line(1, Background::blue, Color::white, program_title);
+    status_line(3, Background::blue, Color::white, "Today's Caller Data Updated For");
+    status_line(4, Background::blue, Color::yellow, caller_name);
     if (!bulletins)
-        status_line(5, 14, "Bulletins Wait For The Next Call", 1);
+        status_line(5, Background::blue, Color::yellow, "Bulletins Wait For The Next Call");
     show_credits_and_end(0);
 }
 

@@ -112,10 +112,10 @@ void missing_config_screen()
     speaker_silence();
     console_hide_cursor();
     console_clear_window();
-    framed_screen(10, 5, 72, 12, 4, 15, 1, -1);
-    console_text_color(15);
+    framed_screen(Rect{10, 5, 72, 12}, Background::red, Color::white, Frame::single_line, no_shadow);
+    console_text_color(Color::white);
     center_line(program_title);
-    console_text_color(14);
+    console_text_color(Color::yellow);
     center_line("\n\nAn Error Has Occured Reading\n");
     center_line("Your Configuration Options\n");
     center_line("Please Press Enter For Config Mode\n");
@@ -142,7 +142,7 @@ void start(int argc, char** argv, const std::string& own_file, bool config_asked
     if (version == '1' || version == '2')
         run_daily();
     // Only a damaged record gets here: the editor stores nothing else.
-    console_text_color(12);
+    console_text_color(Color::light_red);
     console_puts("\nUnknown GT Version In The Configuration: Run ZELK CONFIG\n");
     diagnose("the configuration names no known GT version; run zelk CONFIG to choose one");
     end_program(2);

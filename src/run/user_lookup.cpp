@@ -46,15 +46,15 @@ char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A
 [[noreturn]] void cannot_open(const std::string& path, int error)
 {
     diagnose_file("cannot open the user control file", path, error);
-    console_window(1, 1, 80, 24);
-    console_text_background(0);
+    console_window(Rect{1, 1, 80, 24});
+    console_text_background(Background::black);
     console_show_cursor();
     console_clear_window();
-    framed_screen(20, 5, 61, 10, 4, 15, 2, 8);
+    framed_screen(Rect{20, 5, 61, 10}, Background::red, Color::white, Frame::double_line, shadow_in(Color::dark_grey));
     center_line("\nFATAL ERROR!\n");
     center_line("\aUnable to Open\n");
     center_line(path.c_str());
-    console_text_color(14);
+    console_text_color(Color::yellow);
     center_line(bbs_environment().lan_path ? "\nPlease Double Check Your LAN PATH"
                                            : "\nPlease Double Check Your GTPATH");
     end_program(2);
@@ -62,14 +62,14 @@ char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A
 
 void show_not_found(const char* caller_name)
 {
-    framed_screen(1, 1, 80, 24, 3, 14, 1, -1);
-    framed_screen(21, 5, 62, 10, 4, 14, 2, 8);
-    console_text_color(15);
+    framed_screen(Rect{1, 1, 80, 24}, Background::cyan, Color::yellow, Frame::single_line, no_shadow);
+    framed_screen(Rect{21, 5, 62, 10}, Background::red, Color::yellow, Frame::double_line, shadow_in(Color::dark_grey));
+    console_text_color(Color::white);
     center_line("\nA Fatal Error Has Occurred!\n");
     center_line("I Was Unable To Locate\n");
-    console_text_color(14);
+    console_text_color(Color::yellow);
     center_line(caller_name);
-    console_text_color(15);
+    console_text_color(Color::white);
     center_line("\nIn The USER.CTL File");
 }
 
@@ -119,7 +119,8 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
 
 LookupResult access_filter(const UserControlRecord& record, const ConfigRecord& config)
 {
-    // Widening a character with its sign, as the levels have always been compared.
+    // A character widened with its sign: a level byte above 127 that boards
+    // keep in USER.CTL or in the settings compares as those boards expect.
     auto widened = [](char c) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c))); };
     bool v2 = record.version == '2';
     std::uint32_t level = user_access_level(record);

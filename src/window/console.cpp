@@ -42,14 +42,14 @@ const ConsoleState& console_state() { return state; }
 
 void console_reset() { state = ConsoleState{}; }
 
-void console_window(int left, int top, int right, int bottom)
+void console_window(Rect window)
 {
-    if (!rect_on_screen(left, top, right, bottom))
+    if (!rect_on_screen(window.left, window.top, window.right, window.bottom))
         return;
-    state.left = left;
-    state.top = top;
-    state.right = right;
-    state.bottom = bottom;
+    state.left = window.left;
+    state.top = window.top;
+    state.right = window.right;
+    state.bottom = window.bottom;
     state.x = 1;
     state.y = 1;
 }
@@ -65,14 +65,14 @@ void console_goto(int x, int y)
 int console_where_x() { return state.x; }
 int console_where_y() { return state.y; }
 
-void console_text_color(int color)
+void console_text_color(Color color)
 {
-    state.attr = static_cast<std::uint8_t>((state.attr & 0x70) | (color & 0x8F));
+    state.attr = static_cast<std::uint8_t>((state.attr & 0x70) | (number_of(color) & 0x8F));
 }
 
-void console_text_background(int color)
+void console_text_background(Background color)
 {
-    state.attr = static_cast<std::uint8_t>((state.attr & 0x8F) | ((color & 0x07) << 4));
+    state.attr = static_cast<std::uint8_t>((state.attr & 0x8F) | ((number_of(color) & 0x07) << 4));
 }
 
 void console_text_attr(std::uint8_t attr) { state.attr = attr; }
@@ -183,7 +183,7 @@ bool console_put_rect(int left, int top, int right, int bottom, const Cell* cell
 
 void restore_console()
 {
-    console_window(1, 1, screen_width, screen_height);
+    console_window({1, 1, screen_width, screen_height});
     console_goto(79, 24);
     console_show_cursor();
 }

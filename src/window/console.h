@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "window/pc_color.h"
+#include "window/rect.h"
 #include "window/screen.h"
 
 namespace zelk {
@@ -28,7 +30,7 @@ struct ConsoleState {
     bool wrap = true;
     bool cursor_visible = true;
     int text_mode = mode_c80;
-    bool bios_output = false;  // no difference on this platform; kept as state
+    bool bios_output = false;  // set by the configuration screen's way out; draws the same here
 };
 
 const ConsoleState& console_state();
@@ -38,12 +40,12 @@ const ConsoleState& console_state();
 void console_reset();
 
 // A rectangle off the screen or turned inside out is ignored.
-void console_window(int left, int top, int right, int bottom);
+void console_window(Rect window);
 void console_goto(int x, int y);  // ignored outside the window
 int console_where_x();
 int console_where_y();
-void console_text_color(int color);       // bits 0-3 and blink; background stays
-void console_text_background(int color);  // bits 4-6; the rest stays
+void console_text_color(Color color);            // bits 0-3 and blink; background stays
+void console_text_background(Background color);  // bits 4-6; the rest stays
 void console_text_attr(std::uint8_t attr);
 void console_set_wrap(bool on);
 void console_hide_cursor();

@@ -8,6 +8,7 @@
 #include <new>
 #include <string_view>
 
+#include "dos/box_chars.h"
 #include "window/console.h"
 #include "window/program_exit.h"
 
@@ -23,7 +24,10 @@ std::unique_ptr<char[]> working_memory(std::size_t size)
     return std::unique_ptr<char[]>(new (std::nothrow) char[size]);
 }
 
-bool takes_no_cell(char c) { return c == '\n' || c == '\r' || c == '\a'; }
+// The controls a centred line may carry that do not count towards its width.
+// A backspace counts as one character: the line goes out through the
+// console, which takes the cursor back a column for it.
+bool not_counted_when_centring(char c) { return c == '\n' || c == '\r' || c == '\a'; }
 
 char byte(std::uint8_t c) { return static_cast<char>(c); }
 
@@ -31,13 +35,16 @@ char byte(std::uint8_t c) { return static_cast<char>(c); }
 
 void framed_screen_refuse_allocation(int nth) { refused_request = nth; }
 
-BorderSet border_set(int border)
+BorderSet border_set(Frame border)
 {
+    auto u = [](char c) { return static_cast<std::uint8_t>(c); };
     switch (border) {
-    case 1:
-        return {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9};
-    case 2:
-        return {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC};
+    case Frame::single_line:
+        return {u(box::single_top_left),    u(box::single_horizontal),  u(box::single_top_right),
+                u(box::single_vertical),    u(box::single_bottom_left), u(box::single_bottom_right)};
+    case Frame::double_line:
+        return {u(box::double_top_left),    u(box::double_horizontal),  u(box::double_top_right),
+                u(box::double_vertical),    u(box::double_bottom_left), u(box::double_bottom_right)};
     default:
         return {0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
     }
@@ -54,10 +61,10 @@ int shadow_three_twentieths(int span)
     return result;
 }
 
-int framed_screen(int left, int top, int right, int bottom, int background, int text_color, int border,
-                  int shadow_color)
+int framed_screen(Rect frame, Background background, Color text_color, Frame border, SolidShadow shadow)
 {
-    console_window(left, top, right, bottom);
+    const int left = frame.left, top = frame.top, right = frame.right, bottom = frame.bottom;
+    console_window(frame);
     console_text_background(background);
     console_text_color(text_color);
     console_goto(1, 1);
@@ -68,14 +75,14 @@ int framed_screen(int left, int top, int right, int bottom, int background, int 
 
     // A row never has fewer than its two corners, and "\n\r" follows it.
     const std::size_t row_size = static_cast<std::size_t>(std::max(width, 2)) + 2;
-    std::unique_ptr<char[]> frame = working_memory(row_size * static_cast<std::size_t>(height) + 1);
-    if (!frame) {
+    std::unique_ptr<char[]> text = working_memory(row_size * static_cast<std::size_t>(height) + 1);
+    if (!text) {
         console_puts("Error Mallocing\n");
         end_program(0);
     }
 
     const BorderSet set = border_set(border);
-    char* out = frame.get();
+    char* out = text.get();
     auto put_row = [&](std::uint8_t first, std::uint8_t fill, std::uint8_t last) {
         *out++ = byte(first);
         for (int i = 0; i < width - 2; ++i)
@@ -98,10 +105,10 @@ int framed_screen(int left, int top, int right, int bottom, int background, int 
     // With wrap off the last cell of a row keeps the cursor on that row, so
     // the line feed alone steps down and the bottom-right corner never scrolls.
     console_set_wrap(false);
-    console_write(std::string_view(frame.get(), static_cast<std::size_t>(out - frame.get())));
+    console_write(std::string_view(text.get(), static_cast<std::size_t>(out - text.get())));
 
-    if (shadow_color != -1) {
-        console_text_color(shadow_color);
+    if (shadow.color != no_shadow.color) {
+        console_text_color(Color{shadow.color});
         const int k = shadow_fifth(bottom - top);
         const int first_row = k >= 1 ? top + k : top + 1;
         const int m = shadow_three_twentieths(right - left);
@@ -109,22 +116,22 @@ int framed_screen(int left, int top, int right, int bottom, int background, int 
 
         // Each part gets a window one row deeper than itself, so the line
         // feed after its last row has somewhere to go without scrolling.
-        console_window(right + 1, first_row, right + 2, bottom + 1);
+        console_window({right + 1, first_row, right + 2, bottom + 1});
         for (int row = first_row; row <= bottom; ++row) {
             console_putch(byte(shadow_block));
             console_putch(byte(shadow_block));
             console_putch('\n');
         }
-        console_window(first_column, bottom + 1, right + 2, bottom + 2);
+        console_window({first_column, bottom + 1, right + 2, bottom + 2});
         for (int column = first_column; column <= right + 2; ++column)
             console_putch(byte(shadow_block));
     }
 
     console_set_wrap(true);
-    if (border == -1)
-        console_window(left, top, right, bottom);
+    if (border == Frame::none)
+        console_window(frame);
     else
-        console_window(left + 1, top + 1, right - 1, bottom - 1);
+        console_window({left + 1, top + 1, right - 1, bottom - 1});
     console_text_color(text_color);
     return 0;
 }
@@ -146,7 +153,7 @@ void center_line(const char* text)
     // shift the line, and an ordinary first character sits left of centre.
     int count = 0;
     for (char* c = copy.get() + (length > 0 ? 1 : 0); *c != '\0'; ++c) {
-        if (takes_no_cell(*c))
+        if (not_counted_when_centring(*c))
             continue;
         if (++count == width) {
             *c = '\0';

@@ -36,7 +36,8 @@ std::size_t cell_count(int left, int top, int right, int bottom)
 int monochrome_background(int background) { return background <= 4 ? 0 : 7; }
 
 // The reduction of the opening makes dim text on black white; the one of
-// later text makes it dark grey. Both are kept as they are.
+// later text makes it dark grey. A monochrome board's windows show both: a
+// frame opened in dim colours is white, dim text written into it dark grey.
 int monochrome_text_at_opening(int text_color, int reduced_background)
 {
     return text_color < 8 && reduced_background == 7 ? 0 : 15;
@@ -54,14 +55,14 @@ std::uint8_t attribute(int background, int text_color)
     return static_cast<std::uint8_t>(text_color + 16 * (background & 7));
 }
 
-Cell shadow_cell(int kind, Cell under)
+Cell shadow_cell(Shadow kind, Cell under)
 {
     switch (kind) {
-    case shadow_see_through:
+    case Shadow::see_through:
         return {under.ch, 0x07};
-    case shadow_black:
+    case Shadow::black:
         return {shadow_block, 0x00};
-    case shadow_dark_grey:
+    case Shadow::dark_grey:
         return {shadow_block, 0x08};
     default:
         return under;  // no kind of shadow of its own: the screen shows through as it is
@@ -97,9 +98,12 @@ void fit_colors_to_display(const TextWindow& window, int* background, int* text_
         *text_color = monochrome_text(text_in, reduced);
 }
 
-int text_window_open(TextWindow& window, int left, int top, int right, int bottom, int background, int text_color,
-                     int border, int shadow)
+int text_window_open(TextWindow& window, Rect frame, Background background_asked, Color text_color_asked,
+                     Frame border, Shadow shadow)
 {
+    const int left = frame.left, top = frame.top, right = frame.right, bottom = frame.bottom;
+    int background = number_of(background_asked);
+    int text_color = number_of(text_color_asked);
     switch (console_text_mode()) {
     case mode_bw40:
     case mode_bw80:
@@ -127,16 +131,17 @@ int text_window_open(TextWindow& window, int left, int top, int right, int botto
 
     int first_shadow_row = 0;     // counted from 1 at the frame's top row
     int first_shadow_column = 0;  // counted from 1 at the frame's left column
-    if (shadow != 0 && (right > screen_width - 2 || bottom > screen_height - 1)) {
-        shadow = 0;
-    } else if (shadow != 0) {
+    if (shadow != Shadow::none && (right > screen_width - 2 || bottom > screen_height - 1)) {
+        shadow = Shadow::none;
+    } else if (shadow != Shadow::none) {
         window.right = static_cast<std::int16_t>(right + 2);
         window.bottom = static_cast<std::int16_t>(bottom + 1);
         first_shadow_row = std::max(shadow_fifth(bottom - top), 2);
         first_shadow_column = std::max(shadow_three_twentieths(right - left), 2);
     }
-    window.border = static_cast<std::int16_t>(border == 1 || border == 2 ? border : -1);
-    window.shadow = static_cast<std::int16_t>(shadow);
+    window.border = static_cast<std::int16_t>(
+        border == Frame::single_line || border == Frame::double_line ? number_of(border) : number_of(Frame::none));
+    window.shadow = static_cast<std::int16_t>(number_of(shadow));
 
     const std::size_t count = cell_count(window.left, window.top, window.right, window.bottom);
     if (count == 0 || !take_cells(window.image, count) || !take_cells(window.saved, count)) {
@@ -170,7 +175,7 @@ int text_window_open(TextWindow& window, int left, int top, int right, int botto
             cell(column, row) = {column == left ? first : column == right ? last : fill, attr};
     }
 
-    if (shadow != 0) {
+    if (shadow != Shadow::none) {
         for (int row = top + first_shadow_row - 1; row <= bottom; ++row)
             for (int column = right + 1; column <= right + 2; ++column)
                 cell(column, row) = shadow_cell(shadow, cell(column, row));

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "window/frame_style.h"
+#include "window/pc_color.h"
+#include "window/rect.h"
 #include "window/screen.h"
 
 namespace zelk {
@@ -23,13 +26,6 @@ struct TextWindow {
     std::int16_t border = 0;  // 1 single, 2 double, -1 blank
     std::int16_t shown = 0;
     std::int16_t display = 0;  // 1 monochrome text mode, 2 colour; 0 until opened
-};
-
-enum ShadowKind : int {
-    shadow_none = 0,
-    shadow_see_through = 1,
-    shadow_black = 2,
-    shadow_dark_grey = 3,
 };
 
 enum DisplayKind : int {
@@ -50,9 +46,10 @@ bool text_window_usable(const TextWindow& window);
 // Prepares the window's image over the screen of this moment and saves that
 // screen; draws nothing. The window is opened without a shadow when the
 // shadow would not fit on the screen. Returns 1 when the frame is not on the
-// screen or its cells cannot be had, else 0.
-int text_window_open(TextWindow& window, int left, int top, int right, int bottom, int background, int text_color,
-                     int border, int shadow);
+// screen or its cells cannot be had, else 0. A window that failed to open is
+// left alone by every later operation, so a caller may go on without it.
+[[nodiscard]] int text_window_open(TextWindow& window, Rect frame, Background background, Color text_color,
+                                   Frame border, Shadow shadow);
 
 // Saves the screen under the window (unless it is shown already) and draws it.
 void text_window_show(TextWindow& window);

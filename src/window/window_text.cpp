@@ -10,7 +10,9 @@
 namespace zelk {
 namespace {
 
-bool takes_no_cell(char c) { return c == '\n' || c == '\r' || c == '\a' || c == '\b'; }
+// Window text goes into cells, not through the console: a control character,
+// backspace included, moves nothing and is passed over.
+bool passed_over_in_window_text(char c) { return c == '\n' || c == '\r' || c == '\a' || c == '\b'; }
 
 int markup_color(char letter)
 {
@@ -46,8 +48,8 @@ int markup_at(const char* text)
 
 std::uint8_t written_attribute(std::uint8_t old, int background, int text_color)
 {
-    const bool keep_background = background == keep_color;
-    const bool keep_text = text_color == keep_color;
+    const bool keep_background = background == number_of(Background::keep);
+    const bool keep_text = text_color == number_of(Color::keep);
     if (keep_background && keep_text)
         return old;
     // Or rather than add: a blinking text colour over a blinking cell must
@@ -66,8 +68,10 @@ Cell& image_cell(TextWindow& window, int column, int row)
     return window.image[static_cast<std::size_t>(row * image_width(window) + column)];
 }
 
-// Puts one image row back on the screen, from image column `from` to the
-// column left of the record's right edge.
+// Puts one image row back on the screen, from image column `from` to screen
+// column `window.right` - 1. Without a shadow that is the inside's last cell;
+// with one, `right` is the shadow's outer column, so the right border and
+// the first shadow column go back too, as the image holds them.
 void redraw_row(const TextWindow& window, int row, int from)
 {
     const std::size_t start = static_cast<std::size_t>(row * image_width(window) + from);
@@ -75,12 +79,14 @@ void redraw_row(const TextWindow& window, int row, int from)
                      window.image.data() + start);
 }
 
-char printf_buffer[4096];
-
 }  // namespace
 
-void text_window_write(TextWindow& window, int column, int row, int background, int text_color, const char* text)
+void text_window_write(TextWindow& window, Column column_asked, int row, Background background_asked,
+                       Color text_color_asked, const char* text)
 {
+    const int column = number_of(column_asked);
+    int background = number_of(background_asked);
+    int text_color = number_of(text_color_asked);
     fit_colors_to_display(window, &background, &text_color);
     if (!text_window_usable(window) || row < 0 || row > frame_bottom(window) - window.top)
         return;
@@ -95,7 +101,7 @@ void text_window_write(TextWindow& window, int column, int row, int background, 
                 c += 3;
                 continue;
             }
-            if (!takes_no_cell(*c))
+            if (!passed_over_in_window_text(*c))
                 ++count;
             ++c;
         }
@@ -103,17 +109,17 @@ void text_window_write(TextWindow& window, int column, int row, int background, 
 
     int advance = 0;
     int position = 1;  // cell 0 is the left border, 1 to wi the inside
-    switch (column) {
-    case column_centred:
+    switch (column_asked) {
+    case Column::centred:
         advance = (wi - 1) / 2 - count / 2;
         break;
-    case column_right:
+    case Column::right:
         advance = wi - 1 - count;
         break;
-    case column_fill:
-    case column_left:
+    case Column::fill:
+    case Column::left:
         break;
-    case 0:
+    case Column::left_border:
         position = 0;
         break;
     default:
@@ -129,7 +135,7 @@ void text_window_write(TextWindow& window, int column, int row, int background, 
     int counter = 1 + advance;
 
     for (const char* c = text; *c != '\0' && counter <= wi;) {
-        if (takes_no_cell(*c)) {
+        if (passed_over_in_window_text(*c)) {
             ++c;
             continue;
         }
@@ -146,7 +152,7 @@ void text_window_write(TextWindow& window, int column, int row, int background, 
         ++c;
     }
 
-    if (column == column_fill) {
+    if (column_asked == Column::fill) {
         // The position check only guards the border: the count is never
         // below the cells written less one, so it never cuts a blank.
         for (counter = count + 1; counter <= wi - 1 && position <= wi; ++counter, ++position) {
@@ -156,19 +162,21 @@ void text_window_write(TextWindow& window, int column, int row, int background, 
     }
 
     if (window.shown)
-        redraw_row(window, row, column == 0 ? 0 : 1);
+        redraw_row(window, row, column_asked == Column::left_border ? 0 : 1);
 }
 
-void text_window_printf(TextWindow& window, int column, int row, int background, int text_color, const char* format,
-                        ...)
+void text_window_printf(TextWindow& window, Column column, int row, Background background, Color text_color,
+                        const char* format, ...)
 {
+    // Room for 4095 characters; a longer result is cut there.
+    char formatted[4096];
     va_list args;
     va_start(args, format);
-    const int length = std::vsnprintf(printf_buffer, sizeof printf_buffer, format, args);
+    const int length = std::vsnprintf(formatted, sizeof formatted, format, args);
     va_end(args);
     if (length < 0)
-        printf_buffer[0] = '\0';
-    text_window_write(window, column, row, background, text_color, printf_buffer);
+        formatted[0] = '\0';
+    text_window_write(window, column, row, background, text_color, formatted);
 }
 
 void text_window_clear(TextWindow& window)
@@ -184,8 +192,10 @@ void text_window_clear(TextWindow& window)
         text_window_show(window);
 }
 
-void text_window_set_colors(TextWindow& window, int background, int text_color)
+void text_window_set_colors(TextWindow& window, Background background_asked, Color text_color_asked)
 {
+    int background = number_of(background_asked);
+    int text_color = number_of(text_color_asked);
     fit_colors_to_display(window, &background, &text_color);
     if (!text_window_usable(window))
         return;

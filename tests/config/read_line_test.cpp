@@ -17,9 +17,9 @@ struct ReadLine : ConfigTest {
     void SetUp() override
     {
         ConfigTest::SetUp();
-        console_window(11, 6, 30, 8);
-        console_text_color(14);
-        console_text_background(4);
+        console_window(Rect{11, 6, 30, 8});
+        console_text_color(Color::yellow);
+        console_text_background(Background::red);
         console_goto(3, 2);
     }
     void read(int limit)

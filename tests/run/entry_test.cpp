@@ -163,7 +163,7 @@ TEST_F(EntryRun, EveryWayOutRestoresTheConsole)
         if (expected == 1)
             ::unlink(board.file("GTUSER.BBS").c_str());
         console_reset();
-        console_window(5, 5, 10, 10);
+        console_window(Rect{5, 5, 10, 10});
         console_hide_cursor();
         EXPECT_EQ(run({}), expected);
         EXPECT_EQ(console_state().left, 1);

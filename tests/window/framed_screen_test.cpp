@@ -95,7 +95,9 @@ TEST(ShadowFractions, AgreeWithExtendedPrecisionProducts)
 TEST_F(Console, FramedScreenRedDoubleFrameWithDarkGreyShadow)
 {
     console_set_wrap(false);  // left on afterwards whatever it was
-    EXPECT_EQ(framed_screen(20, 5, 61, 10, 4, 15, 2, 8), 0);
+    EXPECT_EQ(framed_screen(Rect{20, 5, 61, 10}, Background::red, Color::white, Frame::double_line,
+                            shadow_in(Color::dark_grey)),
+              0);
 
     const std::string edge = rep("═", 40), inside = "║" + rep(" ", 40) + "║██";
     const std::string frame_colors = rep("F", 42);
@@ -127,7 +129,9 @@ TEST_F(Console, FramedScreenRedDoubleFrameWithDarkGreyShadow)
 
 TEST_F(Console, FramedScreenLowFrameShadowStartsOneRowDown)
 {
-    EXPECT_EQ(framed_screen(32, 21, 46, 23, 4, 15, 2, 8), 0);
+    EXPECT_EQ(framed_screen(Rect{32, 21, 46, 23}, Background::red, Color::white, Frame::double_line,
+                            shadow_in(Color::dark_grey)),
+              0);
     const std::string edge = rep("═", 13), colors = rep("F", 15);
     EXPECT_TRUE(screen_is(before, {32, 21,
                                    {
@@ -181,7 +185,8 @@ TEST_F(Console, FramedScreenShadowPlacementBySpan)
                                         << c.frame.bottom);
         test::fill_screen_pattern();
         console_reset();
-        framed_screen(c.frame.left, c.frame.top, c.frame.right, c.frame.bottom, 1, 14, 1, 0);
+        framed_screen(Rect{c.frame.left, c.frame.top, c.frame.right, c.frame.bottom}, Background::blue, Color::yellow,
+                      Frame::single_line, shadow_in(Color::black));
         EXPECT_TRUE(screen_is(before, shadowed_frame(c.frame, c.shadow_row, c.shadow_column)));
         expect_window({c.frame.left + 1, c.frame.top + 1, c.frame.right - 1, c.frame.bottom - 1});
     }
@@ -204,7 +209,7 @@ TEST_F(Console, FramedScreenBorderKinds)
         SCOPED_TRACE(c.border);
         test::fill_screen_pattern();
         console_reset();
-        framed_screen(3, 2, 10, 5, 2, 15, c.border, -1);
+        framed_screen(Rect{3, 2, 10, 5}, Background::green, Color::white, Frame{c.border}, no_shadow);
         EXPECT_TRUE(screen_is(before, {3, 2, c.rows, std::vector<std::string>(4, rep("G", 8)), {{'G', 0x2F}}}));
         expect_window(c.after);
         expect_cursor(1, 1);
@@ -213,7 +218,7 @@ TEST_F(Console, FramedScreenBorderKinds)
 
 TEST_F(Console, FramedScreenBlankBorderWithShadowWritesFromTheFirstCell)
 {
-    framed_screen(5, 3, 14, 6, 1, 14, -1, 0);
+    framed_screen(Rect{5, 3, 14, 6}, Background::blue, Color::yellow, Frame::none, shadow_in(Color::black));
     console_puts("Hi");
     EXPECT_TRUE(screen_is(before, {5, 3,
                                    {"Hi" + rep(" ", 8) + "··", rep(" ", 10) + "██", rep(" ", 10) + "██",
@@ -226,7 +231,7 @@ TEST_F(Console, FramedScreenBlankBorderWithShadowWritesFromTheFirstCell)
 
 TEST_F(Console, FramedScreenOnTheLastRowDoesNotScroll)
 {
-    framed_screen(1, 1, 80, 25, 1, 15, 2, -1);
+    framed_screen(Rect{1, 1, 80, 25}, Background::blue, Color::white, Frame::double_line, no_shadow);
     Picture whole{1, 1, {"╔" + rep("═", 78) + "╗"}, {}, {{'W', 0x1F}}};
     for (int row = 2; row <= 24; ++row)
         whole.chars.push_back("║" + rep(" ", 78) + "║");
@@ -236,7 +241,7 @@ TEST_F(Console, FramedScreenOnTheLastRowDoesNotScroll)
     expect_window({2, 2, 79, 24});
 
     test::fill_screen_pattern();
-    framed_screen(30, 21, 50, 25, 4, 14, 1, -1);
+    framed_screen(Rect{30, 21, 50, 25}, Background::red, Color::yellow, Frame::single_line, no_shadow);
     std::vector<std::string> rows{"┌" + rep("─", 19) + "┐"};
     for (int row = 22; row <= 24; ++row)
         rows.push_back("│" + rep(" ", 19) + "│");
@@ -246,8 +251,8 @@ TEST_F(Console, FramedScreenOnTheLastRowDoesNotScroll)
 
 TEST_F(Console, FramedScreenRefusedRectangleDrawsInTheWindowInForce)
 {
-    console_window(40, 2, 49, 5);
-    framed_screen(0, 5, 30, 10, 4, 15, 1, -1);
+    console_window(Rect{40, 2, 49, 5});
+    framed_screen(Rect{0, 5, 30, 10}, Background::red, Color::white, Frame::single_line, no_shadow);
     EXPECT_TRUE(screen_is(before, {40, 2,
                                    {"┌────────┐", "│        │", "│        │", "└────────┘"},
                                    std::vector<std::string>(4, rep("F", 10)),
@@ -265,7 +270,8 @@ TEST_F(Console, FramedScreenWithoutWorkingMemoryEndsTheProgram)
     install_exit_handler(note_exit);
     framed_screen_refuse_allocation(1);
     EXPECT_EQ(run_to_exit([] {
-                  framed_screen(20, 5, 61, 10, 4, 15, 2, 8);
+                  framed_screen(Rect{20, 5, 61, 10}, Background::red, Color::white, Frame::double_line,
+                                shadow_in(Color::dark_grey));
                   end_program(-1);
               }),
               0);
@@ -301,7 +307,7 @@ TEST_F(Console, CenterLineInAWindowOfWidthTen)
         SCOPED_TRACE(testing::Message() << '"' << c.text << '"');
         test::fill_screen_pattern();
         backend.bells = 0;
-        console_window(11, 3, 20, 8);
+        console_window(Rect{11, 3, 20, 8});
         console_text_attr(0x1E);
         console_goto(c.x, c.y);
         center_line(c.text);
@@ -316,7 +322,7 @@ TEST_F(Console, CenterLineInAWindowOfWidthTen)
 
 TEST_F(Console, CenterLineWithTwoLeadingLineFeeds)
 {
-    console_window(11, 6, 71, 11);
+    console_window(Rect{11, 6, 71, 11});
     console_text_attr(0x1E);
     center_line("\n\nAn Error Has Occured Reading\n");
     EXPECT_TRUE(screen_is(before, {11, 6,
@@ -330,7 +336,7 @@ TEST_F(Console, CenterLineWithTwoLeadingLineFeeds)
 
 TEST_F(Console, CenterLineWithoutMemoryForItsCopyDrawsNothing)
 {
-    console_window(11, 3, 20, 8);
+    console_window(Rect{11, 3, 20, 8});
     console_goto(3, 2);
     framed_screen_refuse_allocation(1);
     center_line("abc");

@@ -322,7 +322,7 @@ TEST(TerminalBackend, DrawsTheScreenMemoryAndFollowsTheWindowSize)
     PtyReader reader(pty.master);
     fill_screen();
     console_reset();
-    console_window(5, 3, 60, 20);
+    console_window(Rect{5, 3, 60, 20});
     console_goto(8, 4);  // screen column 12, row 6
 
     TerminalBackend backend(pty.slave, pty.slave, KeyDialect::standard);

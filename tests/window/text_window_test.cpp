@@ -38,10 +38,6 @@ struct Windows : ::testing::Test {
     }
 };
 
-struct Rect {
-    int left, top, right, bottom;
-};
-
 void expect_record(const TextWindow& w, Rect rect, int shadow, int border, int shown, int display)
 {
     EXPECT_EQ(w.left, rect.left);
@@ -85,7 +81,9 @@ Picture double_frame(Rect frame, char letter, char shade = 0, int shadow_row = 0
 TEST_F(Windows, OpenPreparesTheWindowAndShowDrawsIt)
 {
     TextWindow w;
-    EXPECT_EQ(text_window_open(w, 20, 5, 61, 11, 2, 15, 2, 2), 0);
+    EXPECT_EQ(
+        text_window_open(w, Rect{20, 5, 61, 11}, Background::green, Color::white, Frame::double_line, Shadow::black),
+        0);
     expect_record(w, {20, 5, 63, 12}, 2, 2, 0, 2);
     EXPECT_TRUE(screen_is(before, {}));  // opening draws nothing
 
@@ -119,7 +117,8 @@ TEST_F(Windows, ShadowPlacement)
                                         << c.frame.bottom);
         test::fill_screen_pattern();
         TextWindow w;
-        text_window_open(w, c.frame.left, c.frame.top, c.frame.right, c.frame.bottom, 2, 15, 2, 3);
+        static_cast<void>(
+            text_window_open(w, c.frame, Background::green, Color::white, Frame::double_line, Shadow::dark_grey));
         text_window_show(w);
         Picture want = double_frame(c.frame, 'G', 'd', c.shadow_row, c.shadow_column);
         want.legend = {{'G', 0x2F}, {'d', 0x08}};
@@ -144,7 +143,9 @@ TEST_F(Windows, ShadowIsDroppedWhenItWouldLeaveTheScreen)
         SCOPED_TRACE(testing::Message() << c.right << "," << c.bottom);
         test::fill_screen_pattern();
         TextWindow w;
-        EXPECT_EQ(text_window_open(w, 20, 5, c.right, c.bottom, 2, 15, 2, 2), 0);
+        EXPECT_EQ(text_window_open(w, Rect{20, 5, c.right, c.bottom}, Background::green, Color::white,
+                                   Frame::double_line, Shadow::black),
+                  0);
         expect_record(w, c.record, c.shadow, 2, 0, 2);
         if (c.shadow != 0)
             continue;
@@ -177,7 +178,8 @@ TEST_F(Windows, ShadowKindsAndTheCellsKeptFromTheOpening)
         for (int row = 0; row < 5; ++row)
             put_text(3, 2 + row, opening[row], 0x5A);
         TextWindow w;
-        text_window_open(w, 3, 2, 10, 5, 1, 15, 1, c.kind);
+        static_cast<void>(
+            text_window_open(w, Rect{3, 2, 10, 5}, Background::blue, Color::white, Frame::single_line, Shadow{c.kind}));
         EXPECT_EQ(w.shadow, c.kind);
         // What the screen holds later does not reach the image.
         for (int row = 2; row <= 6; ++row)
@@ -205,7 +207,8 @@ TEST_F(Windows, MonochromeModesReduceTheColoursOfTheOpening)
         test::fill_screen_pattern();
         console_set_text_mode(c.mode);
         TextWindow w;
-        text_window_open(w, 30, 8, 40, 12, c.background, c.text_color, 2, 0);
+        static_cast<void>(text_window_open(w, Rect{30, 8, 40, 12}, Background{c.background}, Color{c.text_color},
+                                           Frame::double_line, Shadow::none));
         EXPECT_EQ(w.display, c.display);
         text_window_show(w);
         Picture want = double_frame({30, 8, 40, 12}, 'A');
@@ -220,7 +223,8 @@ TEST_F(Windows, UnknownTextModeKeepsTheDisplayKindAndTheColours)
         console_set_text_mode(5);
         TextWindow w;
         w.display = static_cast<std::int16_t>(display);
-        text_window_open(w, 30, 8, 40, 12, 6, 4, 2, 0);
+        static_cast<void>(
+            text_window_open(w, Rect{30, 8, 40, 12}, Background::brown, Color::red, Frame::double_line, Shadow::none));
         EXPECT_EQ(w.display, display);
         text_window_show(w);
         Picture want = double_frame({30, 8, 40, 12}, 'A');
@@ -232,7 +236,8 @@ TEST_F(Windows, UnknownTextModeKeepsTheDisplayKindAndTheColours)
 TEST_F(Windows, HideRightAfterOpeningPutsBackTheScreenOfTheOpening)
 {
     TextWindow w;
-    text_window_open(w, 20, 5, 61, 11, 2, 15, 2, 2);
+    static_cast<void>(
+        text_window_open(w, Rect{20, 5, 61, 11}, Background::green, Color::white, Frame::double_line, Shadow::black));
     for (int row = 4; row <= 14; ++row)
         put_text(15, row, rep("#", 56), 0x4E);
     text_window_hide(w);
@@ -252,7 +257,8 @@ TEST_F(Windows, HideRightAfterOpeningPutsBackTheScreenOfTheOpening)
 TEST_F(Windows, ShowingTwiceThenHidingOnceRestoresTheScreen)
 {
     TextWindow w;
-    text_window_open(w, 20, 5, 61, 11, 2, 15, 2, 2);
+    static_cast<void>(
+        text_window_open(w, Rect{20, 5, 61, 11}, Background::green, Color::white, Frame::double_line, Shadow::black));
     put_text(18, 8, "changed after the opening, before the showing", 0x1E);
     before = screen_shot();
     text_window_show(w);
@@ -264,8 +270,10 @@ TEST_F(Windows, ShowingTwiceThenHidingOnceRestoresTheScreen)
 TEST_F(Windows, OverlappingWindowsHiddenInReverseOrderRestoreTheScreen)
 {
     TextWindow first, second;
-    text_window_open(first, 10, 4, 40, 12, 1, 15, 2, 2);
-    text_window_open(second, 30, 8, 60, 18, 4, 14, 1, 3);
+    static_cast<void>(text_window_open(first, Rect{10, 4, 40, 12}, Background::blue, Color::white, Frame::double_line,
+                                       Shadow::black));
+    static_cast<void>(text_window_open(second, Rect{30, 8, 60, 18}, Background::red, Color::yellow, Frame::single_line,
+                                       Shadow::dark_grey));
     text_window_show(first);
     text_window_show(second);
     text_window_hide(second);
@@ -280,10 +288,10 @@ TEST_F(Windows, OverlappingWindowsHiddenInReverseOrderRestoreTheScreen)
 void expect_inert(TextWindow& w, const test::ScreenShot& before)
 {
     text_window_show(w);
-    text_window_write(w, 202, 1, 4, 14, "Unable to Open");
-    text_window_printf(w, 201, 0, -1, -1, "%d", 42);
+    text_window_write(w, Column::centred, 1, Background::red, Color::yellow, "Unable to Open");
+    text_window_printf(w, Column::left, 0, Background::keep, Color::keep, "%d", 42);
     text_window_clear(w);
-    text_window_set_colors(w, 4, 15);
+    text_window_set_colors(w, Background::red, Color::white);
     text_window_hide(w);
     EXPECT_TRUE(screen_is(before, {}));
     EXPECT_FALSE(text_window_usable(w));
@@ -296,7 +304,7 @@ TEST_F(Windows, RectangleOffTheScreenIsRefusedAndLeavesTheRecord)
         SCOPED_TRACE(testing::Message() << r.left << "," << r.top << "," << r.right << "," << r.bottom);
         TextWindow w;
         w.left = 7, w.top = 8, w.right = 9, w.bottom = 10, w.shadow = 3, w.border = 1, w.shown = 1;
-        EXPECT_EQ(text_window_open(w, r.left, r.top, r.right, r.bottom, 2, 15, 2, 2), 1);
+        EXPECT_EQ(text_window_open(w, r, Background::green, Color::white, Frame::double_line, Shadow::black), 1);
         expect_record(w, {7, 8, 9, 10}, 3, 1, 1, 2);
         expect_inert(w, before);
     }
@@ -308,7 +316,9 @@ TEST_F(Windows, OpeningWithoutCellArraysReturnsOneAndLeavesTheScreenAlone)
         SCOPED_TRACE(refused == 1 ? "image" : "saved cells");
         TextWindow w;
         text_window_refuse_allocation(refused);
-        EXPECT_EQ(text_window_open(w, 20, 5, 61, 11, 2, 15, 2, 2), 1);
+        EXPECT_EQ(text_window_open(w, Rect{20, 5, 61, 11}, Background::green, Color::white, Frame::double_line,
+                                   Shadow::black),
+                  1);
         expect_record(w, {20, 5, 63, 12}, 2, 2, 0, 2);
         EXPECT_TRUE(w.image.empty());
         EXPECT_TRUE(w.saved.empty());
@@ -317,9 +327,12 @@ TEST_F(Windows, OpeningWithoutCellArraysReturnsOneAndLeavesTheScreenAlone)
 
     // A window that worked and is opened again without memory loses its arrays.
     TextWindow w;
-    ASSERT_EQ(text_window_open(w, 20, 5, 61, 11, 2, 15, 2, 2), 0);
+    ASSERT_EQ(
+        text_window_open(w, Rect{20, 5, 61, 11}, Background::green, Color::white, Frame::double_line, Shadow::black),
+        0);
     text_window_refuse_allocation(1);
-    EXPECT_EQ(text_window_open(w, 10, 3, 30, 8, 2, 15, 2, 0), 1);
+    EXPECT_EQ(
+        text_window_open(w, Rect{10, 3, 30, 8}, Background::green, Color::white, Frame::double_line, Shadow::none), 1);
     expect_inert(w, before);
 }
 
@@ -327,9 +340,11 @@ TEST_F(Windows, OpeningWithoutCellArraysReturnsOneAndLeavesTheScreenAlone)
 TEST_F(Windows, InsideOutRectangleIsAFailedOpening)
 {
     TextWindow w;
-    EXPECT_EQ(text_window_open(w, 30, 5, 20, 10, 2, 15, 2, 0), 1);
+    EXPECT_EQ(
+        text_window_open(w, Rect{30, 5, 20, 10}, Background::green, Color::white, Frame::double_line, Shadow::none), 1);
     expect_inert(w, before);
-    EXPECT_EQ(text_window_open(w, 20, 10, 30, 5, 2, 15, 2, 0), 1);
+    EXPECT_EQ(
+        text_window_open(w, Rect{20, 10, 30, 5}, Background::green, Color::white, Frame::double_line, Shadow::none), 1);
     expect_inert(w, before);
 }
 
@@ -350,7 +365,8 @@ TEST_F(Windows, FitColorsToDisplay)
     };
     TextWindow w;
     console_set_text_mode(mode_mono);
-    ASSERT_EQ(text_window_open(w, 30, 8, 40, 12, 0, 15, 2, 0), 0);
+    ASSERT_EQ(
+        text_window_open(w, Rect{30, 8, 40, 12}, Background::black, Color::white, Frame::double_line, Shadow::none), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.background << "/" << c.text_color << " over " << int{c.first_cell});
         w.image.front().attr = c.first_cell;
@@ -362,7 +378,8 @@ TEST_F(Windows, FitColorsToDisplay)
     }
 
     console_set_text_mode(mode_c80);
-    ASSERT_EQ(text_window_open(w, 30, 8, 40, 12, 0, 15, 2, 0), 0);
+    ASSERT_EQ(
+        text_window_open(w, Rect{30, 8, 40, 12}, Background::black, Color::white, Frame::double_line, Shadow::none), 0);
     for (int value : {-1, 3, 6, 14}) {
         int background = value, text_color = value;
         fit_colors_to_display(w, &background, &text_color);

@@ -42,7 +42,9 @@ struct WindowText : ::testing::Test {
     // Opens and shows `w` again, so that no cell keeps a colour of an earlier case.
     void fresh_window()
     {
-        ASSERT_EQ(text_window_open(w, 20, 5, 61, 10, 1, 15, 2, 0), 0);
+        ASSERT_EQ(
+            text_window_open(w, Rect{20, 5, 61, 10}, Background::blue, Color::white, Frame::double_line, Shadow::none),
+            0);
         text_window_show(w);
         before = screen_shot();
     }
@@ -84,9 +86,9 @@ TEST_F(WindowText, ColumnCodes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
-        text_window_write(w, 201, 1, 1, 15, rep("-", 40).c_str());
+        text_window_write(w, Column::left, 1, Background::blue, Color::white, rep("-", 40).c_str());
         draw_over_row(6);
-        text_window_write(w, c.column, 1, 1, 14, text.c_str());
+        text_window_write(w, column_at(c.column), 1, Background::blue, Color::yellow, text.c_str());
         EXPECT_TRUE(screen_is(before, {20, 6, {c.chars}, {c.colors}, colors}));
     }
 }
@@ -107,8 +109,8 @@ TEST_F(WindowText, LeadingLineFeedShiftsTheLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
-        text_window_write(w, 201, 1, 1, 15, rep("-", 40).c_str());
-        text_window_write(w, c.column, 1, 1, 14, text.c_str());
+        text_window_write(w, Column::left, 1, Background::blue, Color::white, rep("-", 40).c_str());
+        text_window_write(w, column_at(c.column), 1, Background::blue, Color::yellow, text.c_str());
         EXPECT_TRUE(screen_is(before, {20, 6, {c.chars}, {c.colors}, colors}));
     }
 }
@@ -128,8 +130,8 @@ TEST_F(WindowText, TextLongerThanTheInsideIsCut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
-        text_window_write(w, 201, 1, 1, 15, rep("-", 40).c_str());
-        text_window_write(w, c.column, 1, 1, 14, text.c_str());
+        text_window_write(w, Column::left, 1, Background::blue, Color::white, rep("-", 40).c_str());
+        text_window_write(w, column_at(c.column), 1, Background::blue, Color::yellow, text.c_str());
         EXPECT_TRUE(screen_is(before, {20, 6, {c.chars}, {c.colors}, colors}));
     }
 }
@@ -149,9 +151,10 @@ TEST_F(WindowText, RowsOverTheBordersAndOutsideTheWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         TextWindow fresh;
-        text_window_open(fresh, 20, 5, 61, 10, 1, 15, 2, 0);
+        static_cast<void>(text_window_open(fresh, Rect{20, 5, 61, 10}, Background::blue, Color::white,
+                                           Frame::double_line, Shadow::none));
         text_window_show(fresh);
-        text_window_write(fresh, 202, c.row, 1, 14, "Title");
+        text_window_write(fresh, Column::centred, c.row, Background::blue, Color::yellow, "Title");
         EXPECT_TRUE(screen_is(before, c.want));
         text_window_show(fresh);  // the image holds no more than the screen showed
         EXPECT_TRUE(screen_is(before, c.want));
@@ -184,7 +187,7 @@ TEST_F(WindowText, ColourMarkup)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         fresh_window();
-        text_window_write(w, c.column, 1, 1, c.text_color, c.text);
+        text_window_write(w, column_at(c.column), 1, Background::blue, Color{c.text_color}, c.text);
         EXPECT_TRUE(screen_is(before, {c.first_column, 6, {c.chars}, {c.colors}, legend}));
     }
 }
@@ -203,8 +206,8 @@ TEST_F(WindowText, ColourMinusOneKeepsWhatTheCellHas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.background << "/" << c.text_color);
-        text_window_write(w, 201, 1, 1, 128 + 14, "abcd");
-        text_window_write(w, 201, 1, c.background, c.text_color, "WXYZ");
+        text_window_write(w, Column::left, 1, Background::blue, blinking(Color::yellow), "abcd");
+        text_window_write(w, Column::left, 1, Background{c.background}, Color{c.text_color}, "WXYZ");
         EXPECT_TRUE(screen_is(before, {21, 6, {"WXYZ"}, {"AAAA"}, {{'A', c.attr}}}));
     }
 }
@@ -229,10 +232,11 @@ TEST_F(WindowText, MonochromeReducesTheColoursOfEveryWrite)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.background << "/" << c.text_color << " " << c.text);
         TextWindow m;
-        text_window_open(m, 20, 5, 61, 10, 1, 14, 2, 0);
+        static_cast<void>(text_window_open(m, Rect{20, 5, 61, 10}, Background::blue, Color::yellow, Frame::double_line,
+                                           Shadow::none));
         text_window_show(m);
         before = screen_shot();
-        text_window_write(m, 201, 1, c.background, c.text_color, c.text);
+        text_window_write(m, Column::left, 1, Background{c.background}, Color{c.text_color}, c.text);
         EXPECT_TRUE(screen_is(before, {21, 6, {c.chars}, {c.colors}, mono}));
     }
 }
@@ -242,7 +246,7 @@ TEST_F(WindowText, WritesToAHiddenWindowWaitForTheShowing)
     const test::ScreenShot shown = before;
     text_window_hide(w);
     before = screen_shot();
-    text_window_write(w, 201, 2, 1, 14, "later");
+    text_window_write(w, Column::left, 2, Background::blue, Color::yellow, "later");
     EXPECT_TRUE(screen_is(before, {}));
     text_window_show(w);
     EXPECT_TRUE(screen_is(shown, {21, 7, {"later"}, {"YYYYY"}, colors}));
@@ -253,16 +257,17 @@ TEST_F(WindowText, WritesToAHiddenWindowWaitForTheShowing)
 TEST_F(WindowText, RedrawOfAShadowedWindowsRow)
 {
     TextWindow s;
-    text_window_open(s, 20, 5, 61, 10, 1, 15, 2, 2);
+    static_cast<void>(
+        text_window_open(s, Rect{20, 5, 61, 10}, Background::blue, Color::white, Frame::double_line, Shadow::black));
     text_window_show(s);
     draw_over_row(6, 18, 65);
-    text_window_write(s, 201, 1, 1, 14, "x");
+    text_window_write(s, Column::left, 1, Background::blue, Color::yellow, "x");
     EXPECT_TRUE(screen_is(before, {18, 6,
                                    {"···x" + rep(" ", 39) + "║█···"},
                                    {"...Y" + rep("W", 40) + "k..."},
                                    colors}));
     draw_over_row(6, 18, 65);
-    text_window_write(s, 0, 1, 1, 14, "y");
+    text_window_write(s, Column::left_border, 1, Background::blue, Color::yellow, "y");
     EXPECT_TRUE(screen_is(before, {18, 6,
                                    {"··yx" + rep(" ", 39) + "║█···"},
                                    {"..YY" + rep("W", 40) + "k..."},
@@ -291,9 +296,10 @@ TEST_F(WindowText, ClearKeepsADrawnBorderAndBlanksABlankOne)
         test::fill_screen_pattern();
         before = screen_shot();
         TextWindow v;
-        text_window_open(v, 10, 3, 25, 7, 1, 15, c.border, 2);
-        text_window_write(v, 0, 0, 4, 14, "AB");
-        text_window_write(v, 201, 2, 4, 14, "hello");
+        static_cast<void>(
+            text_window_open(v, Rect{10, 3, 25, 7}, Background::blue, Color::white, Frame{c.border}, Shadow::black));
+        text_window_write(v, Column::left_border, 0, Background::red, Color::yellow, "AB");
+        text_window_write(v, Column::left, 2, Background::red, Color::yellow, "hello");
         text_window_show(v);
         text_window_clear(v);
         EXPECT_TRUE(screen_is(before, {10, 3, c.chars, c.colors, colors}));
@@ -303,7 +309,7 @@ TEST_F(WindowText, ClearKeepsADrawnBorderAndBlanksABlankOne)
 TEST_F(WindowText, ClearOfAHiddenWindowWaitsForTheShowing)
 {
     const test::ScreenShot shown = before;
-    text_window_write(w, 201, 1, 1, 14, "text");
+    text_window_write(w, Column::left, 1, Background::blue, Color::yellow, "text");
     text_window_hide(w);
     before = screen_shot();
     text_window_clear(w);
@@ -327,10 +333,11 @@ TEST_F(WindowText, SetColorsRecoloursTheRingAndTheBackground)
         test::fill_screen_pattern();
         before = screen_shot();
         TextWindow v;
-        text_window_open(v, 10, 3, 25, 7, 1, 15, c.border, 2);
-        text_window_write(v, 201, 2, 1, 14, "Yellow");
+        static_cast<void>(
+            text_window_open(v, Rect{10, 3, 25, 7}, Background::blue, Color::white, Frame{c.border}, Shadow::black));
+        text_window_write(v, Column::left, 2, Background::blue, Color::yellow, "Yellow");
         text_window_show(v);
-        text_window_set_colors(v, 4, 15);
+        text_window_set_colors(v, Background::red, Color::white);
         const std::string bottom = c.border == 2 ? "╚" + rep("═", 14) + "╝██" : c.middle;
         EXPECT_TRUE(screen_is(before, {10, 3,
                                        {c.top, c.middle, c.text_row, c.middle, bottom, "·" + rep("█", 17)},
@@ -343,8 +350,8 @@ TEST_F(WindowText, SetColorsRecoloursTheRingAndTheBackground)
 
 TEST_F(WindowText, SetColorsClearsTheBlinkOfTheInside)
 {
-    text_window_write(w, 201, 1, 1, 128 + 14, "blink");
-    text_window_set_colors(w, 4, 15);
+    text_window_write(w, Column::left, 1, Background::blue, blinking(Color::yellow), "blink");
+    text_window_set_colors(w, Background::red, Color::white);
     const std::string inside = "║" + rep(" ", 40) + "║";
     EXPECT_TRUE(screen_is(before, {20, 5,
                                    {"╔" + rep("═", 40) + "╗", "║blink" + rep(" ", 35) + "║", inside, inside, inside,
@@ -368,14 +375,14 @@ TEST_F(WindowText, PrintfTakesTextsOfUpTo4095Characters)
         SCOPED_TRACE(c.line_feeds);
         fresh_window();
         const std::string text = std::string(static_cast<std::size_t>(c.line_feeds), '\n') + "ab";
-        text_window_printf(w, 201, 1, 1, 14, "%s", text.c_str());
+        text_window_printf(w, Column::left, 1, Background::blue, Color::yellow, "%s", text.c_str());
         EXPECT_TRUE(screen_is(before, {21, 6, {c.shown}, {rep("Y", static_cast<int>(c.shown.size()))}, colors}));
     }
 }
 
 TEST_F(WindowText, PrintfFormatsItsValues)
 {
-    text_window_printf(w, 202, 1, 1, 14, "%d Callers", 12);
+    text_window_printf(w, Column::centred, 1, Background::blue, Color::yellow, "%d Callers", 12);
     EXPECT_TRUE(screen_is(before, {36, 6, {"12 Callers"}, {rep("Y", 10)}, colors}));
 }
 
