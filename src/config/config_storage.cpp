@@ -8,12 +8,9 @@
 #include <cstring>
 #include <functional>
 
-#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
-#include "window/console.h"
-#include "window/program_exit.h"
 
 namespace zelk {
 namespace {
@@ -164,14 +161,11 @@ SaveResult save_with(const std::string& path, const RecordChange& change)
 void set_program_path(std::string path) { kept_program_path = std::move(path); }
 const std::string& program_path() { return kept_program_path; }
 
-int load_config(ConfigRecord& record, const std::string& path)
+LoadResult load_config(ConfigRecord& record, const std::string& path)
 {
     int fd = open_host_file(path, O_RDONLY);
-    if (fd < 0) {
-        diagnose_file("cannot read the configuration from the program file", path, errno);
-        console_puts("Fatal Error Reading Configuration");
-        end_program(2);
-    }
+    if (fd < 0)
+        return {ConfigLoad::unreadable, errno};
     struct stat st;
     bool stored = ::fstat(fd, &st) == 0 && has_tail(fd, st.st_size);
     if (stored) {
@@ -182,7 +176,7 @@ int load_config(ConfigRecord& record, const std::string& path)
             std::memcpy(&record, &loaded, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return stored ? 0 : 1;
+    return {stored ? ConfigLoad::stored : ConfigLoad::missing};
 }
 
 SaveResult save_config(const ConfigRecord& record, const std::string& path)

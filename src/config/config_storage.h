@@ -13,11 +13,20 @@ inline constexpr int config_tail_size = 1 + 7 + static_cast<int>(sizeof(ConfigRe
 void set_program_path(std::string path);
 const std::string& program_path();
 
-// 0: the record was read from the program file; 1: no stored configuration
-// (the record is left as it was). A program file that cannot be opened ends
-// the program with exit code 2 after "Fatal Error Reading Configuration".
-int load_config(ConfigRecord& record, const std::string& path);
-inline int load_config() { return load_config(config(), program_path()); }
+enum class ConfigLoad {
+    stored,      // the record was read from the program file
+    missing,     // the file holds no configuration; the record is left as it was
+    unreadable,  // the file cannot be opened; `error` says why
+};
+
+struct LoadResult {
+    ConfigLoad status;
+    int error = 0;  // errno, when unreadable
+};
+
+// What the user is shown about a file that cannot be read, and whether the
+// program goes on, is the caller's to decide.
+[[nodiscard]] LoadResult load_config(ConfigRecord& record, const std::string& path);
 
 struct SaveResult {
     bool ok;

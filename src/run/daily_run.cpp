@@ -116,14 +116,9 @@ std::string in_data_dir(const char* name) { return host_path(data_dir() + name);
 // and another node may have turned the day since we loaded it.
 std::int32_t stored_last_run_day(std::int32_t fallback)
 {
-    // load_config ends the program over a file it cannot open; here, an
-    // unreadable file only means we have nothing newer than what we loaded.
-    int fd = open_host_file(program_path(), O_RDONLY);
-    if (fd < 0)
-        return fallback;
-    ::close(fd);
+    // An unreadable file only means we have nothing newer than what we loaded.
     ConfigRecord scratch = config();
-    if (load_config(scratch, program_path()) != 0)
+    if (load_config(scratch, program_path()).status != ConfigLoad::stored)
         return fallback;
     return scratch.last_run_day;
 }
