@@ -295,6 +295,19 @@ int open_for_writing(const std::string& host_path, int flags, mode_t mode)
     return fd;
 }
 
+bool set_aside(const std::string& from, const std::string& to)
+{
+    WritePlace source = find_write_place(from);
+    WritePlace target = find_write_place(to);
+    for (const WritePlace* place : {&source, &target}) {
+        if (!place->ok()) {
+            errno = place->error;
+            return false;
+        }
+    }
+    return ::renameat(source.dir, source.name.c_str(), target.dir, target.name.c_str()) == 0;
+}
+
 FileReplacement::~FileReplacement() { abandon(); }
 
 ReplaceStart FileReplacement::begin(const std::string& host_path, const ReplaceOptions& options, bool allow_in_place)

@@ -50,6 +50,12 @@ WritePlace find_write_place(const std::string& host_path);
 // (ELOOP for a refused link) on failure.
 int open_for_writing(const std::string& host_path, int flags, mode_t mode = 0666);
 
+// Gives the file at `from` the name `to` (a file there is replaced), as the
+// day's log is put aside for yesterday's bulletins. Both folders are found
+// under the link rule; a link at either name is moved or replaced as the
+// link it is. False with errno on failure.
+bool set_aside(const std::string& from, const std::string& to);
+
 struct ReplaceOptions {
     bool keep_times = false;  // the target's access and modification times stay
     bool to_disk = true;      // on the disk before the rename, the folder after it
