@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "dos/dos_file.h"
+#include "dos/dos_text.h"
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
 
@@ -23,15 +24,7 @@ constexpr off_t marker_from_end = 274;
 bool marker_matches(const char* bytes)
 {
     for (int i = 0; i < 7; ++i) {
-        char c = bytes[i];
-        if (c == '\0')
-            return false;
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        char m = marker[i];
-        if (m >= 'A' && m <= 'Z')
-            m = static_cast<char>(m - 'A' + 'a');
-        if (c != m)
+        if (bytes[i] == '\0' || upper(bytes[i]) != upper(marker[i]))
             return false;
     }
     return true;

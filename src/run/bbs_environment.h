@@ -36,7 +36,4 @@ GtEnvironmentRead find_gt_environment();
 // is not set or GT.CNF cannot be opened.
 void read_gt_environment();
 
-// Upper-cases the letters a to z in place.
-void upper_case(std::string& text);
-
 }  // namespace zelk

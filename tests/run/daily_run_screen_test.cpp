@@ -8,6 +8,7 @@
 
 #include "config/config_record.h"
 #include "dos/clock.h"
+#include "dos/dos_text.h"
 #include "run/bbs_environment.h"
 #include <unistd.h>
 #include "run/entry.h"
