@@ -71,12 +71,10 @@ struct WritersLock {
     int fd = -1;
     explicit WritersLock(int folder)
     {
-        fd = ::openat(folder, writers_lock_name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        struct stat st;
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd);
-            fd = -1;
-        }
+        const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        fd = ::openat(folder, writers_lock_name, flags, 0666);
+        if (fd >= 0)
+            fd = keep_plain_file(fd, flags);
         // Without a lock file (a folder we may not add to) the save fails
         // at its temporary anyway; a lock that does not come in time is
         // waited out no longer than a node waits for the log.

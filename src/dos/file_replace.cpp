@@ -12,6 +12,8 @@
 #include <set>
 #include <utility>
 
+#include "dos/dos_file.h"
+
 namespace zelk {
 namespace {
 
@@ -284,15 +286,9 @@ int open_for_writing(const std::string& host_path, int flags, mode_t mode)
     int fd = ::openat(place.dir, place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        errno = e;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    // A FIFO or a device where a file is to be written is told as EINVAL
+    // ("Invalid argument" in the batch's diagnostics), one only read as ENXIO.
+    return keep_plain_file(fd, flags & ~O_NONBLOCK, EINVAL);
 }
 
 bool set_aside(const std::string& from, const std::string& to)
@@ -345,15 +341,18 @@ ReplaceStart FileReplacement::begin(const std::string& host_path, const ReplaceO
     if (!allow_in_place || (error_ != EACCES && error_ != EPERM))
         return ReplaceStart::failed;
     fd_ = ::openat(place_.dir, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd_, 0) != 0) {
+    if (fd_ >= 0)
+        fd_ = keep_plain_file(fd_, O_WRONLY);
+    if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0) {
         error_ = errno;
-        if (fd_ >= 0)
-            ::close(fd_);
+        ::close(fd_);
         fd_ = -1;
         return ReplaceStart::failed;
     }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    if (fd_ < 0) {
+        error_ = errno;
+        return ReplaceStart::failed;
+    }
     in_place_ = true;
     return ReplaceStart::in_place;
 }

@@ -161,8 +161,8 @@ LookupResult look_up_user(const char* caller_name, UserControlRecord& record)
     }
     std::size_t caller_length = ::strnlen(caller_name, 31);
     char first = upper(caller_name[0]);
-    for (;;) {
-        std::size_t got = read_fully(fd, block.get(), block_bytes);
+    for (off_t offset = 0;; offset += static_cast<off_t>(block_bytes)) {
+        std::size_t got = pread_fully(fd, block.get(), block_bytes, offset);
         std::size_t whole = got / size;  // a record cut short at the end is no user
         const unsigned char* end = block.get() + whole * size;
         for (const unsigned char* bytes = block.get(); bytes < end; bytes += size) {
