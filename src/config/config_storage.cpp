@@ -16,6 +16,8 @@
 namespace zelk {
 namespace {
 
+// Process-wide: the file of the running program, found once by the entry;
+// its configuration is loaded from and saved to it.
 std::string kept_program_path;
 
 constexpr char marker[] = "Config!";

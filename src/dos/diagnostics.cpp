@@ -10,6 +10,8 @@
 namespace zelk {
 namespace {
 
+// Process-wide: any layer may find a problem, and only the entry, once the
+// terminal is handed back, writes the lines out.
 std::vector<std::string> held;
 
 // A path the reader can paste into a shell wherever it stands.

@@ -11,6 +11,8 @@ struct BbsEnvironment {
     std::optional<std::string> lan_path;  // upper case, ends in a backslash
 };
 
+// Process-wide: read once at the start from GTPATH and GT.CNF, and where
+// every board file is looked for until the end.
 BbsEnvironment& bbs_environment();
 
 // The shared data files' directory: the LAN directory when set, else the BBS's.

@@ -313,7 +313,7 @@ void run_daily()
 
     change_of_day(day_stamp, now);
 
-    static char caller_name[caller_name_size];
+    char caller_name[caller_name_size];
     read_caller_name(caller_name);
     UserControlRecord user;
     LookupResult result = look_up_user(caller_name, user);
