@@ -20,12 +20,18 @@ namespace {
 // its configuration is loaded from and saved to it.
 std::string kept_program_path;
 
-constexpr char marker[] = "Config!";
-constexpr off_t marker_from_end = 274;
+// The tail of a program file that holds a configuration: a line feed and the
+// marker (found in any case), then the record.
+constexpr char tail_start[] = "\nConfig!";
+constexpr std::size_t tail_start_size = sizeof tail_start - 1;
+constexpr const char* marker = tail_start + 1;
+constexpr std::size_t marker_size = tail_start_size - 1;
+constexpr off_t marker_from_end = static_cast<off_t>(marker_size + sizeof(ConfigRecord));
+static_assert(tail_start_size + sizeof(ConfigRecord) == 275);
 
 bool marker_matches(const char* bytes)
 {
-    for (int i = 0; i < 7; ++i) {
+    for (std::size_t i = 0; i < marker_size; ++i) {
         if (bytes[i] == '\0' || upper(bytes[i]) != upper(marker[i]))
             return false;
     }
@@ -37,7 +43,7 @@ bool has_tail(int fd, off_t size)
 {
     if (size < marker_from_end)
         return false;
-    char bytes[7];
+    char bytes[marker_size];
     if (::pread(fd, bytes, sizeof bytes, size - marker_from_end) != static_cast<ssize_t>(sizeof bytes))
         return false;
     return marker_matches(bytes);
@@ -142,7 +148,7 @@ SaveResult save_with(const std::string& path, const RecordChange& change)
     ::close(fd);
     if (!written)
         return {false, error_text("cannot copy the program file", e)};
-    if ((!stored && !write_fully(out, "\nConfig!", 8)) || !write_fully(out, &record, sizeof record))
+    if ((!stored && !write_fully(out, tail_start, tail_start_size)) || !write_fully(out, &record, sizeof record))
         return {false, error_text("cannot write the program file", errno)};
     if (!replacement.commit())
         return {false, error_text("cannot replace the program file", replacement.error())};

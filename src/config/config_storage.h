@@ -7,8 +7,6 @@
 
 namespace zelk {
 
-inline constexpr int config_tail_size = 1 + 7 + static_cast<int>(sizeof(ConfigRecord));  // 275
-
 // The program's own executable file, kept by the entry before anything else.
 void set_program_path(std::string path);
 const std::string& program_path();

@@ -48,14 +48,6 @@ int dos_open_read(std::string_view dos_path)
     return open_host_file(path, O_RDONLY);
 }
 
-int dos_open_read_write(std::string_view dos_path)
-{
-    std::string path = host_path(dos_path);
-    if (path.empty())
-        return -1;
-    return open_host_file(path, O_RDWR | O_CREAT, 0666);
-}
-
 bool dos_delete(std::string_view dos_path)
 {
     std::string path = host_path(dos_path);

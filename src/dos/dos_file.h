@@ -13,9 +13,6 @@ namespace zelk {
 // Read-only, shared with other programs; -1 when it cannot be opened.
 int dos_open_read(std::string_view dos_path);
 
-// Read and write, created when missing (readable and writable); -1 on failure.
-int dos_open_read_write(std::string_view dos_path);
-
 // Deletes the file; false when it could not be deleted (a missing file too).
 bool dos_delete(std::string_view dos_path);
 

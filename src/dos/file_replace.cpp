@@ -441,13 +441,4 @@ void FileReplacement::reset()
     place_ = WritePlace();
 }
 
-void remove_stale_temporaries_for_testing(const std::string& host_folder)
-{
-    int dir = ::open(host_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        remove_stale_temporaries(dir);
-        ::close(dir);
-    }
-}
-
 }  // namespace zelk

@@ -107,8 +107,4 @@ private:
     std::string temporary_;
 };
 
-// Test seam: removes the leftover temporaries of `host_folder` now, as the
-// next replacement there would.
-void remove_stale_temporaries_for_testing(const std::string& host_folder);
-
 }  // namespace zelk

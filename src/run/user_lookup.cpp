@@ -118,7 +118,8 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
 
 LookupResult access_filter(const UserControlRecord& record, const ConfigRecord& config)
 {
-    // Widening a character with its sign, as the levels have always been compared.
+    // A character widened with its sign: a sysop's level above 127 (a letter of
+    // the code page's upper half) ranks as it does on the existing boards.
     auto widened = [](char c) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c))); };
     bool v2 = record.version == '2';
     std::uint32_t level = user_access_level(record);
