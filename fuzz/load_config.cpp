@@ -42,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::chmod(program.c_str(), 0755);
 
     ConfigRecord record = default_config();
-    int result = -1;
+    LoadResult result{ConfigLoad::unreadable};
     int code = run_to_exit([&] { result = load_config(record, program); });
     ZELK_FUZZ_CHECK(code == 0);
     bool stored = marker_at_tail(data, size);
-    ZELK_FUZZ_CHECK(result == (stored ? 0 : 1));
+    ZELK_FUZZ_CHECK(result.status == (stored ? ConfigLoad::stored : ConfigLoad::missing));
     ConfigRecord defaults = default_config();
     if (stored)
         ZELK_FUZZ_CHECK(std::memcmp(&record, data + size - sizeof record, sizeof record) == 0);
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZELK_FUZZ_CHECK(std::memcmp(after.data(), data, kept) == 0);
     ConfigRecord again = default_config();
     code = run_to_exit([&] { result = load_config(again, program); });
-    ZELK_FUZZ_CHECK(code == 0 && result == 0);
+    ZELK_FUZZ_CHECK(code == 0 && result.status == ConfigLoad::stored);
     ZELK_FUZZ_CHECK(std::memcmp(&again, &record, sizeof record) == 0);
     return 0;
 }

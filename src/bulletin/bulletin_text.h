@@ -42,7 +42,8 @@ struct Decimal {
 };
 Decimal decimal(std::int16_t value);
 
-// The log's 16-bit total: it wraps as the 16-bit counter always has.
+// The log's 16-bit total: it wraps at 16 bits, the figure existing boards'
+// bulletins show for such a day.
 std::int16_t add_calls(std::int16_t total, std::int16_t calls);
 
 // A line across the caller table: its ends, and joints over the separators

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "dos/dos_text.h"
+
 namespace zelk {
 
 ConfigRecord default_config()
@@ -35,10 +37,7 @@ bool names_none(const char* text)
 {
     static const char none[] = "NONE";
     for (int i = 0; i < 4; ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != none[i])
+        if (upper(text[i]) != none[i])
             return false;
     }
     return true;

@@ -61,7 +61,9 @@ inline constexpr std::int16_t default_colors[10] = {0, 15, 1, 4, 15, 14, 0, 8, 7
 // The built-in record of a newly installed copy.
 ConfigRecord default_config();
 
-// The process-wide record: defaults until load_config overwrites it.
+// The process-wide record: defaults until load_config overwrites it. One per
+// process because a start loads one program file, and the configuration
+// screen, the daily run and the bulletins all work on what it holds.
 ConfigRecord& config();
 
 // "NONE" in its first four characters, in any case: that file is not used.

@@ -21,15 +21,6 @@
 namespace zelk {
 namespace {
 
-// Set by the save key and by a confirmed abort; the next pass leaves.
-bool done = false;
-
-// The whole screen as the menu left it. Putting it back at every pass is
-// what removes prompts, error boxes and the colour editor.
-std::array<Cell, screen_width * screen_height> menu_image;
-
-void take_menu_image() { console_get_rect(1, 1, screen_width, screen_height, menu_image.data()); }
-void put_menu_image() { console_put_rect(1, 1, screen_width, screen_height, menu_image.data()); }
 
 void whole_screen_cleared()
 {
@@ -77,19 +68,20 @@ void show_save_failure(const std::string& reason)
 // A failed save is shown and the edits stay, so that the sysop can put the
 // cause right and save again, or leave with Esc. The day of the last run is
 // the daily run's: a screen left open across a change of day keeps the day
-// the nodes have stored since.
-void save_and_exit()
+// the nodes have stored since. True once saved: the screen is left.
+bool save_and_exit()
 {
     SaveResult saved = save_config_settings(config(), program_path());
     if (!saved.ok) {
         show_save_failure(saved.reason);
-        return;
+        return false;
     }
-    done = true;
     console_show_cursor();
+    return true;
 }
 
-void abort_after_confirmation()
+// True when the sysop confirms: the screen is left without a save.
+bool abort_after_confirmation()
 {
     speaker_tone(1750);
     speaker_wait(200);
@@ -105,9 +97,10 @@ void abort_after_confirmation()
     if (answer == 'Y') {
         console_window(Rect{1, 1, screen_width, screen_height});
         console_clear_window();
-        done = true;
         console_show_cursor();
+        return true;
     }
+    return false;
 }
 
 void command_shell()
@@ -138,58 +131,67 @@ void error_box()
     flush_keyboard();
 }
 
+// An item that keeps the menu on the screen.
+template <void (*Action)()>
+bool stays()
+{
+    Action();
+    return false;
+}
+
 // Each item answers to its main-row key and to its keypad key (Num Lock on),
-// or to a letter in either case.
+// or to a letter in either case. Its action says whether the menu is left.
 struct MenuKey {
     std::uint16_t values[2];
-    void (*action)();
+    bool (*action)();
 };
 
 const MenuKey menu_keys[] = {
-    {{0x0231, 0x4F31}, edit_bbs_name},
-    {{0x0332, 0x5032}, [] { edit_bulletin_path(BulletinFile::yesterday_ascii); }},
-    {{0x0433, 0x5133}, [] { edit_bulletin_path(BulletinFile::yesterday_ansi); }},
-    {{0x0534, 0x4B34}, [] { edit_bulletin_path(BulletinFile::today_ascii); }},
-    {{0x0635, 0x4C35}, [] { edit_bulletin_path(BulletinFile::today_ansi); }},
-    {{0x0736, 0x4D36}, edit_colors},
-    {{0x0837, 0x4737}, edit_min_access},
-    {{0x0938, 0x4838}, edit_excluded_levels},
-    {{0x0A39, 0x4939}, [] { ask_yes_no(YesNoSetting::totals_box); }},
-    {{0x1E41, 0x1E61}, [] { ask_yes_no(YesNoSetting::clear_screen); }},
-    {{0x3042, 0x3062}, toggle_ascii_bits},
-    {{0x2E43, 0x2E63}, select_gt_version},
+    {{0x0231, 0x4F31}, stays<edit_bbs_name>},
+    {{0x0332, 0x5032}, stays<[] { edit_bulletin_path(BulletinFile::yesterday_ascii); }>},
+    {{0x0433, 0x5133}, stays<[] { edit_bulletin_path(BulletinFile::yesterday_ansi); }>},
+    {{0x0534, 0x4B34}, stays<[] { edit_bulletin_path(BulletinFile::today_ascii); }>},
+    {{0x0635, 0x4C35}, stays<[] { edit_bulletin_path(BulletinFile::today_ansi); }>},
+    {{0x0736, 0x4D36}, stays<edit_colors>},
+    {{0x0837, 0x4737}, stays<edit_min_access>},
+    {{0x0938, 0x4838}, stays<edit_excluded_levels>},
+    {{0x0A39, 0x4939}, stays<[] { ask_yes_no(YesNoSetting::totals_box); }>},
+    {{0x1E41, 0x1E61}, stays<[] { ask_yes_no(YesNoSetting::clear_screen); }>},
+    {{0x3042, 0x3062}, stays<toggle_ascii_bits>},
+    {{0x2E43, 0x2E63}, stays<select_gt_version>},
     {{0x1F53, 0x1F73}, save_and_exit},
     {{0x011B, 0x011B}, abort_after_confirmation},
-    {{0x2044, 0x2064}, command_shell},
+    {{0x2044, 0x2064}, stays<command_shell>},
 };
 
-void act_on(std::uint16_t key)
+// True when the key leaves the menu.
+bool act_on(std::uint16_t key)
 {
     for (const MenuKey& entry : menu_keys)
-        if (key == entry.values[0] || key == entry.values[1]) {
-            entry.action();
-            return;
-        }
+        if (key == entry.values[0] || key == entry.values[1])
+            return entry.action();
     error_box();
+    return false;
 }
 
 }  // namespace
 
 void config_screen()
 {
-    done = false;
     draw_config_menu();
     flush_keyboard();
-    take_menu_image();
-    for (;;) {
-        if (done)
-            leave_screen();
+    // The whole screen as the menu left it. Putting it back at every pass is
+    // what removes prompts, error boxes and the colour editor.
+    std::array<Cell, screen_width * screen_height> menu_image;
+    console_get_rect(1, 1, screen_width, screen_height, menu_image.data());
+    for (bool leave = false; !leave;) {
         console_hide_cursor();
-        put_menu_image();
+        console_put_rect(1, 1, screen_width, screen_height, menu_image.data());
         show_config_values();
-        take_menu_image();
-        act_on(read_key());
+        console_get_rect(1, 1, screen_width, screen_height, menu_image.data());
+        leave = act_on(read_key());
     }
+    leave_screen();
 }
 
 }  // namespace zelk

@@ -8,33 +8,31 @@
 #include <cstring>
 #include <functional>
 
-#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
+#include "dos/dos_text.h"
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
-#include "window/console.h"
-#include "window/program_exit.h"
 
 namespace zelk {
 namespace {
 
+// Process-wide: the file of the running program, found once by the entry;
+// its configuration is loaded from and saved to it.
 std::string kept_program_path;
 
-constexpr char marker[] = "Config!";
-constexpr off_t marker_from_end = 274;
+// The tail of a program file that holds a configuration: a line feed and the
+// marker (found in any case), then the record.
+constexpr char tail_start[] = "\nConfig!";
+constexpr std::size_t tail_start_size = sizeof tail_start - 1;
+constexpr const char* marker = tail_start + 1;
+constexpr std::size_t marker_size = tail_start_size - 1;
+constexpr off_t marker_from_end = static_cast<off_t>(marker_size + sizeof(ConfigRecord));
+static_assert(tail_start_size + sizeof(ConfigRecord) == 275);
 
 bool marker_matches(const char* bytes)
 {
-    for (int i = 0; i < 7; ++i) {
-        char c = bytes[i];
-        if (c == '\0')
-            return false;
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        char m = marker[i];
-        if (m >= 'A' && m <= 'Z')
-            m = static_cast<char>(m - 'A' + 'a');
-        if (c != m)
+    for (std::size_t i = 0; i < marker_size; ++i) {
+        if (bytes[i] == '\0' || upper(bytes[i]) != upper(marker[i]))
             return false;
     }
     return true;
@@ -45,7 +43,7 @@ bool has_tail(int fd, off_t size)
 {
     if (size < marker_from_end)
         return false;
-    char bytes[7];
+    char bytes[marker_size];
     if (::pread(fd, bytes, sizeof bytes, size - marker_from_end) != static_cast<ssize_t>(sizeof bytes))
         return false;
     return marker_matches(bytes);
@@ -81,12 +79,10 @@ struct WritersLock {
     int fd = -1;
     explicit WritersLock(int folder)
     {
-        fd = ::openat(folder, writers_lock_name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        struct stat st;
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd);
-            fd = -1;
-        }
+        const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        fd = ::openat(folder, writers_lock_name, flags, 0666);
+        if (fd >= 0)
+            fd = keep_plain_file(fd, flags);
         // Without a lock file (a folder we may not add to) the save fails
         // at its temporary anyway; a lock that does not come in time is
         // waited out no longer than a node waits for the log.
@@ -168,7 +164,7 @@ SaveResult save_with(const std::string& path, const RecordChange& change)
     ::close(fd);
     if (!written)
         return {false, error_text("cannot copy the program file", e)};
-    if ((!stored && !write_fully(out, "\nConfig!", 8)) || !write_fully(out, &record, sizeof record))
+    if ((!stored && !write_fully(out, tail_start, tail_start_size)) || !write_fully(out, &record, sizeof record))
         return {false, error_text("cannot write the program file", errno)};
     if (!replacement.commit())
         return {false, error_text("cannot replace the program file", replacement.error())};
@@ -180,18 +176,14 @@ SaveResult save_with(const std::string& path, const RecordChange& change)
 void set_program_path(std::string path) { kept_program_path = std::move(path); }
 const std::string& program_path() { return kept_program_path; }
 
-StoredConfig read_stored_config(ConfigRecord& record, const std::string& path)
+LoadResult load_config(ConfigRecord& record, const std::string& path)
 {
-    StoredConfig out;
     int fd = open_host_file(path, O_RDONLY);
-    if (fd < 0) {
-        out.error = errno;
-        return out;
-    }
-    out.opened = true;
+    if (fd < 0)
+        return {ConfigLoad::unreadable, errno};
     struct stat st;
-    out.stored = ::fstat(fd, &st) == 0 && has_tail(fd, st.st_size);
-    if (out.stored) {
+    bool stored = ::fstat(fd, &st) == 0 && has_tail(fd, st.st_size);
+    if (stored) {
         ConfigRecord loaded;
         std::memcpy(&loaded, &record, sizeof loaded);
         ssize_t n = ::pread(fd, &loaded, sizeof loaded, st.st_size - static_cast<off_t>(sizeof loaded));
@@ -199,18 +191,7 @@ StoredConfig read_stored_config(ConfigRecord& record, const std::string& path)
             std::memcpy(&record, &loaded, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return out;
-}
-
-int load_config(ConfigRecord& record, const std::string& path)
-{
-    StoredConfig read = read_stored_config(record, path);
-    if (!read.opened) {
-        diagnose_file("cannot read the configuration from the program file", path, read.error);
-        console_puts("Fatal Error Reading Configuration");
-        end_program(2);
-    }
-    return read.stored ? 0 : 1;
+    return {stored ? ConfigLoad::stored : ConfigLoad::missing};
 }
 
 SaveCheck check_save_config(const std::string& path)

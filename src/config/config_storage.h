@@ -7,26 +7,24 @@
 
 namespace zelk {
 
-inline constexpr int config_tail_size = 1 + 7 + static_cast<int>(sizeof(ConfigRecord));  // 275
-
 // The program's own executable file, kept by the entry before anything else.
 void set_program_path(std::string path);
 const std::string& program_path();
 
-// 0: the record was read from the program file; 1: no stored configuration
-// (the record is left as it was). A program file that cannot be opened ends
-// the program with exit code 2 after "Fatal Error Reading Configuration".
-int load_config(ConfigRecord& record, const std::string& path);
-inline int load_config() { return load_config(config(), program_path()); }
-
-// The same without a word or an end: `opened` false (with errno in `error`)
-// for a file that cannot be read, `stored` for a configured one.
-struct StoredConfig {
-    bool opened = false;
-    bool stored = false;
-    int error = 0;
+enum class ConfigLoad {
+    stored,      // the record was read from the program file
+    missing,     // the file holds no configuration; the record is left as it was
+    unreadable,  // the file cannot be opened; `error` says why
 };
-StoredConfig read_stored_config(ConfigRecord& record, const std::string& path);
+
+struct LoadResult {
+    ConfigLoad status;
+    int error = 0;  // errno, when unreadable
+};
+
+// What the user is shown about a file that cannot be read, and whether the
+// program goes on, is the caller's to decide.
+[[nodiscard]] LoadResult load_config(ConfigRecord& record, const std::string& path);
 
 struct SaveResult {
     bool ok;

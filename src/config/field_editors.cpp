@@ -9,6 +9,7 @@
 #include "config/config_record.h"
 #include "config/full_path_check.h"
 #include "config/read_line.h"
+#include "dos/dos_text.h"
 #include "window/console.h"
 #include "window/framed_screen.h"
 #include "window/keyboard.h"
@@ -86,13 +87,6 @@ void refuse_path()
     console_goto(1, 1);
     // A whole key, so that an extended key leaves nothing for the next prompt.
     read_key();
-}
-
-void upper_case(char* text)
-{
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z')
-            *text = static_cast<char>(*text - 'a' + 'A');
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace {
 
 bool names_a_directory(std::string_view last) { return last == "." || last == ".."; }
 
-// The part after the last separator; npos when there is no separator.
+// The index of the last separator; npos when there is none.
 std::string_view::size_type last_separator(std::string_view path)
 {
     for (auto i = path.size(); i-- > 0;)

@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "dos/dos_path.h"
+#include "dos/dos_text.h"
 
 namespace zelk {
 namespace {
 
+// Process-wide: any layer may find a problem, and only the entry, once the
+// terminal is handed back, writes the lines out.
 std::vector<std::string> held;
 
 // A path the reader can paste into a shell wherever it stands.
@@ -36,9 +39,7 @@ void diagnose_path(std::string_view what, std::string_view dos_path, std::string
     std::string host = host_path(dos_path);
     if (host.empty()) {
         // Only a drive without its folder maps to nothing.
-        char drive = dos_path.empty() ? '?' : dos_path[0];
-        if (drive >= 'a' && drive <= 'z')
-            drive = static_cast<char>(drive - 'a' + 'A');
+        char drive = dos_path.empty() ? '?' : upper(dos_path[0]);
         text += dos_path;
         text += ": drive ";
         text += drive;

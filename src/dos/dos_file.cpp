@@ -20,21 +20,22 @@ int open_host_file(const std::string& host, int flags, unsigned mode)
     int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
+    return keep_plain_file(fd, flags);
+}
+
+int keep_plain_file(int fd, int flags, int not_plain)
+{
     struct stat st {};
-    int e = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    int e = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : not_plain;
+    if (e == 0 && !(flags & O_NONBLOCK)) {
+        int status = ::fcntl(fd, F_GETFL);
+        if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1)
+            e = errno;
+    }
     if (e != 0) {
         ::close(fd);
         errno = e;
         return -1;
-    }
-    if (!(flags & O_NONBLOCK)) {
-        int status = ::fcntl(fd, F_GETFL);
-        if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
-            e = errno;
-            ::close(fd);
-            errno = e;
-            return -1;
-        }
     }
     return fd;
 }
@@ -47,33 +48,10 @@ int dos_open_read(std::string_view dos_path)
     return open_host_file(path, O_RDONLY);
 }
 
-int dos_open_read_write(std::string_view dos_path)
-{
-    std::string path = host_path(dos_path);
-    if (path.empty())
-        return -1;
-    return open_host_file(path, O_RDWR | O_CREAT, 0666);
-}
-
 bool dos_delete(std::string_view dos_path)
 {
     std::string path = host_path(dos_path);
     return !path.empty() && ::unlink(path.c_str()) == 0;
-}
-
-std::size_t read_fully(int fd, void* buffer, std::size_t size)
-{
-    auto* p = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::read(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
 }
 
 std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset)

@@ -3,6 +3,7 @@
 // the file), deleting. Record files are read and written as raw bytes
 // through the descriptors these return.
 #pragma once
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,9 +13,6 @@ namespace zelk {
 // Read-only, shared with other programs; -1 when it cannot be opened.
 int dos_open_read(std::string_view dos_path);
 
-// Read and write, created when missing (readable and writable); -1 on failure.
-int dos_open_read_write(std::string_view dos_path);
-
 // Deletes the file; false when it could not be deleted (a missing file too).
 bool dos_delete(std::string_view dos_path);
 
@@ -23,11 +21,16 @@ bool dos_delete(std::string_view dos_path);
 // (ENXIO) counts as a file that cannot be opened. -1 with errno on failure.
 int open_host_file(const std::string& host, int flags, unsigned mode = 0);
 
-// Reads exactly `size` bytes unless the file ends first; returns the count.
-std::size_t read_fully(int fd, void* buffer, std::size_t size);
+// The check behind every open of a board file: `fd`, opened with O_NONBLOCK
+// so that a FIFO could not make the open wait, is kept only when it is a
+// plain file. Else it is closed, and -1 returned with errno EISDIR for a
+// folder and `not_plain` for anything else. A kept descriptor waits again as
+// any file does, unless `flags` (those it was opened with) asked otherwise.
+int keep_plain_file(int fd, int flags, int not_plain = ENXIO);
 
-// The same from `offset`, without moving the file position. After a short
-// count errno tells the end of the file (0) from a read that failed.
+// Reads exactly `size` bytes from `offset` unless the file ends first, without
+// moving the file position; returns the count. After a short count errno
+// tells the end of the file (0) from a read that failed.
 std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset);
 
 // Writes all `size` bytes; false on any failure.

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dos/dos_text.h"
+
 namespace zelk {
 namespace {
 
@@ -48,8 +50,7 @@ std::string host_path(std::string_view dos_path)
 
     if (rest.size() >= 2 && rest[1] == ':' &&
         ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-        char letter = rest[0] >= 'a' ? static_cast<char>(rest[0] - 'a' + 'A') : rest[0];
-        std::string variable = std::string("ZELK_DRIVE_") + letter;
+        std::string variable = std::string("ZELK_DRIVE_") + upper(rest[0]);
         const char* mapped = std::getenv(variable.c_str());
         if (!mapped || !*mapped)
             return {};

@@ -73,7 +73,8 @@ Wait lock_until(int fd, LockKind kind, Clock::time_point deadline)
         if (try_lock(fd, type))
             return Wait::locked;
         // A file system without record locks (an NFS mount whose lock
-        // service is down, say) is used as it always was: unlocked.
+        // service is down, say) is used unlocked: a board on such a mount
+        // would otherwise count no call at all.
         if (errno != EAGAIN && errno != EACCES)
             return Wait::locked;
         Clock::time_point now = Clock::now();
@@ -137,6 +138,9 @@ bool lock_whole_file(int fd, LockKind kind, std::chrono::milliseconds wait)
     return lock_until(fd, kind, Clock::now() + wait) == Wait::locked;
 }
 
+namespace {
+
+// True while fd is the file that `host_path` names and it has not been deleted.
 bool still_names(int fd, const char* host_path)
 {
     struct stat held, named;
@@ -146,6 +150,8 @@ bool still_names(int fd, const char* host_path)
         return false;
     return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
+
+}  // namespace
 
 LockedFile open_locked(std::string_view dos_path, LockKind kind)
 {

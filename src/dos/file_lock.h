@@ -33,9 +33,6 @@ void set_lock_wait_for_testing(std::optional<std::chrono::milliseconds> wait);
 // descriptor gives the lock back.
 bool lock_whole_file(int fd, LockKind kind, std::chrono::milliseconds wait);
 
-// True while fd is the file that `host_path` names and it has not been deleted.
-bool still_names(int fd, const char* host_path);
-
 enum class LockedOpen {
     locked,     // fd holds the lock on the file now under the path
     missing,    // no such file (shared locks only: they never create it)

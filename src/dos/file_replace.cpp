@@ -12,6 +12,8 @@
 #include <set>
 #include <utility>
 
+#include "dos/dos_file.h"
+
 namespace zelk {
 namespace {
 
@@ -284,15 +286,22 @@ int open_for_writing(const std::string& host_path, int flags, mode_t mode)
     int fd = ::openat(place.dir, place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        errno = e;
-        return -1;
+    // A FIFO or a device where a file is to be written is told as EINVAL
+    // ("Invalid argument" in the batch's diagnostics), one only read as ENXIO.
+    return keep_plain_file(fd, flags & ~O_NONBLOCK, EINVAL);
+}
+
+bool set_aside(const std::string& from, const std::string& to)
+{
+    WritePlace source = find_write_place(from);
+    WritePlace target = find_write_place(to);
+    for (const WritePlace* place : {&source, &target}) {
+        if (!place->ok()) {
+            errno = place->error;
+            return false;
+        }
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return ::renameat(source.dir, source.name.c_str(), target.dir, target.name.c_str()) == 0;
 }
 
 FileReplacement::~FileReplacement() { abandon(); }
@@ -431,15 +440,18 @@ ReplaceStart FileReplacement::begin(const std::string& host_path, const ReplaceO
     if (!allow_in_place || (error_ != EACCES && error_ != EPERM))
         return ReplaceStart::failed;
     fd_ = ::openat(place_.dir, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd_, 0) != 0) {
+    if (fd_ >= 0)
+        fd_ = keep_plain_file(fd_, O_WRONLY);
+    if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0) {
         error_ = errno;
-        if (fd_ >= 0)
-            ::close(fd_);
+        ::close(fd_);
         fd_ = -1;
         return ReplaceStart::failed;
     }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    if (fd_ < 0) {
+        error_ = errno;
+        return ReplaceStart::failed;
+    }
     in_place_ = true;
     return ReplaceStart::in_place;
 }
@@ -526,15 +538,6 @@ void FileReplacement::reset()
     error_ = 0;
     temporary_.clear();
     place_ = WritePlace();
-}
-
-void remove_stale_temporaries_for_testing(const std::string& host_folder)
-{
-    int dir = ::open(host_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        remove_stale_temporaries(dir);
-        ::close(dir);
-    }
 }
 
 }  // namespace zelk

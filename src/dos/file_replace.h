@@ -50,6 +50,12 @@ WritePlace find_write_place(const std::string& host_path);
 // (ELOOP for a refused link) on failure.
 int open_for_writing(const std::string& host_path, int flags, mode_t mode = 0666);
 
+// Gives the file at `from` the name `to` (a file there is replaced), as the
+// day's log is put aside for yesterday's bulletins. Both folders are found
+// under the link rule; a link at either name is moved or replaced as the
+// link it is. False with errno on failure.
+bool set_aside(const std::string& from, const std::string& to);
+
 struct ReplaceOptions {
     bool keep_times = false;  // the target's access and modification times stay
     bool to_disk = true;      // on the disk before the rename, the folder after it
@@ -126,9 +132,5 @@ OwnerAfterReplace owner_after_replace(const struct stat& old);
 // would succeed, found without opening or creating the file: 0, or the errno
 // it would meet; `refused_link` for a link of another user in a shared folder.
 int check_open_for_writing(const std::string& host_path, bool create, bool& refused_link);
-
-// Test seam: removes the leftover temporaries of `host_folder` now, as the
-// next replacement there would.
-void remove_stale_temporaries_for_testing(const std::string& host_folder);
 
 }  // namespace zelk

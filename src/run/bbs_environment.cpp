@@ -8,6 +8,7 @@
 #include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/dos_path.h"
+#include "dos/dos_text.h"
 #include "window/console.h"
 #include "window/program_exit.h"
 
@@ -49,13 +50,6 @@ BbsEnvironment& bbs_environment()
 {
     static BbsEnvironment environment;
     return environment;
-}
-
-void upper_case(std::string& text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
 }
 
 GtEnvironmentRead find_gt_environment()

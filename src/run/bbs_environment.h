@@ -11,6 +11,8 @@ struct BbsEnvironment {
     std::optional<std::string> lan_path;  // upper case, ends in a backslash
 };
 
+// Process-wide: read once at the start from GTPATH and GT.CNF, and where
+// every board file is looked for until the end.
 BbsEnvironment& bbs_environment();
 
 // The shared data files' directory: the LAN directory when set, else the BBS's.
@@ -35,8 +37,5 @@ GtEnvironmentRead find_gt_environment();
 // Fills gt_dir and lan_path; ends the program with exit code 3 when GTPATH
 // is not set or GT.CNF cannot be opened.
 void read_gt_environment();
-
-// Upper-cases the letters a to z in place.
-void upper_case(std::string& text);
 
 }  // namespace zelk

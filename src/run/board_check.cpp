@@ -15,6 +15,7 @@
 #include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/dos_path.h"
+#include "dos/dos_text.h"
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
 #include "dos/text_output.h"
@@ -142,12 +143,12 @@ bool check_environment(Report& report)
 bool check_configuration(Report& report, const std::string& program_file, ConfigRecord& config)
 {
     config = default_config();
-    StoredConfig stored = read_stored_config(config, program_file);
-    if (!stored.opened) {
+    LoadResult stored = load_config(config, program_file);
+    if (stored.status == ConfigLoad::unreadable) {
         report.error("configuration", program_file, "the program file cannot be read: " + reason(stored.error));
         return false;
     }
-    if (!stored.stored) {
+    if (stored.status == ConfigLoad::missing) {
         report.error("configuration", program_file,
                      "no configuration is stored in the program file: run zelk CONFIG to set the board up");
         return false;

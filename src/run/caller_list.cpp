@@ -116,8 +116,6 @@ std::string read_list(const std::string& log_path, ListFormat format)
 
 }  // namespace
 
-bool asks_for_list(const char* argument) { return argument && std::strcmp(argument, "--list") == 0; }
-
 std::string caller_json_line(const CallerRecord& record)
 {
     std::string line = "{\"name\":";

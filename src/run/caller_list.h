@@ -8,9 +8,6 @@
 
 namespace zelk {
 
-// True for the first argument that asks for the list.
-bool asks_for_list(const char* argument);
-
 // One caller as a line of JSON ending in "\n": name and city decoded from
 // code page 437 to UTF-8, control characters as \u00XX escapes, the counts
 // as the 16 bits the log keeps them (0 to 65535).

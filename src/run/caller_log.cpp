@@ -77,10 +77,10 @@ LogOutcome update_caller_log(const char* caller_name, const UserControlRecord& u
     std::size_t caller_length = ::strnlen(caller_name, 31);
 
     constexpr std::size_t per_block = 512;
-    static CallerRecord block[per_block];
+    CallerRecord block[per_block];  // 33 KiB: the whole log of a small board in one read
     off_t offset = 0;
     for (;;) {
-        std::size_t got = read_fully(fd, block, sizeof block);
+        std::size_t got = pread_fully(fd, block, sizeof block, offset);
         std::size_t whole = got / sizeof(CallerRecord);
         for (std::size_t i = 0; i < whole; ++i) {
             CallerRecord& record = block[i];

@@ -104,14 +104,9 @@ std::string in_data_dir(const char* name) { return host_path(data_dir() + name);
 // and another node may have turned the day since we loaded it.
 std::int32_t stored_last_run_day(std::int32_t fallback)
 {
-    // load_config ends the program over a file it cannot open; here, an
-    // unreadable file only means we have nothing newer than what we loaded.
-    int fd = open_host_file(program_path(), O_RDONLY);
-    if (fd < 0)
-        return fallback;
-    ::close(fd);
+    // An unreadable file only means we have nothing newer than what we loaded.
     ConfigRecord scratch = config();
-    if (load_config(scratch, program_path()) != 0)
+    if (load_config(scratch, program_path()).status != ConfigLoad::stored)
         return fallback;
     return scratch.last_run_day;
 }
@@ -154,8 +149,8 @@ void set_day(int fd, const BoardDay& day)
 // the disk; or, for a day that has no log, the bulletins that say so.
 void yesterday_bulletins(DayPending kind)
 {
-    std::string set_aside = in_data_dir(set_aside_log_name);
-    int fd = kind == DayPending::list ? open_host_file(set_aside, O_RDONLY | O_NONBLOCK) : -1;
+    std::string aside_path = in_data_dir(set_aside_log_name);
+    int fd = kind == DayPending::list ? open_host_file(aside_path, O_RDONLY | O_NONBLOCK) : -1;
     // A list whose log has gone was written before the log was deleted.
     if (kind == DayPending::list && fd < 0)
         return;
@@ -163,7 +158,7 @@ void yesterday_bulletins(DayPending kind)
     fault_point(6);
     if (fd >= 0) {
         ::close(fd);
-        ::unlink(set_aside.c_str());
+        ::unlink(aside_path.c_str());
     }
 }
 
@@ -171,7 +166,7 @@ void yesterday_bulletins(DayPending kind)
 // the next one to finish, under the lock on the board's day (ZELK.DAY):
 //   1. the program file's day is saved (a file that cannot be written stops
 //      the turn before anything else has moved);
-//   2. the log is renamed aside to ZELK.OLD (when it lists yesterday) or
+//   2. the log is set aside as ZELK.OLD (when it lists yesterday) or
 //      deleted (when it does not): a log that is not there is the new day's;
 //   3. ZELK.DAY gets the new day with what is still to do (LIST or EMPTY);
 //   4. yesterday's bulletins are written, ZELK.OLD is deleted;
@@ -214,9 +209,9 @@ void turn_the_day(std::int32_t day_stamp, int today)
         board.pending = DayPending::none;
         set_day(hold.day_fd, board);
     }
-    std::string set_aside = in_data_dir(set_aside_log_name);
+    std::string aside_path = in_data_dir(set_aside_log_name);
     struct stat st;
-    bool aside = ::lstat(set_aside.c_str(), &st) == 0;
+    bool aside = ::lstat(aside_path.c_str(), &st) == 0;
 
     if (!turn_due(board.day, today)) {
         if (made_empty)
@@ -237,12 +232,12 @@ void turn_the_day(std::int32_t day_stamp, int today)
     // Step 2. A log made just now to be locked is none.
     std::string host_log = host_path(log_path);
     if (!aside && log_is_yesterdays && !made_empty) {
-        aside = ::rename(host_log.c_str(), set_aside.c_str()) == 0;
+        aside = set_aside(host_log, aside_path);
     } else {
         if (!aside || !log_is_yesterdays)
             ::unlink(host_log.c_str());
         if (aside && !log_is_yesterdays)
-            aside = ::unlink(set_aside.c_str()) != 0;
+            aside = ::unlink(aside_path.c_str()) != 0;
     }
     fault_point(3);
 
@@ -309,7 +304,7 @@ void run_daily()
 
     change_of_day(day_stamp, now);
 
-    static char caller_name[caller_name_size];
+    char caller_name[caller_name_size];
     read_caller_name(caller_name);
     UserControlRecord user;
     LookupResult result = look_up_user(caller_name, user);

@@ -124,6 +124,24 @@ void missing_config_screen()
     config_screen();
 }
 
+// The configuration from the program file: a file without one gets the
+// red screen and the editor; a file that cannot be read ends the run.
+void load_program_config()
+{
+    LoadResult loaded = load_config(config(), program_path());
+    switch (loaded.status) {
+    case ConfigLoad::stored:
+        break;
+    case ConfigLoad::missing:
+        missing_config_screen();
+        break;
+    case ConfigLoad::unreadable:
+        diagnose_file("cannot read the configuration from the program file", program_path(), loaded.error);
+        console_puts("Fatal Error Reading Configuration");
+        end_program(2);
+    }
+}
+
 void start(int argc, char** argv, const std::string& own_file, bool config_asked)
 {
     bbs_environment().lan_path.reset();
@@ -134,8 +152,7 @@ void start(int argc, char** argv, const std::string& own_file, bool config_asked
         end_program(2);
     set_program_path(own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
     read_gt_environment();
-    if (load_config() == 1)
-        missing_config_screen();
+    load_program_config();
     if (config_asked)
         config_screen();
     char version = config().gt_version;

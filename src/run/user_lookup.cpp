@@ -9,6 +9,7 @@
 
 #include "dos/diagnostics.h"
 #include "dos/dos_file.h"
+#include "dos/dos_text.h"
 #include "run/bbs_environment.h"
 #include "window/console.h"
 #include "window/framed_screen.h"
@@ -40,8 +41,6 @@ constexpr std::size_t block_alignment = 4096;
 struct AlignedFree {
     void operator()(unsigned char* p) const { std::free(p); }
 };
-
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 [[noreturn]] void cannot_open(const std::string& path, int error)
 {
@@ -109,7 +108,7 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
     for (std::size_t i = 0; i < 31; ++i) {
         char x = i < a_size ? a[i] : '\0';
         char y = i < b_size ? b[i] : '\0';
-        if (fold(x) != fold(y))
+        if (upper(x) != upper(y))
             return false;
         if (x == '\0')
             return true;
@@ -119,8 +118,8 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
 
 LookupResult access_filter(const UserControlRecord& record, const ConfigRecord& config)
 {
-    // A character widened with its sign: a level byte above 127 that boards
-    // keep in USER.CTL or in the settings compares as those boards expect.
+    // A character widened with its sign: a sysop's level above 127 (a letter of
+    // the code page's upper half) ranks as it does on the existing boards.
     auto widened = [](char c) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c))); };
     bool v2 = record.version == '2';
     std::uint32_t level = user_access_level(record);
@@ -165,15 +164,15 @@ UserSearch find_user(const char* caller_name, char version, UserControlRecord& r
     }
     out.opened = true;
     std::size_t caller_length = ::strnlen(caller_name, 31);
-    char first = fold(caller_name[0]);
+    char first = upper(caller_name[0]);
     std::size_t index = 0;
-    for (;;) {
-        std::size_t got = read_fully(fd, block.get(), block_bytes);
+    for (off_t offset = 0;; offset += static_cast<off_t>(block_bytes)) {
+        std::size_t got = pread_fully(fd, block.get(), block_bytes, offset);
         std::size_t whole = got / size;  // a record cut short at the end is no user
         const unsigned char* end = block.get() + whole * size;
         for (const unsigned char* bytes = block.get(); bytes < end; bytes += size, ++index) {
             const char* name = reinterpret_cast<const char*>(bytes + 1);
-            if (fold(name[0]) != first)
+            if (upper(name[0]) != first)
                 continue;
             if (same_name(name, size - 1, caller_name, caller_length)) {
                 record.version = version;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -63,7 +64,7 @@ struct ProgramFile : ::testing::Test {
 TEST_F(ProgramFile, WithoutTailLoadReportsMissingAndKeepsDefaults)
 {
     ConfigRecord r = default_config();
-    EXPECT_EQ(load_config(r, path), 1);
+    EXPECT_EQ(load_config(r, path).status, ConfigLoad::missing);
     EXPECT_EQ(record_bytes(r), default_record_by_hand());
 }
 
@@ -98,7 +99,7 @@ TEST_F(ProgramFile, FirstSaveAppendsTheTailThenLaterSavesRewriteOnlyTheRecord)
 
     ConfigRecord back = default_config();
     back.bbs_name[0] = 'X';
-    EXPECT_EQ(load_config(back, path), 0);
+    EXPECT_EQ(load_config(back, path).status, ConfigLoad::stored);
     EXPECT_EQ(record_bytes(back), expected);
 
     // Nothing is left behind in the folder but the lock the writers of the
@@ -113,15 +114,16 @@ TEST_F(ProgramFile, MarkerIsFoundInAnyCaseButNotWithANul)
 {
     struct Case {
         const char* marker;
-        int result;
-    } cases[] = {{"Config!", 0}, {"CONFIG!", 0}, {"config!", 0}, {"cOnFiG!", 0}, {"Conf\0g!", 1}, {"Config?", 1}};
+        ConfigLoad result;
+    } cases[] = {{"Config!", ConfigLoad::stored}, {"CONFIG!", ConfigLoad::stored}, {"config!", ConfigLoad::stored},
+                 {"cOnFiG!", ConfigLoad::stored}, {"Conf\0g!", ConfigLoad::missing}, {"Config?", ConfigLoad::missing}};
     for (const Case& c : cases) {
         ConfigRecord stored = default_config();
         std::strcpy(stored.bbs_name, "Stored");
         write_file(path, body + "\n" + std::string(c.marker, 7) + record_bytes(stored));
         ConfigRecord r = default_config();
-        EXPECT_EQ(load_config(r, path), c.result) << c.marker;
-        EXPECT_STREQ(r.bbs_name, c.result == 0 ? "Stored" : "Unknown BBS") << c.marker;
+        EXPECT_EQ(load_config(r, path).status, c.result) << c.marker;
+        EXPECT_STREQ(r.bbs_name, c.result == ConfigLoad::stored ? "Stored" : "Unknown BBS") << c.marker;
     }
 }
 
@@ -155,8 +157,8 @@ TEST_F(ProgramFile, ACopyCarriesItsOwnConfiguration)
     std::strcpy(r.bbs_name, "Second");
     ASSERT_TRUE(save_config(r, copy).ok);
     ConfigRecord a = default_config(), b = default_config();
-    load_config(a, path);
-    load_config(b, copy);
+    ASSERT_EQ(load_config(a, path).status, ConfigLoad::stored);
+    ASSERT_EQ(load_config(b, copy).status, ConfigLoad::stored);
     EXPECT_STREQ(a.bbs_name, "First");
     EXPECT_STREQ(b.bbs_name, "Second");
 }
@@ -182,26 +184,26 @@ TEST(SaveWhileRunning, TheRunningProgramIsReplacedNotWrittenInPlace)
     EXPECT_EQ(read_file(path), before + "\nConfig!" + record_bytes(r));
     ConfigRecord back;
     std::memset(&back, 0x55, sizeof back);
-    EXPECT_EQ(load_config(back, path), 0);
+    EXPECT_EQ(load_config(back, path).status, ConfigLoad::stored);
     EXPECT_EQ(record_bytes(back), record_bytes(r));
 }
 
-TEST(LoadConfig, AProgramFileThatCannotBeOpenedEndsWithCode2)
+// What the user sees of it, and the exit code, is the entry's (tests/run).
+TEST(LoadConfig, AProgramFileThatCannotBeOpenedIsReportedWithItsReasonAndNothingShown)
 {
     ScriptedBackend backend;
     set_console_backend(&backend);
     screen_clear_all();
     console_reset();
     ConfigRecord r = default_config();
-    int code = run_to_exit([&] { load_config(r, "/nonexistent/zelk"); });
+    LoadResult loaded{ConfigLoad::stored};
+    int code = run_to_exit([&] { loaded = load_config(r, "/nonexistent/zelk"); });
     set_console_backend(nullptr);
-    EXPECT_EQ(code, 2);
-    const char text[] = "Fatal Error Reading Configuration";
-    for (int i = 0; text[i]; ++i) {
-        EXPECT_EQ(screen_cell(1 + i, 1).ch, static_cast<unsigned char>(text[i]));
-        EXPECT_EQ(screen_cell(1 + i, 1).attr, 0x07);
-    }
-    EXPECT_EQ(screen_cell(34, 1).ch, ' ');
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(loaded.status, ConfigLoad::unreadable);
+    EXPECT_EQ(loaded.error, ENOENT);
+    EXPECT_EQ(record_bytes(r), default_record_by_hand());
+    EXPECT_EQ(screen_cell(1, 1).ch, ' ');
 }
 
 }  // namespace

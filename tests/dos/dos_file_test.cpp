@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "dos/file_lock.h"
 #include "support/temp_dir.h"
 
 namespace zelk {
@@ -51,8 +52,8 @@ TEST(OpenHostFile, OnlyAPlainFileOpensAndItIsLeftBlocking)
         }
     }
     EXPECT_EQ(dos_open_read(dir.file("FIFO")), -1);
-    EXPECT_EQ(dos_open_read_write(dir.file("FIFO")), -1);
-    EXPECT_EQ(dos_open_read_write(dir.file("ZERO")), -1);
+    EXPECT_EQ(open_locked(dir.file("FIFO"), LockKind::exclusive).status, LockedOpen::failed);
+    EXPECT_EQ(open_locked(dir.file("ZERO"), LockKind::exclusive).status, LockedOpen::failed);
     DosTextFile text;
     EXPECT_FALSE(text.open(dir.file("FIFO")));
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "dos/dos_file.h"
+#include "dos/file_lock.h"
 #include "support/temp_dir.h"
 
 namespace zelk {
@@ -58,7 +59,7 @@ TEST(HostPath, DriveLettersGoThroughTheDriveTable)
     ::unsetenv("ZELK_DRIVE_F");
     // Without a mapping nothing may be opened or created in the current folder.
     EXPECT_EQ(host_path("F:\\NET\\USER.CTL"), "");
-    EXPECT_LT(dos_open_read_write("F:\\NET\\ZELK.DAT"), 0);
+    EXPECT_EQ(open_locked("F:\\NET\\ZELK.DAT", LockKind::exclusive).status, LockedOpen::failed);
     EXPECT_LT(dos_open_read("Q:\\GT.CNF"), 0);
 }
 

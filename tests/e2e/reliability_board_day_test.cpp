@@ -95,7 +95,7 @@ TEST(ProgramFileWriters, EachWriterChangesOnlyItsOwnFields)
     std::strcpy(screen.bbs_name, "Night Owl");
     ASSERT_TRUE(save_config_settings(screen, path).ok);  // the sysop presses S
     ConfigRecord back = default_config();
-    ASSERT_EQ(load_config(back, path), 0);
+    ASSERT_EQ(load_config(back, path).status, ConfigLoad::stored);
     EXPECT_STREQ(back.bbs_name, "Night Owl");
     EXPECT_EQ(day_of(back), utc_midnight(2026, 12, 22));
 
@@ -103,7 +103,7 @@ TEST(ProgramFileWriters, EachWriterChangesOnlyItsOwnFields)
     std::strcpy(screen.bbs_name, "Early Bird");
     ASSERT_TRUE(save_config_settings(screen, path).ok);
     ASSERT_TRUE(save_config_day(utc_midnight(2026, 12, 23), on_disk, path).ok);
-    ASSERT_EQ(load_config(back, path), 0);
+    ASSERT_EQ(load_config(back, path).status, ConfigLoad::stored);
     EXPECT_STREQ(back.bbs_name, "Early Bird");
     EXPECT_EQ(day_of(back), utc_midnight(2026, 12, 23));
 }

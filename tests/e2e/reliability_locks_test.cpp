@@ -13,6 +13,7 @@
 #include "bulletin/bulletin_writer.h"
 #include "config/config_record.h"
 #include "dos/clock.h"
+#include "dos/dos_text.h"
 #include "dos/file_lock.h"
 #include "reliability_nodes.h"
 #include "run/bbs_environment.h"

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "dos/dos_text.h"
 #include "support/temp_dir.h"
 #include "window/console.h"
 #include "window/program_exit.h"

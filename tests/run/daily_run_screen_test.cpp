@@ -8,6 +8,7 @@
 
 #include "config/config_record.h"
 #include "dos/clock.h"
+#include "dos/dos_text.h"
 #include "dos/file_lock.h"
 #include <fcntl.h>
 #include <unistd.h>

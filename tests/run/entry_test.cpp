@@ -111,6 +111,23 @@ TEST_F(EntryRun, ANewCopyGreetsWithTwoTonesAndTheRedScreenThenConfigures)
     screen() = shown;
 }
 
+TEST_F(EntryRun, AProgramFileThatCannotBeOpenedEndsWithCode2)
+{
+    // No "zelk" in the board: the program file cannot be opened.
+    ::testing::internal::CaptureStderr();
+    int code = run({});
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 2);
+    const char text[] = "Fatal Error Reading Configuration";
+    for (int i = 0; text[i]; ++i) {
+        EXPECT_EQ(screen_cell(1 + i, 1).ch, static_cast<unsigned char>(text[i]));
+        EXPECT_EQ(screen_cell(1 + i, 1).attr, 0x07);
+    }
+    EXPECT_EQ(screen_cell(34, 1).ch, ' ');
+    EXPECT_NE(errors.find("zelk: cannot read the configuration from the program file: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("No such file or directory"), std::string::npos) << errors;
+}
+
 TEST_F(EntryRun, GtPathUnsetEndsWithCode3BeforeAnyScreenEvenForConfig)
 {
     ConfigRecord cfg = default_config();

@@ -1,0 +1,24 @@
+// Upper case as DOS has it: file names, drive letters and the BBS's own
+// words ("NONE", the user file's names) are compared and kept in upper case,
+// the letters a to z only. A letter of the code page's upper half stays as
+// it is, as DOS left it, and so does every byte of the user file's names.
+#pragma once
+#include <string>
+
+namespace zelk {
+
+constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+inline void upper_case(std::string& text)
+{
+    for (char& c : text)
+        c = upper(c);
+}
+
+inline void upper_case(char* text)
+{
+    for (; *text; ++text)
+        *text = upper(*text);
+}
+
+}  // namespace zelk
