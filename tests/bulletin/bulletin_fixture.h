@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/config_record.h"
+#include "support/repeat.h"
 #include "support/temp_dir.h"
 
 namespace zelk::test {
@@ -45,15 +46,6 @@ std::string caller(std::string_view name, std::string_view city, std::int16_t to
 
 // The text as a DOS text file holds it: every line feed as CR LF.
 std::string dos(std::string_view text);
-
-inline std::string rep(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
-inline std::string rep(std::string_view s, int n)
-{
-    std::string r;
-    for (int i = 0; i < n; ++i)
-        r += s;
-    return r;
-}
 
 // Code page 437 glyphs of the layouts.
 // A DOS text file's lines, split at its CR LF pairs.

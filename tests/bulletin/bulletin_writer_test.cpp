@@ -227,11 +227,11 @@ TEST(BulletinWriter, ControlBytesOfCallersAreShownAsStandIns)
     std::vector<std::string> rows =
         rows_of(board, caller("EVIL\x1B[2J\x1B[5mME", "X\x07\x7FY\x0D\x0A\x09Z\x1F\x80", 3, 2));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], "  | EVIL?[2J?[5mME" + rep(' ', 14) + "| X??Y???Z?\x80" + rep(' ', 18) + "|    2 |    3 |");
+    EXPECT_EQ(rows[0], "  | EVIL?[2J?[5mME" + rep(" ", 14) + "| X??Y???Z?\x80" + rep(" ", 18) + "|    2 |    3 |");
 
     std::string ansi = read_file(board.file("T.ANS"));
-    EXPECT_NE(ansi.find(" EVIL?[2J?[5mME" + rep(' ', 14) + "\x1B[0;30;47m\xB3"), std::string::npos);
-    EXPECT_NE(ansi.find(" X??Y???Z?\x80" + rep(' ', 18) + "\x1B[0;30;47m\xB3"), std::string::npos);
+    EXPECT_NE(ansi.find(" EVIL?[2J?[5mME" + rep(" ", 14) + "\x1B[0;30;47m\xB3"), std::string::npos);
+    EXPECT_NE(ansi.find(" X??Y???Z?\x80" + rep(" ", 18) + "\x1B[0;30;47m\xB3"), std::string::npos);
     EXPECT_EQ(ansi.find("\x1B[2J"), std::string::npos);
     EXPECT_EQ(ansi.find('\x07'), std::string::npos);
     EXPECT_EQ(ansi.find('\x7F'), std::string::npos);
@@ -255,10 +255,10 @@ TEST(BulletinWriter, ALongLogIsReadWholeInOrder)
         std::string city = "CITY " + std::to_string(i);
         std::string today = std::to_string(i % 7);
         std::string count = std::to_string(i);
-        std::string expected = "  | " + name + rep(' ', 28 - static_cast<int>(name.size())) + "| " + city +
-                               rep(' ', 28 - static_cast<int>(city.size())) + "| " +
-                               rep(' ', 4 - static_cast<int>(today.size())) + today + " | " +
-                               rep(' ', 4 - static_cast<int>(count.size())) + count + " |";
+        std::string expected = "  | " + name + rep(" ", 28 - static_cast<int>(name.size())) + "| " + city +
+                               rep(" ", 28 - static_cast<int>(city.size())) + "| " +
+                               rep(" ", 4 - static_cast<int>(today.size())) + today + " | " +
+                               rep(" ", 4 - static_cast<int>(count.size())) + count + " |";
         ASSERT_EQ(rows[static_cast<std::size_t>(i)], expected) << i;
         total += i % 7;
     }

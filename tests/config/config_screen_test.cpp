@@ -21,7 +21,7 @@ using test::ExpectedScreen;
 using test::MenuValues;
 using test::menu_with;
 using test::same_screen;
-using test::times;
+using test::rep;
 
 constexpr int esc = 0x011B;
 constexpr int enter = 0x1C0D;
@@ -101,9 +101,9 @@ TEST_F(MenuTest, DamagedValuesShowNoMoreThanTheirFieldsAndAnUnknownVersionNothin
     EXPECT_EQ(run_screen(), 0);
 
     MenuValues v;
-    v.bbs_name = times(37, 'Q');
-    v.paths[3] = times(41, 'P');
-    v.excluded = times(37, 'E');
+    v.bbs_name = rep("Q", 37);
+    v.paths[3] = rep("P", 41);
+    v.excluded = rep("E", 37);
     v.totals = "NO ";
     v.version = "";
     EXPECT_TRUE(same_screen(menu_with(v).cells, backend.when_read(esc).screen));
@@ -381,7 +381,7 @@ TEST_F(SaveTest, FailedSaveShowsWhyAndKeepsTheEdits)
 
 TEST_F(SaveTest, FailedSaveCutsALongProgramPathFromTheFront)
 {
-    std::string long_name = times(70, 'z');
+    std::string long_name = rep("z", 70);
     std::string long_path = dir.file(long_name);
     test::write_file(long_path, program_bytes);
     ASSERT_EQ(::chmod(long_path.c_str(), 0555), 0);
@@ -392,7 +392,7 @@ TEST_F(SaveTest, FailedSaveCutsALongProgramPathFromTheFront)
     std::string row;
     for (int column = 6; column <= 75; ++column)
         row += static_cast<char>(at_box.cells[19 - 1][column - 1].ch);
-    EXPECT_EQ(row, "..." + times(67, 'z'));
+    EXPECT_EQ(row, "..." + rep("z", 67));
 }
 
 TEST_F(MenuTest, CommandShellOnACleanScreenThenTheMenuAsBefore)

@@ -241,24 +241,18 @@ void draw_color_editor(ExpectedScreen& s, const std::int16_t (&colors)[10])
     };
     const std::string d5 = "\xD5", b8 = "\xB8", d4 = "\xD4", be = "\xBE", cd = "\xCD", b3 = "\xB3";
     const std::string c6 = "\xC6", b5 = "\xB5", d1 = "\xD1", cf = "\xCF", db = "\xDB", df = "\xDF";
-    auto n = [](int count, const std::string& c) {
-        std::string out;
-        for (int i = 0; i < count; ++i)
-            out += c;
-        return out;
-    };
     std::vector<Run> runs = {
-        {2, 22, d5 + n(35, cd) + b8, 6, 8},
+        {2, 22, d5 + rep(cd, 35) + b8, 6, 8},
         {3, 22, b3, 6, 8},
         {3, 23, " ", 6, 8},  // the blank's colour is not seen; the border's is used
         {3, 24, "Todays Callers At", 0, 8},
         {3, 41, " The Unknown BBS ", 1, 8},
         {3, 58, b3, 6, 8},
         {3, 59, db, 7, 9},  // a full block shows no background; the outer one is used
-        {4, 22, d4 + n(35, cd) + be, 6, 8},
+        {4, 22, d4 + rep(cd, 35) + be, 6, 8},
         {4, 59, db, 7, 9},
-        {5, 30, n(30, df), 7, 9},
-        {7, 3, d5 + n(72, cd) + b8, 6, 8},
+        {5, 30, rep(df, 30), 7, 9},
+        {7, 3, d5 + rep(cd, 72) + b8, 6, 8},
         {8, 3, b3, 6, 8},
         {8, 4, "        Callers Log-in                  Calling               Times On  ", 2, 8},
         {8, 76, b3, 6, 8},
@@ -266,11 +260,11 @@ void draw_color_editor(ExpectedScreen& s, const std::int16_t (&colors)[10])
         {9, 4, "             Name                        From               Today Total ", 2, 8},
         {9, 76, b3, 6, 8},
         {9, 77, db, 7, 9},
-        {10, 3, c6 + n(28, cd) + d1 + n(29, cd) + d1 + n(6, cd) + d1 + n(6, cd) + b5, 6, 8},
+        {10, 3, c6 + rep(cd, 28) + d1 + rep(cd, 29) + d1 + rep(cd, 6) + d1 + rep(cd, 6) + b5, 6, 8},
         {10, 77, db, 7, 9},
-        {13, 3, d4 + n(28, cd) + cf + n(29, cd) + cf + n(6, cd) + cf + n(6, cd) + be, 6, 8},
+        {13, 3, d4 + rep(cd, 28) + cf + rep(cd, 29) + cf + rep(cd, 6) + cf + rep(cd, 6) + be, 6, 8},
         {13, 77, db, 7, 9},
-        {14, 13, n(65, df), 7, 9},
+        {14, 13, rep(df, 65), 7, 9},
     };
     const struct {
         int row;

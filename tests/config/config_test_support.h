@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/config_record.h"
+#include "support/repeat.h"
 #include "support/temp_dir.h"
 #include "window/console.h"
 #include "window/console_backend.h"
@@ -90,9 +91,6 @@ struct ExpectedScreen {
 
 // Every one of the 80x25 cells, character and attribute.
 ::testing::AssertionResult same_screen(const ScreenMemory& want, const ScreenMemory& got);
-
-// n copies of a character.
-inline std::string times(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
 
 // The menu as drawn at entry, before any value is written.
 ExpectedScreen menu_without_values();

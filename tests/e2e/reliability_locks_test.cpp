@@ -45,8 +45,6 @@ struct OtherNode {
     }
 };
 
-std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
 ino_t inode_of(int fd)
 {
     struct stat st;
@@ -334,7 +332,7 @@ ConfigRecord day_config(const Board& lan, std::int32_t last_run_day)
 // True when the ASCII bulletin has a row for `name`.
 bool lists(const std::string& bulletin, const std::string& name)
 {
-    return bulletin.find("  | " + name + spaces(28 - static_cast<int>(name.size())) + "|") != std::string::npos;
+    return bulletin.find("  | " + name + rep(" ", 28 - static_cast<int>(name.size())) + "|") != std::string::npos;
 }
 
 TEST(ChangeOfDay, TheFirstRunsOfADayOnEightNodesTurnItOnce)
@@ -486,7 +484,7 @@ TEST_F(LockedScreen, TheStatusWindowSaysTheLogCannotBeOpened)
         s.paint(62, row, U"██", 'k');
     s.paint(25, 12, std::u32string(39, U'█'), 'k');
     // Cleared and turned red: the name's cells keep their yellow.
-    s.paint(36, 9, spaces(10), 'y');
+    s.paint(36, 9, rep(" ", 10), 'y');
     s.paint(34, 6, "Unable to Open", 'y');
     std::string path = board.root();
     upper_case(path);

@@ -22,15 +22,13 @@ namespace {
 using test::Picture;
 using test::rep;
 
-std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
 // The background screen: a cyan frame over rows 1 to 24.
 Picture background_picture()
 {
     Picture p;
     p.chars.push_back("┌" + rep("─", 78) + "┐");
     for (int row = 2; row <= 23; ++row)
-        p.chars.push_back("│" + spaces(78) + "│");
+        p.chars.push_back("│" + rep(" ", 78) + "│");
     p.chars.push_back("└" + rep("─", 78) + "┘");
     p.colors.assign(24, std::string(80, 'c'));
     p.legend = {{'c', 0x3E}, {'w', 0x1F}, {'y', 0x1E}, {'k', 0x00}, {'r', 0x4F}, {'R', 0x4E}, {'g', 0x2F}};
@@ -89,7 +87,7 @@ void window(Picture& p, int left, int top, int right, int bottom, char frame, in
     int inside = right - left - 1;
     paint(p, left, top, "╔" + rep("═", inside) + "╗", frame);
     for (int row = top + 1; row < bottom; ++row)
-        paint(p, left, row, "║" + spaces(inside) + "║", frame);
+        paint(p, left, row, "║" + rep(" ", inside) + "║", frame);
     paint(p, left, bottom, "╚" + rep("═", inside) + "╝", frame);
     for (int row = shadow_row; row <= bottom; ++row)
         paint(p, right + 1, row, "██", shadow);
@@ -167,9 +165,9 @@ TEST_F(RunScreen, TheFirstCallOfADayLeavesTheDayMessagesColoursBehind)
     Picture p = background_picture();
     p.legend['b'] = 0x10;  // blanks where black-on-green text stood, now on blue
     window(p, 20, 5, 61, 11, 'w', 6, 25);
-    paint(p, 27, 6, spaces(27), 'b');
-    paint(p, 29, 7, spaces(23), 'b');
-    paint(p, 27, 9, spaces(27), 'b');
+    paint(p, 27, 6, rep(" ", 27), 'b');
+    paint(p, 29, 7, rep(" ", 23), 'b');
+    paint(p, 27, 9, rep(" ", 27), 'b');
     paint(p, 36, 6, "ZELK 1.70", 'w');
     paint(p, 25, 8, "Today's Caller Data Updated For", 'w');
     paint(p, 36, 9, "JOHN SMITH", 'y');
@@ -192,7 +190,7 @@ TEST_F(RunScreen, AUserControlFileThatCannotBeOpened)
     Picture p;
     p.legend = {{'b', 0x0E}, {'e', 0x4F}, {'E', 0x4E}, {'s', 0x48}};
     for (int row = 1; row <= 24; ++row) {
-        p.chars.push_back(spaces(80));
+        p.chars.push_back(rep(" ", 80));
         p.colors.push_back(std::string(80, 'b'));
     }
     window(p, 20, 5, 61, 10, 'e', 6, 26, 's');
@@ -205,8 +203,8 @@ TEST_F(RunScreen, AUserControlFileThatCannotBeOpened)
     int path_column = 21 + 19 - static_cast<int>(path.size() - 1) / 2;
     paint(p, path_column, 8, path, 'e');
     int after = path_column + static_cast<int>(path.size());
-    paint(p, after, 8, spaces(61 - after), 'E');
-    paint(p, 21, 9, spaces(40), 'E');
+    paint(p, after, 8, rep(" ", 61 - after), 'E');
+    paint(p, 21, 9, rep(" ", 40), 'E');
     paint(p, 25, 9, "Please Double Check Your GTPATH", 'E');
     EXPECT_TRUE(test::screen_is(before, p));
 }
@@ -222,7 +220,7 @@ TEST_F(RunScreen, AnIncompleteLogon)
     paint(p, 36, 6, "ZELK 1.70", 'r');
     paint(p, 28, 8, "Incomplete Logon Detected", 'r');
     // The name's cells keep their own text colour when the window turns red.
-    paint(p, 36, 9, spaces(10), 'R');
+    paint(p, 36, 9, rep(" ", 10), 'R');
     paint(p, 27, 10, "No Updating Has Taken Place", 'R');
     credits(p);
     EXPECT_TRUE(test::screen_is(before, p));
@@ -256,14 +254,14 @@ TEST_F(RunScreen, ACallerWhoIsNotFound)
     p.legend['s'] = 0x48;  // its dark grey shadow
     window(p, 21, 5, 62, 10, 'E', 6, 27, 's');
     // Four lines in a box four rows high: the last line feed scrolls the box.
-    paint(p, 22, 6, spaces(40), 'e');
+    paint(p, 22, 6, rep(" ", 40), 'e');
     paint(p, 28, 6, "A Fatal Error Has Occurred!", 'e');
-    paint(p, 22, 7, spaces(40), 'e');
+    paint(p, 22, 7, rep(" ", 40), 'e');
     paint(p, 31, 7, "I Was Unable To Locate", 'e');
-    paint(p, 22, 8, spaces(40), 'E');
+    paint(p, 22, 8, rep(" ", 40), 'E');
     paint(p, 36, 8, "NOBODY KNOWN", 'E');
-    paint(p, 48, 8, spaces(14), 'e');  // cleared after the name by the last line, in white
-    paint(p, 22, 9, spaces(40), 'e');
+    paint(p, 48, 8, rep(" ", 14), 'e');  // cleared after the name by the last line, in white
+    paint(p, 22, 9, rep(" ", 40), 'e');
     paint(p, 31, 9, "In The USER.CTL File", 'e');
     credits(p);
     EXPECT_TRUE(test::screen_is(before, p));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "run/entry.h"
@@ -69,6 +70,15 @@ std::string caller_record(const std::string& name, const std::string& city, std:
     put_le(r, 62, static_cast<std::uint16_t>(total_calls), 2);
     put_le(r, 64, static_cast<std::uint16_t>(calls_today), 2);
     return r;
+}
+
+std::int32_t utc_midnight(int y, int m, int d)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d;
+    return static_cast<std::int32_t>(::timegm(&tm));
 }
 
 std::string config_tail(const ConfigRecord& record)

@@ -29,6 +29,10 @@ std::string user_record(char version, const User& user);
 std::string caller_record(const std::string& name, const std::string& city, std::int16_t total_calls,
                           std::int16_t calls_today);
 
+// Midnight of a date in UTC, as a stored last run day: the runs of the
+// tests are in UTC unless they name a zone.
+std::int32_t utc_midnight(int y, int m, int d);
+
 // "\nConfig!" and the record, as the program's file ends once configured.
 std::string config_tail(const ConfigRecord& record);
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/repeat.h"
 #include "window/screen.h"
 
 namespace zelk::test {
@@ -41,15 +42,6 @@ inline void put_text(int column, int row, std::string_view text, std::uint8_t at
 {
     for (char c : text)
         screen_cell(column++, row) = Cell{static_cast<std::uint8_t>(c), attr};
-}
-
-// n copies of s.
-inline std::string rep(std::string_view s, int n)
-{
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
 }
 
 struct Picture {
