@@ -71,12 +71,13 @@ std::string table_end(const Pairs& p)
            rep(" ", 11) + rep(upper_half, 67) + el + "\n" + el + "\n";
 }
 
-struct AnsiBoard : Board {
+struct AnsiBoard : BoardOnDriveB {
     AnsiBoard()
     {
         set(config.today_ansi_path, "B:\\TODAY.ANS");
         set(config.yesterday_ansi_path, "B:\\YESTER.ANS");
-        write_log(caller("JOHN SMITH", "SPRINGFIELD, IL", 120, 1) + caller("mary jones", "Dallas, TX", 7, 12));
+        write_log(caller_record("JOHN SMITH", "SPRINGFIELD, IL", 120, 1) +
+                  caller_record("mary jones", "Dallas, TX", 7, 12));
     }
     std::string today() { return (write_today_bulletins(config, data_dir), read_file(file("TODAY.ANS"))); }
     std::string yesterday()
@@ -160,7 +161,7 @@ TEST(AnsiBulletin, WithoutALogEachDayGetsItsNoDataBoxAtColumnSixteen)
     for (bool today : {true, false}) {
         AnsiBoard board;
         ::unlink(board.log_file().c_str());
-        Board::set(board.config.bbs_name, "A Name That Moves Nothing");
+        BoardOnDriveB::set(board.config.bbs_name, "A Name That Moves Nothing");
         const Pairs& p = today ? today_pairs : yesterday_pairs;
         std::string box = el + esc + "[16C";
         std::string blank = box + p.border1 + frame_side + rep(" ", 39) + frame_side;
@@ -203,7 +204,7 @@ TEST(AnsiBulletin, EachPcColourSelectsItsAnsiColour)
         AnsiBoard board;
         board.config.colors[slot_user] = c.colour;
         board.config.colors[slot_bkgnd1] = c.colour;
-        board.write_log(caller("JOHN SMITH", "X", 1, 1));
+        board.write_log(caller_record("JOHN SMITH", "X", 1, 1));
         SCOPED_TRACE(c.colour);
         std::string today = board.today();
         std::string user_today = esc + "[" + c.fg + ";" + c.bg + "m JOHN SMITH ";

@@ -14,7 +14,7 @@ using namespace test::cp437;
 
 const std::string esc = "\x1B";
 
-struct AsciiBoard : Board {
+struct AsciiBoard : BoardOnDriveB {
     AsciiBoard()
     {
         set(config.today_ascii_path, "B:\\TODAY.TXT");
@@ -32,8 +32,9 @@ TEST(AsciiBulletin, SevenBitTodayListsEveryCallerInLogOrderAndTotalsTheirCalls)
     AsciiBoard board;
     board.config.ascii_bits = '7';
     board.config.clear_screen = 'Y';  // never in the 7-bit file
-    board.write_log(caller("JOHN SMITH", "SPRINGFIELD, IL", 120, 1) + caller("mary jones", "Dallas, TX", 7, 3) +
-                    caller("BOB", "", 1001, 2));
+    board.write_log(caller_record("JOHN SMITH", "SPRINGFIELD, IL", 120, 1) +
+                    caller_record("mary jones", "Dallas, TX", 7, 3) +
+                    caller_record("BOB", "", 1001, 2));
 
     std::string m(23, ' ');
     std::string t(28, ' ');
@@ -60,7 +61,7 @@ TEST(AsciiBulletin, EightBitYesterdayPutsTheTotalsRightUnderTheTable)
 {
     AsciiBoard board;
     board.config.ascii_bits = '8';
-    board.write_log(caller("JOHN SMITH", "SPRINGFIELD, IL", 120, 11) + caller("BOB", "AKRON", 5, 1));
+    board.write_log(caller_record("JOHN SMITH", "SPRINGFIELD, IL", 120, 11) + caller_record("BOB", "AKRON", 5, 1));
 
     std::string m(21, ' ');
     std::string t(25, ' ');  // "Total Calls Yesterday 12": L = 24
@@ -175,7 +176,7 @@ TEST(AsciiBulletin, RowsGrowWithLongTextsAndWideCounts)
     for (const Case& c : cases) {
         AsciiBoard board;
         board.config.ascii_bits = '7';
-        board.write_log(caller(c.name, c.city, c.total, c.today));
+        board.write_log(caller_record(c.name, c.city, c.total, c.today));
         std::vector<std::string> lines = dos_lines(board.today());
         SCOPED_TRACE(c.row);
         ASSERT_GT(lines.size(), 9u);
@@ -201,7 +202,7 @@ TEST(AsciiBulletin, TotalsAreSixteenBitAndShownSigned)
         board.config.ascii_bits = '7';
         std::string log;
         for (std::int16_t n : c.calls)
-            log += caller("A", "B", 1, n);
+            log += caller_record("A", "B", 1, n);
         board.write_log(log);
         std::vector<std::string> lines = dos_lines(board.today());
         int margin = 37 - static_cast<int>(c.text.size()) / 2;
@@ -219,7 +220,7 @@ TEST(AsciiBulletin, TheLongestBbsNameStillLeavesAMargin)
     ASSERT_EQ(name36.size(), 36u);
     AsciiBoard board;
     board.config.ascii_bits = '7';
-    Board::set(board.config.bbs_name, name36);
+    BoardOnDriveB::set(board.config.bbs_name, name36);
     board.write_log("");
     std::vector<std::string> today = dos_lines(board.today());
     EXPECT_EQ(today[1], rep(" ", 10) + "+-" + rep("-", 54) + "-+");

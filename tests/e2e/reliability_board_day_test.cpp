@@ -36,14 +36,6 @@ bool lists(const std::string& bulletin, const std::string& name)
     return bulletin.find("  | " + name + rep(" ", 28 - static_cast<int>(name.size())) + "|") != std::string::npos;
 }
 
-std::set<std::string> names_in(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
 struct BoardDayTest : ::testing::Test {
     Board board;
     ConfigRecord cfg = default_config();

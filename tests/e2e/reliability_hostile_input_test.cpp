@@ -28,14 +28,6 @@ std::string noise(std::size_t size, unsigned seed)
     return bytes;
 }
 
-std::set<std::string> names_in(const std::string& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 const std::string john = caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1);
 
 // The program's own lines on stderr say what failed; anything else is a
