@@ -9,39 +9,6 @@
 
 namespace zelk::test {
 
-int WatchingBackend::read_key()
-{
-    int key = script.keys.empty() ? -1 : script.keys.front();
-    moments.push_back({screen(), console_state(), key, 0});
-    if (typed_ahead > 0)
-        --typed_ahead;
-    return script.read_key();
-}
-
-void WatchingBackend::wait_ms(int milliseconds)
-{
-    moments.push_back({screen(), console_state(), 0, milliseconds});
-    script.wait_ms(milliseconds);
-}
-
-const WatchingBackend::Moment& WatchingBackend::when_read(int key, int nth) const
-{
-    for (const Moment& m : moments)
-        if (m.wait_ms == 0 && m.key == key && nth-- == 0)
-            return m;
-    ADD_FAILURE() << "the program never asked for key 0x" << std::hex << key;
-    return moments.back();
-}
-
-const WatchingBackend::Moment& WatchingBackend::when_waited(int milliseconds, int nth) const
-{
-    for (const Moment& m : moments)
-        if (m.wait_ms == milliseconds && nth-- == 0)
-            return m;
-    ADD_FAILURE() << "the program never waited " << milliseconds << " ms";
-    return moments.back();
-}
-
 std::vector<int> keys_of(std::string_view text)
 {
     std::vector<int> keys;
@@ -50,12 +17,10 @@ std::vector<int> keys_of(std::string_view text)
     return keys;
 }
 
-// Also called again by tests that run one case after another.
-void ConfigTest::SetUp()
+void ConfigTest::reset()
 {
-    backend.script = ScriptedBackend{};
-    backend.typed_ahead = 0;
-    backend.moments.clear();
+    backend = ScriptedBackend{};
+    watch.follow(backend);
     set_console_backend(&backend);
     install_exit_handler(nullptr);
     screen_clear_all();
@@ -73,7 +38,7 @@ void ConfigTest::TearDown()
 void ConfigTest::type(std::string_view text)
 {
     for (int key : keys_of(text))
-        backend.script.keys.push_back(key);
+        backend.keys.push_back(key);
 }
 
 int ConfigTest::run_screen()
@@ -81,9 +46,9 @@ int ConfigTest::run_screen()
     return run_to_exit([] { config_screen(); });
 }
 
-void ConfigWithProgramFile::SetUp()
+void ConfigWithProgramFile::reset()
 {
-    ConfigTest::SetUp();
+    ConfigTest::reset();
     write_file(program, program_bytes);
     set_program_path(program);
 }
