@@ -1,7 +1,5 @@
 #include "config_test_support.h"
 
-#include <sstream>
-
 #include "config/config_storage.h"
 #include "window/key_values.h"
 #include "window/program_exit.h"
@@ -79,39 +77,6 @@ void ExpectedScreen::frame(int left, int top, int right, int bottom, int lines, 
     at(right, top) = Cell{static_cast<std::uint8_t>(single ? 0xBF : 0xBB), attr};
     at(left, bottom) = Cell{static_cast<std::uint8_t>(single ? 0xC0 : 0xC8), attr};
     at(right, bottom) = Cell{static_cast<std::uint8_t>(single ? 0xD9 : 0xBC), attr};
-}
-
-namespace {
-
-std::string describe(Cell cell)
-{
-    std::ostringstream out;
-    out << std::hex << "0x" << int{cell.ch};
-    if (cell.ch >= 0x20 && cell.ch < 0x7F)
-        out << " '" << static_cast<char>(cell.ch) << "'";
-    out << " attr 0x" << int{cell.attr};
-    return out.str();
-}
-
-}  // namespace
-
-::testing::AssertionResult same_screen(const ScreenMemory& want, const ScreenMemory& got)
-{
-    std::ostringstream wrong;
-    int mismatches = 0;
-    for (int row = 1; row <= screen_height; ++row)
-        for (int column = 1; column <= screen_width; ++column) {
-            const Cell w = want.cells[row - 1][column - 1];
-            const Cell g = got.cells[row - 1][column - 1];
-            if (w == g)
-                continue;
-            if (++mismatches <= 12)
-                wrong << "\n  column " << column << " row " << row << ": want " << describe(w) << ", got "
-                      << describe(g);
-        }
-    if (mismatches == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << mismatches << " cells differ:" << wrong.str();
 }
 
 // Colours of the menu: the cyan screen with its yellow border, the blue box,

@@ -12,6 +12,7 @@
 
 #include "config/config_record.h"
 #include "support/repeat.h"
+#include "support/screen_check.h"
 #include "support/screen_watch.h"
 #include "support/temp_dir.h"
 #include "window/console.h"
@@ -52,7 +53,9 @@ struct ConfigWithProgramFile : ConfigTest {
     void reset() override;
 };
 
-// A whole screen written out by hand, in absolute 1-based positions.
+// A whole screen drawn by hand, in absolute 1-based positions: the screen a
+// Picture lies over, or with same_screen (support/screen_check.h) all of
+// the screen.
 struct ExpectedScreen {
     ScreenMemory cells{};
 
@@ -63,9 +66,6 @@ struct ExpectedScreen {
     // inside blank, all in one attribute.
     void frame(int left, int top, int right, int bottom, int lines, std::uint8_t attr);
 };
-
-// Every one of the 80x25 cells, character and attribute.
-::testing::AssertionResult same_screen(const ScreenMemory& want, const ScreenMemory& got);
 
 // The menu as drawn at entry, before any value is written.
 ExpectedScreen menu_without_values();

@@ -420,19 +420,8 @@ struct Canvas {
     Picture picture(std::map<char, std::uint8_t> legend) const
     {
         Picture p;
-        for (const std::u32string& row : chars) {
-            std::string utf8;
-            for (char32_t ch : row) {
-                if (ch < 0x80) {
-                    utf8 += static_cast<char>(ch);
-                } else {
-                    utf8 += static_cast<char>(0xE0 | (ch >> 12));
-                    utf8 += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-                    utf8 += static_cast<char>(0x80 | (ch & 0x3F));
-                }
-            }
-            p.chars.push_back(utf8);
-        }
+        for (const std::u32string& row : chars)
+            p.chars.push_back(utf8(row));
         p.colors = colors;
         p.legend = std::move(legend);
         return p;

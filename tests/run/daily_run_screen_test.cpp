@@ -35,49 +35,10 @@ Picture background_picture()
     return p;
 }
 
-std::u32string code_points(const std::string& utf8)
-{
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        char32_t code = extra == 0 ? b : (b & (0x3F >> extra));
-        for (int k = 1; k <= extra; ++k)
-            code = (code << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
-        out.push_back(code);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
-}
-
-std::string utf8_of(const std::u32string& cells)
-{
-    std::string out;
-    for (char32_t c : cells) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // Overwrites part of a picture row: `text` from `column`, in colour `letter`.
 void paint(Picture& p, int column, int row, const std::string& text, char letter)
 {
-    std::string& chars = p.chars[static_cast<std::size_t>(row - 1)];
-    std::string& colors = p.colors[static_cast<std::size_t>(row - 1)];
-    std::u32string cells = code_points(chars);
-    std::u32string insert = code_points(text);
-    cells.replace(static_cast<std::size_t>(column - 1), insert.size(), insert);
-    colors.replace(static_cast<std::size_t>(column - 1), insert.size(), insert.size(), letter);
-    chars = utf8_of(cells);
+    p.row(row).put(column, text, letter);
 }
 
 // A double-framed box with its solid shadow: black for the run's windows.
