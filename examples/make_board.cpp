@@ -43,6 +43,7 @@
 #include "bulletin/caller_record.h"
 #include "config/config_record.h"
 #include "dos/clock.h"
+#include "user_record.h"
 
 namespace {
 
@@ -210,12 +211,7 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-struct User {
-    std::string name;
-    std::string city;
-    std::uint32_t total_calls;
-    char access_level;
-};
+using zelk::board_files::User;
 
 std::string upper(std::string text)
 {
@@ -251,36 +247,6 @@ std::vector<User> make_users(const Options& o, Random& random, std::size_t calle
         users.push_back(u);
     }
     return users;
-}
-
-void put_text(std::string& record, std::size_t at, const std::string& text)
-{
-    std::memcpy(&record[at], text.data(), text.size());
-}
-
-void put_le(std::string& record, std::size_t at, std::uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        record[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xFF);
-}
-
-// One user control record: the fields ZELK reads, zeros everywhere else.
-std::string user_record(char version, const User& u)
-{
-    if (version == '2') {
-        std::string r(512, '\0');
-        put_text(r, 1, u.name);
-        put_text(r, 104, u.city);
-        put_le(r, 177, static_cast<unsigned char>(u.access_level), 4);
-        put_le(r, 215, u.total_calls, 4);
-        return r;
-    }
-    std::string r(176, '\0');
-    put_text(r, 1, u.name);
-    put_le(r, 66, u.total_calls, 2);
-    put_text(r, 71, u.city);
-    r[134] = u.access_level;
-    return r;
 }
 
 void copy_field(char (&field)[31], const std::string& text)
@@ -394,7 +360,7 @@ int main(int argc, char** argv)
 
     Output ctl(o.out + (o.version == '2' ? "/_USER.CTL" : "/USER.CTL"));
     for (const User& u : list)
-        ctl.write(user_record(o.version, u));
+        ctl.write(zelk::board_files::user_record(o.version, u));
     ctl.close();
 
     if (o.callers > 0) {

@@ -41,6 +41,8 @@ void ScriptedBackend::silence() { close_tone(); }
 
 void ScriptedBackend::wait_ms(int milliseconds)
 {
+    if (on_wait)
+        on_wait(milliseconds);
     waits.push_back(milliseconds);
     if (sounding_)
         sounded_ms_ += milliseconds;

@@ -35,6 +35,8 @@ public:
     // Called as the program asks for a key, before it is given: the screen
     // is then what the sysop would be looking at.
     std::function<void()> on_read_key;
+    // Called at every wait, with its length, before it is counted.
+    std::function<void(int)> on_wait;
 
     void push_keys(std::initializer_list<int> values) { keys.insert(keys.end(), values); }
     void push_text(const std::string& text);  // printable characters with PC scan codes

@@ -68,15 +68,16 @@ std::string table_end(const Pairs& p)
 {
     return "  " + p.border1 + bottom_left + rep(line, 29) + bottom_joint + rep(line, 29) + bottom_joint +
            rep(line, 6) + bottom_joint + rep(line, 6) + bottom_right + p.shadow2 + full_block + el + "\n" +
-           rep(' ', 11) + rep(upper_half, 67) + el + "\n" + el + "\n";
+           rep(" ", 11) + rep(upper_half, 67) + el + "\n" + el + "\n";
 }
 
-struct AnsiBoard : Board {
+struct AnsiBoard : BoardOnDriveB {
     AnsiBoard()
     {
         set(config.today_ansi_path, "B:\\TODAY.ANS");
         set(config.yesterday_ansi_path, "B:\\YESTER.ANS");
-        write_log(caller("JOHN SMITH", "SPRINGFIELD, IL", 120, 1) + caller("mary jones", "Dallas, TX", 7, 12));
+        write_log(caller_record("JOHN SMITH", "SPRINGFIELD, IL", 120, 1) +
+                  caller_record("mary jones", "Dallas, TX", 7, 12));
     }
     std::string today() { return (write_today_bulletins(config, data_dir), read_file(file("TODAY.ANS"))); }
     std::string yesterday()
@@ -94,15 +95,15 @@ TEST(AnsiBulletin, TodayWithTheDefaultColoursSelectsEachPairInOneEscape)
         text_box(p, "Todays Callers At ", "Unknown BBS") +
         el + "\n" +
         table_head(p) +
-        row(p, "JOHN SMITH" + rep(' ', 18), "SPRINGFIELD, IL" + rep(' ', 13), "   1", " 120") +
-        row(p, "mary jones" + rep(' ', 18), "Dallas, TX" + rep(' ', 18), "  12", "   7") +
+        row(p, "JOHN SMITH" + rep(" ", 18), "SPRINGFIELD, IL" + rep(" ", 13), "   1", " 120") +
+        row(p, "mary jones" + rep(" ", 18), "Dallas, TX" + rep(" ", 18), "  12", "   7") +
         table_end(p) +
         text_box(p, "Total Calls Today ", "13") +
         el + "\n" + esc + "[0m");
     EXPECT_EQ(board.today(), expected);
 
     // The first bytes, spelled out once without any helper.
-    std::string start = "\x1B[2J\x1B[0;30;44m\x1B[K\r\n\x1B[K\x1B[23C\x1B[0;30;47m\xD5\xCD" + rep('\xCD', 29) +
+    std::string start = "\x1B[2J\x1B[0;30;44m\x1B[K\r\n\x1B[K\x1B[23C\x1B[0;30;47m\xD5\xCD" + rep("\xCD", 29) +
                         "\xCD\xB8\x1B[0;30;44m\x1B[K\r\n";
     EXPECT_EQ(read_file(board.file("TODAY.ANS")).substr(0, start.size()), start);
 }
@@ -117,8 +118,8 @@ TEST(AnsiBulletin, YesterdaySelectsEachPairInTwoEscapes)
         text_box(p, "Yesterdays Callers At ", "Unknown BBS") +
         el + "\n" +
         table_head(p) +
-        row(p, "JOHN SMITH" + rep(' ', 18), "SPRINGFIELD, IL" + rep(' ', 13), "   1", " 120") +
-        row(p, "mary jones" + rep(' ', 18), "Dallas, TX" + rep(' ', 18), "  12", "   7") +
+        row(p, "JOHN SMITH" + rep(" ", 18), "SPRINGFIELD, IL" + rep(" ", 13), "   1", " 120") +
+        row(p, "mary jones" + rep(" ", 18), "Dallas, TX" + rep(" ", 18), "  12", "   7") +
         table_end(p) +
         text_box(p, "Total Calls Yesterday ", "13") +
         el + "\n" + esc + "[0m");
@@ -160,10 +161,10 @@ TEST(AnsiBulletin, WithoutALogEachDayGetsItsNoDataBoxAtColumnSixteen)
     for (bool today : {true, false}) {
         AnsiBoard board;
         ::unlink(board.log_file().c_str());
-        Board::set(board.config.bbs_name, "A Name That Moves Nothing");
+        BoardOnDriveB::set(board.config.bbs_name, "A Name That Moves Nothing");
         const Pairs& p = today ? today_pairs : yesterday_pairs;
         std::string box = el + esc + "[16C";
-        std::string blank = box + p.border1 + frame_side + rep(' ', 39) + frame_side;
+        std::string blank = box + p.border1 + frame_side + rep(" ", 39) + frame_side;
         std::string shadow = p.shadow2 + full_block + full_block + "\n";
         std::string expected = dos(
             esc + "[2J" + p.border2 + el + "\n" + rep(el + "\n", 6) +
@@ -203,7 +204,7 @@ TEST(AnsiBulletin, EachPcColourSelectsItsAnsiColour)
         AnsiBoard board;
         board.config.colors[slot_user] = c.colour;
         board.config.colors[slot_bkgnd1] = c.colour;
-        board.write_log(caller("JOHN SMITH", "X", 1, 1));
+        board.write_log(caller_record("JOHN SMITH", "X", 1, 1));
         SCOPED_TRACE(c.colour);
         std::string today = board.today();
         std::string user_today = esc + "[" + c.fg + ";" + c.bg + "m JOHN SMITH ";

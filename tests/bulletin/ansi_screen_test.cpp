@@ -200,11 +200,12 @@ void caller_row(Picture& p, int row, std::u32string_view name, std::u32string_vi
 
 TEST(AnsiScreen, TodaysBulletinPutsBoxesSeparatorsShadowsAndColoursInTheirColumns)
 {
-    Board board;
+    BoardOnDriveB board;
     colour(board.config);
-    Board::set(board.config.today_ansi_path, "B:\\TODAY.ANS");
-    board.write_log(caller("JOHN SMITH", "SPRINGFIELD, IL", 120, 1) + caller("MARY JONES", "DALLAS, TX", 7, 3) +
-                    caller("BOB", "AKRON, OH", 1001, 2));
+    BoardOnDriveB::set(board.config.today_ansi_path, "B:\\TODAY.ANS");
+    board.write_log(caller_record("JOHN SMITH", "SPRINGFIELD, IL", 120, 1) +
+                    caller_record("MARY JONES", "DALLAS, TX", 7, 3) +
+                    caller_record("BOB", "AKRON, OH", 1001, 2));
     write_today_bulletins(board.config, board.data_dir);
 
     Terminal terminal;
@@ -243,9 +244,9 @@ TEST(AnsiScreen, TodaysBulletinPutsBoxesSeparatorsShadowsAndColoursInTheirColumn
 
 TEST(AnsiScreen, YesterdaysNoDataBoxStandsAtColumnSixteenWithItsShadow)
 {
-    Board board;
+    BoardOnDriveB board;
     colour(board.config);
-    Board::set(board.config.yesterday_ansi_path, "B:\\YESTER.ANS");
+    BoardOnDriveB::set(board.config.yesterday_ansi_path, "B:\\YESTER.ANS");
     write_yesterday_bulletins(board.config, board.data_dir);
 
     Terminal terminal;

@@ -14,7 +14,7 @@ using namespace test::cp437;
 
 const std::string esc = "\x1B";
 
-struct AsciiBoard : Board {
+struct AsciiBoard : BoardOnDriveB {
     AsciiBoard()
     {
         set(config.today_ascii_path, "B:\\TODAY.TXT");
@@ -32,27 +32,28 @@ TEST(AsciiBulletin, SevenBitTodayListsEveryCallerInLogOrderAndTotalsTheirCalls)
     AsciiBoard board;
     board.config.ascii_bits = '7';
     board.config.clear_screen = 'Y';  // never in the 7-bit file
-    board.write_log(caller("JOHN SMITH", "SPRINGFIELD, IL", 120, 1) + caller("mary jones", "Dallas, TX", 7, 3) +
-                    caller("BOB", "", 1001, 2));
+    board.write_log(caller_record("JOHN SMITH", "SPRINGFIELD, IL", 120, 1) +
+                    caller_record("mary jones", "Dallas, TX", 7, 3) +
+                    caller_record("BOB", "", 1001, 2));
 
     std::string m(23, ' ');
     std::string t(28, ' ');
     std::string expected = dos(
         "\n" +
-        m + "+-" + rep('-', 29) + "-+\n" +
+        m + "+-" + rep("-", 29) + "-+\n" +
         m + "| Todays Callers At Unknown BBS |\n" +
-        m + "+-" + rep('-', 29) + "-+\n\n" +
-        "  +" + rep('-', 73) + "+\n"
+        m + "+-" + rep("-", 29) + "-+\n\n" +
+        "  +" + rep("-", 73) + "+\n"
         "  |      Callers Log-in                   Calling                Times On   |\n"
         "  |           Name                         From                Today  Total |\n"
-        "  |" + rep('-', 73) + "|\n"
-        "  | JOHN SMITH" + rep(' ', 18) + "| SPRINGFIELD, IL" + rep(' ', 13) + "|    1 |  120 |\n"
-        "  | mary jones" + rep(' ', 18) + "| Dallas, TX" + rep(' ', 18) + "|    3 |    7 |\n"
-        "  | BOB" + rep(' ', 25) + "| " + rep(' ', 28) + "|    2 | 1001 |\n"
-        "  +" + rep('-', 73) + "+\n\n" +
-        t + "+-" + rep('-', 19) + "-+\n" +
+        "  |" + rep("-", 73) + "|\n"
+        "  | JOHN SMITH" + rep(" ", 18) + "| SPRINGFIELD, IL" + rep(" ", 13) + "|    1 |  120 |\n"
+        "  | mary jones" + rep(" ", 18) + "| Dallas, TX" + rep(" ", 18) + "|    3 |    7 |\n"
+        "  | BOB" + rep(" ", 25) + "| " + rep(" ", 28) + "|    2 | 1001 |\n"
+        "  +" + rep("-", 73) + "+\n\n" +
+        t + "+-" + rep("-", 19) + "-+\n" +
         t + "| Total Calls Today 6 |\n" +
-        t + "+-" + rep('-', 19) + "-+\n\n");
+        t + "+-" + rep("-", 19) + "-+\n\n");
     EXPECT_EQ(board.today(), expected);
 }
 
@@ -60,7 +61,7 @@ TEST(AsciiBulletin, EightBitYesterdayPutsTheTotalsRightUnderTheTable)
 {
     AsciiBoard board;
     board.config.ascii_bits = '8';
-    board.write_log(caller("JOHN SMITH", "SPRINGFIELD, IL", 120, 11) + caller("BOB", "AKRON", 5, 1));
+    board.write_log(caller_record("JOHN SMITH", "SPRINGFIELD, IL", 120, 11) + caller_record("BOB", "AKRON", 5, 1));
 
     std::string m(21, ' ');
     std::string t(25, ' ');  // "Total Calls Yesterday 12": L = 24
@@ -75,9 +76,9 @@ TEST(AsciiBulletin, EightBitYesterdayPutsTheTotalsRightUnderTheTable)
             "  " + side + "           Name                         From                Today  Total " + side + "\n" +
             "  " + head_left + rep(line, 29) + head_joint + rep(line, 29) + head_joint + rep(line, 6) +
             head_joint + rep(line, 6) + head_right + "\n" +
-            "  " + side + " JOHN SMITH" + rep(' ', 18) + side + " SPRINGFIELD, IL" + rep(' ', 13) + side + "   11 " +
+            "  " + side + " JOHN SMITH" + rep(" ", 18) + side + " SPRINGFIELD, IL" + rep(" ", 13) + side + "   11 " +
             side + "  120 " + side + "\n" +
-            "  " + side + " BOB" + rep(' ', 25) + side + " AKRON" + rep(' ', 23) + side + "    1 " + side + "    5 " +
+            "  " + side + " BOB" + rep(" ", 25) + side + " AKRON" + rep(" ", 23) + side + "    1 " + side + "    5 " +
             side + "\n" +
             "  " + bottom_left + rep(line, 29) + bottom_joint + rep(line, 29) + bottom_joint + rep(line, 6) +
             bottom_joint + rep(line, 6) + bottom_right + "\n" +
@@ -116,12 +117,12 @@ TEST(AsciiBulletin, AnEmptyLogGivesTheTableWithoutRowsAndATotalOfNothing)
 // Only an upper-case 'Y' switches; only '7' picks the 7-bit set.
 TEST(AsciiBulletin, SwitchesDecideTheClearScreenAndTheTotalsBox)
 {
-    const std::string seven_close = "  +" + rep('-', 73) + "+\r\n\r\n";
+    const std::string seven_close = "  +" + rep("-", 73) + "+\r\n\r\n";
     const std::string eight_close = "  " + bottom_left + rep(line, 29) + bottom_joint + rep(line, 29) + bottom_joint +
                                     rep(line, 6) + bottom_joint + rep(line, 6) + bottom_right + "\r\n\r\n";
     const std::string seven_top = std::string(23, ' ') + "+-";
     const std::string eight_top = std::string(23, ' ') + top_left + line;
-    const std::string seven_totals_end = std::string(28, ' ') + "+-" + rep('-', 19) + "-+\r\n\r\n";
+    const std::string seven_totals_end = std::string(28, ' ') + "+-" + rep("-", 19) + "-+\r\n\r\n";
     const std::string eight_totals_end = std::string(28, ' ') + bottom_left + line + rep(line, 19) + line +
                                          bottom_right + "\r\n\r\n";
     struct Case {
@@ -164,18 +165,18 @@ TEST(AsciiBulletin, RowsGrowWithLongTextsAndWideCounts)
         std::string row;
         std::size_t second_bar;
     } cases[] = {
-        {n28, "X", 1, 2, "  | " + n28 + "| X" + rep(' ', 27) + "|    1 |    2 |", 32},
-        {n28 + "c", "X", 1, 2, "  | " + n28 + "c| X" + rep(' ', 27) + "|    1 |    2 |", 33},
-        {n28 + "cd", "X", 1, 2, "  | " + n28 + "cd| X" + rep(' ', 27) + "|    1 |    2 |", 34},
+        {n28, "X", 1, 2, "  | " + n28 + "| X" + rep(" ", 27) + "|    1 |    2 |", 32},
+        {n28 + "c", "X", 1, 2, "  | " + n28 + "c| X" + rep(" ", 27) + "|    1 |    2 |", 33},
+        {n28 + "cd", "X", 1, 2, "  | " + n28 + "cd| X" + rep(" ", 27) + "|    1 |    2 |", 34},
         {n28 + "cd", n28 + "cd", 1, 2, "  | " + n28 + "cd| " + n28 + "cd|    1 |    2 |", 34},
-        {"A", "B", 12345, 9999, "  | A" + rep(' ', 27) + "| B" + rep(' ', 27) + "| 12345 | 9999 |", 32},
-        {"A", "B", -5, -32768, "  | A" + rep(' ', 27) + "| B" + rep(' ', 27) + "|   -5 | -32768 |", 32},
-        {"A", "B", 0, -1, "  | A" + rep(' ', 27) + "| B" + rep(' ', 27) + "|    0 |   -1 |", 32},
+        {"A", "B", 12345, 9999, "  | A" + rep(" ", 27) + "| B" + rep(" ", 27) + "| 12345 | 9999 |", 32},
+        {"A", "B", -5, -32768, "  | A" + rep(" ", 27) + "| B" + rep(" ", 27) + "|   -5 | -32768 |", 32},
+        {"A", "B", 0, -1, "  | A" + rep(" ", 27) + "| B" + rep(" ", 27) + "|    0 |   -1 |", 32},
     };
     for (const Case& c : cases) {
         AsciiBoard board;
         board.config.ascii_bits = '7';
-        board.write_log(caller(c.name, c.city, c.total, c.today));
+        board.write_log(caller_record(c.name, c.city, c.total, c.today));
         std::vector<std::string> lines = dos_lines(board.today());
         SCOPED_TRACE(c.row);
         ASSERT_GT(lines.size(), 9u);
@@ -201,15 +202,15 @@ TEST(AsciiBulletin, TotalsAreSixteenBitAndShownSigned)
         board.config.ascii_bits = '7';
         std::string log;
         for (std::int16_t n : c.calls)
-            log += caller("A", "B", 1, n);
+            log += caller_record("A", "B", 1, n);
         board.write_log(log);
         std::vector<std::string> lines = dos_lines(board.today());
         int margin = 37 - static_cast<int>(c.text.size()) / 2;
         std::size_t box = 11 + c.calls.size();
         SCOPED_TRACE(c.text);
         ASSERT_GT(lines.size(), box + 2);
-        EXPECT_EQ(lines[box], rep(' ', margin) + "+-" + rep('-', static_cast<int>(c.text.size())) + "-+");
-        EXPECT_EQ(lines[box + 1], rep(' ', margin) + "| " + c.text + " |");
+        EXPECT_EQ(lines[box], rep(" ", margin) + "+-" + rep("-", static_cast<int>(c.text.size())) + "-+");
+        EXPECT_EQ(lines[box + 1], rep(" ", margin) + "| " + c.text + " |");
     }
 }
 
@@ -219,20 +220,20 @@ TEST(AsciiBulletin, TheLongestBbsNameStillLeavesAMargin)
     ASSERT_EQ(name36.size(), 36u);
     AsciiBoard board;
     board.config.ascii_bits = '7';
-    Board::set(board.config.bbs_name, name36);
+    BoardOnDriveB::set(board.config.bbs_name, name36);
     board.write_log("");
     std::vector<std::string> today = dos_lines(board.today());
-    EXPECT_EQ(today[1], rep(' ', 10) + "+-" + rep('-', 54) + "-+");
-    EXPECT_EQ(today[2], rep(' ', 10) + "| Todays Callers At " + name36 + " |");
+    EXPECT_EQ(today[1], rep(" ", 10) + "+-" + rep("-", 54) + "-+");
+    EXPECT_EQ(today[2], rep(" ", 10) + "| Todays Callers At " + name36 + " |");
     std::vector<std::string> yesterday = dos_lines(board.yesterday());
-    EXPECT_EQ(yesterday[1], rep(' ', 8) + "+-" + rep('-', 58) + "-+");
-    EXPECT_EQ(yesterday[2], rep(' ', 8) + "| Yesterdays Callers At " + name36 + " |");
-    EXPECT_EQ(yesterday[3], rep(' ', 8) + "+-" + rep('-', 58) + "-+");
+    EXPECT_EQ(yesterday[1], rep(" ", 8) + "+-" + rep("-", 58) + "-+");
+    EXPECT_EQ(yesterday[2], rep(" ", 8) + "| Yesterdays Callers At " + name36 + " |");
+    EXPECT_EQ(yesterday[3], rep(" ", 8) + "+-" + rep("-", 58) + "-+");
 }
 
 TEST(AsciiBulletin, WithoutALogEachDayGetsItsNoDataBox)
 {
-    const std::string frame = "\t\t" + frame_side + rep(' ', 39) + frame_side;
+    const std::string frame = "\t\t" + frame_side + rep(" ", 39) + frame_side;
     const std::string shade2 = light_shade + light_shade;
     struct Case {
         char bits;
@@ -241,22 +242,22 @@ TEST(AsciiBulletin, WithoutALogEachDayGetsItsNoDataBox)
     } cases[] = {
         {'7', true,
          dos("\n\n\n"
-             "\t\t+" + rep('-', 39) + "+\n"
-             "\t\t|" + rep(' ', 39) + "|\n"
+             "\t\t+" + rep("-", 39) + "+\n"
+             "\t\t|" + rep(" ", 39) + "|\n"
              "\t\t|        No Data Currently On File      |\n"
-             "\t\t|" + rep(' ', 39) + "|\n"
+             "\t\t|" + rep(" ", 39) + "|\n"
              "\t\t|           For Today's Callers         |\n"
-             "\t\t|" + rep(' ', 39) + "|\n"
-             "\t\t+" + rep('-', 39) + "+\n\n\n")},
+             "\t\t|" + rep(" ", 39) + "|\n"
+             "\t\t+" + rep("-", 39) + "+\n\n\n")},
         {'7', false,
          dos("\n\n\n"
-             "\t\t+" + rep('-', 39) + "+\n"
-             "\t\t|" + rep(' ', 39) + "|\n"
+             "\t\t+" + rep("-", 39) + "+\n"
+             "\t\t|" + rep(" ", 39) + "|\n"
              "\t\t|        No Data Currently On File      |\n"
-             "\t\t|" + rep(' ', 39) + "|\n"
+             "\t\t|" + rep(" ", 39) + "|\n"
              "\t\t|          For Yesterdays Callers       |\n"
-             "\t\t|" + rep(' ', 39) + "|\n"
-             "\t\t+" + rep('-', 39) + "+\n\n\n")},
+             "\t\t|" + rep(" ", 39) + "|\n"
+             "\t\t+" + rep("-", 39) + "+\n\n\n")},
         {'8', true,
          esc + "[2J" +
              dos("\n\n\n"
@@ -267,7 +268,7 @@ TEST(AsciiBulletin, WithoutALogEachDayGetsItsNoDataBox)
                  "\t\t" + frame_side + "           For Today's Callers         " + frame_side + shade2 + "\n" +
                  frame + shade2 + "\n" +
                  "\t\t" + frame_bottom_left + rep(line, 39) + frame_bottom_right + shade2 + "\n" +
-                 "\t\t" + rep(' ', 9) + rep(light_shade, 34) + "\n\n\n\n\n\n")},
+                 "\t\t" + rep(" ", 9) + rep(light_shade, 34) + "\n\n\n\n\n\n")},
         {'8', false,
          esc + "[2J" +
              dos("\n\n\n"
@@ -278,7 +279,7 @@ TEST(AsciiBulletin, WithoutALogEachDayGetsItsNoDataBox)
                  "\t\t" + frame_side + "          For Yesterdays Callers       " + frame_side + shade2 + "\n" +
                  frame + shade2 + "\n" +
                  "\t\t" + frame_bottom_left + rep(line, 39) + frame_bottom_right + shade2 + "\n" +
-                 "\t\t" + rep(' ', 9) + rep(light_shade, 34) + "\n\n\n\n\n\n")},
+                 "\t\t" + rep(" ", 9) + rep(light_shade, 34) + "\n\n\n\n\n\n")},
     };
     for (const Case& c : cases) {
         AsciiBoard board;

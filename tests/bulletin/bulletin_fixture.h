@@ -4,26 +4,22 @@
 // helpers only spell out the file's rules (CR LF line ends) and glyph codes.
 #pragma once
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "config/config_record.h"
+#include "support/board.h"
+#include "support/dos_text.h"
+#include "support/drive_b.h"
+#include "support/repeat.h"
 #include "support/temp_dir.h"
 
 namespace zelk::test {
 
-struct Board {
-    Board();
-    ~Board();
-
-    TempDir dir;
-    ConfigRecord config;
+struct BoardOnDriveB : DriveB {
+    ConfigRecord config = default_config();
     std::string data_dir = "B:\\";
 
-    // The host file behind a name in the board's folder.
-    std::string file(std::string_view name) const { return dir.file(name); }
     std::string log_file() const { return dir.file("ZELK.DAT"); }
     void write_log(std::string_view bytes) const { write_file(log_file(), bytes); }
 
@@ -38,30 +34,7 @@ struct Board {
     }
 };
 
-// The 66 bytes of one log record, laid out by hand: name and city NUL-padded
-// to 31 bytes each, then total_calls and calls_today little-endian.
-std::string caller(std::string_view name, std::string_view city, std::int16_t total_calls,
-                   std::int16_t calls_today);
-
-// The text as a DOS text file holds it: every line feed as CR LF.
-std::string dos(std::string_view text);
-
-inline std::string rep(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
-inline std::string rep(std::string_view s, int n)
-{
-    std::string r;
-    for (int i = 0; i < n; ++i)
-        r += s;
-    return r;
-}
-
 // Code page 437 glyphs of the layouts.
-// A DOS text file's lines, split at its CR LF pairs.
-std::vector<std::string> dos_lines(const std::string& bytes);
-
-// The names in a folder, to see what a write left behind.
-std::set<std::string> names_in(const std::string& dir);
-
 namespace cp437 {
 inline const std::string top_left = "\xD5", line = "\xCD", top_right = "\xB8", side = "\xB3";
 inline const std::string head_left = "\xC6", head_joint = "\xD1", head_right = "\xB5";

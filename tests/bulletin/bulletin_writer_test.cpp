@@ -2,10 +2,12 @@
 // opened or not, deleted or not, and what it reads from each record.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -43,14 +45,14 @@ private:
     int fd_ = -1;
 };
 
-const std::string some_log = caller("JOHN SMITH", "SPRINGFIELD", 120, 1);
+const std::string some_log = caller_record("JOHN SMITH", "SPRINGFIELD", 120, 1);
 
 TEST(BulletinWriter, PathsThatBeginWithNoneAreNotWritten)
 {
     for (const char* none : {"NONE", "none", "NoNe", "NONE.TXT", "none\\today.txt"}) {
-        Board board;
-        Board::set(board.config.today_ascii_path, none);
-        Board::set(board.config.today_ansi_path, "B:\\TODAY.ANS");
+        BoardOnDriveB board;
+        BoardOnDriveB::set(board.config.today_ascii_path, none);
+        BoardOnDriveB::set(board.config.today_ansi_path, "B:\\TODAY.ANS");
         board.write_log(some_log);
         EXPECT_EQ(write_today_bulletins(board.config, board.data_dir), 0);
         SCOPED_TRACE(none);
@@ -61,9 +63,9 @@ TEST(BulletinWriter, PathsThatBeginWithNoneAreNotWritten)
 
 TEST(BulletinWriter, TodayWithBothPathsNoneLeavesTheLogUnopened)
 {
-    Board board;
-    Board::set(board.config.today_ascii_path, "NONE");
-    Board::set(board.config.today_ansi_path, "none.ans");
+    BoardOnDriveB board;
+    BoardOnDriveB::set(board.config.today_ascii_path, "NONE");
+    BoardOnDriveB::set(board.config.today_ansi_path, "none.ans");
     board.write_log(some_log);
     OpenWatch watch(board.log_file());
     EXPECT_EQ(write_today_bulletins(board.config, board.data_dir), 0);
@@ -71,15 +73,15 @@ TEST(BulletinWriter, TodayWithBothPathsNoneLeavesTheLogUnopened)
     EXPECT_EQ(names_in(board.dir.path()), std::set<std::string>{"ZELK.DAT"});
 
     // The watch does see the writer's opens once a bulletin is configured.
-    Board::set(board.config.today_ascii_path, "B:\\TODAY.TXT");
+    BoardOnDriveB::set(board.config.today_ascii_path, "B:\\TODAY.TXT");
     write_today_bulletins(board.config, board.data_dir);
     EXPECT_GE(watch.opens(), 1);
 }
 
 TEST(BulletinWriter, TheLogIsReadOnceForEachBulletinAndNeverChanged)
 {
-    Board board;
-    Board::set(board.config.today_ascii_path, "B:\\TODAY.TXT");
+    BoardOnDriveB board;
+    BoardOnDriveB::set(board.config.today_ascii_path, "B:\\TODAY.TXT");
     board.write_log(some_log);
     OpenWatch watch(board.log_file());
     write_today_bulletins(board.config, board.data_dir);
@@ -101,9 +103,9 @@ TEST(BulletinWriter, YesterdayDeletesTheLogItWroteFromAndWhenNothingIsConfigured
         {"B:\\NO\\SUCH\\DIR.TXT", "B:\\", {}},  // both unwritable
     };
     for (const Case& c : cases) {
-        Board board;
-        Board::set(board.config.yesterday_ascii_path, c.ascii);
-        Board::set(board.config.yesterday_ansi_path, c.ansi);
+        BoardOnDriveB board;
+        BoardOnDriveB::set(board.config.yesterday_ascii_path, c.ascii);
+        BoardOnDriveB::set(board.config.yesterday_ansi_path, c.ansi);
         board.write_log(some_log);
         EXPECT_EQ(write_yesterday_bulletins(board.config, board.data_dir), 0);
         SCOPED_TRACE(std::string(c.ascii) + " " + c.ansi);
@@ -113,8 +115,8 @@ TEST(BulletinWriter, YesterdayDeletesTheLogItWroteFromAndWhenNothingIsConfigured
 
 TEST(BulletinWriter, YesterdayLeavesALogThatCannotBeOpenedAlone)
 {
-    Board board;
-    Board::set(board.config.yesterday_ascii_path, "B:\\Y.TXT");
+    BoardOnDriveB board;
+    BoardOnDriveB::set(board.config.yesterday_ascii_path, "B:\\Y.TXT");
     board.config.ascii_bits = '7';
     // A link to nothing: the log cannot be opened, but it could be deleted.
     ASSERT_EQ(::symlink("GONE.DAT", board.log_file().c_str()), 0);
@@ -132,15 +134,15 @@ TEST(BulletinWriter, YesterdayLeavesALogThatCannotBeOpenedAlone)
 
 TEST(BulletinWriter, AnUnwritablePathIsSkippedAndTheOtherFileStillWritten)
 {
-    Board board;
+    BoardOnDriveB board;
     ::mkdir(board.file("ADIR").c_str(), 0777);
     write_file(board.file("ADIR/KEEP"), "k");
     struct Case {
         const char* ascii;
     } cases[] = {{"B:\\ADIR"}, {"B:\\ADIR\\"}, {"B:\\MISSING\\T.TXT"}, {"Q:\\T.TXT"}, {""}};
     for (const Case& c : cases) {
-        Board::set(board.config.today_ascii_path, c.ascii);
-        Board::set(board.config.today_ansi_path, "B:\\TODAY.ANS");
+        BoardOnDriveB::set(board.config.today_ascii_path, c.ascii);
+        BoardOnDriveB::set(board.config.today_ansi_path, "B:\\TODAY.ANS");
         board.write_log(some_log);
         ::unlink(board.file("TODAY.ANS").c_str());
         write_today_bulletins(board.config, board.data_dir);
@@ -153,21 +155,21 @@ TEST(BulletinWriter, AnUnwritablePathIsSkippedAndTheOtherFileStillWritten)
 
 TEST(BulletinWriter, HostPathsAndExistingNamesInAnyCaseAreFound)
 {
-    Board board;
+    BoardOnDriveB board;
     std::string upper_dir = board.dir.path();
     std::transform(upper_dir.begin(), upper_dir.end(), upper_dir.begin(), ::toupper);
     write_file(board.dir.file("zelk.dat"), some_log);
     write_file(board.dir.file("today.txt"), "old");
-    Board::set(board.config.today_ascii_path, "B:\\TODAY.TXT");
+    BoardOnDriveB::set(board.config.today_ascii_path, "B:\\TODAY.TXT");
     write_today_bulletins(board.config, upper_dir + "/");
     EXPECT_EQ(names_in(board.dir.path()), (std::set<std::string>{"today.txt", "zelk.dat"}));
     EXPECT_NE(read_file(board.file("today.txt")).find("JOHN SMITH"), std::string::npos);
 }
 
 // The ASCII table rows of a log, in the 7-bit set.
-std::vector<std::string> rows_of(Board& board, const std::string& log)
+std::vector<std::string> rows_of(BoardOnDriveB& board, const std::string& log)
 {
-    Board::set(board.config.today_ascii_path, "B:\\T.TXT");
+    BoardOnDriveB::set(board.config.today_ascii_path, "B:\\T.TXT");
     board.config.ascii_bits = '7';
     board.config.totals_box = 'Y';
     board.write_log(log);
@@ -179,7 +181,7 @@ std::vector<std::string> rows_of(Board& board, const std::string& log)
     return rows;
 }
 
-std::string total_line(Board& board)
+std::string total_line(BoardOnDriveB& board)
 {
     std::vector<std::string> lines = dos_lines(read_file(board.file("T.TXT")));
     for (const std::string& l : lines)
@@ -190,7 +192,7 @@ std::string total_line(Board& board)
 
 TEST(BulletinWriter, AShortRecordAtTheEndOfTheLogIsNotACaller)
 {
-    const std::string second = caller("MARY", "DALLAS", 7, 4);
+    const std::string second = caller_record("MARY", "DALLAS", 7, 4);
     struct Case {
         std::string log;
         std::size_t rows;
@@ -201,7 +203,7 @@ TEST(BulletinWriter, AShortRecordAtTheEndOfTheLogIsNotACaller)
         {second.substr(0, 64) + "\x09\x00", 0, "Total Calls Today 0 |"},
     };
     for (const Case& c : cases) {
-        Board board;
+        BoardOnDriveB board;
         std::vector<std::string> rows = rows_of(board, c.log);
         EXPECT_EQ(rows.size(), c.rows);
         EXPECT_EQ(total_line(board), c.total);
@@ -210,9 +212,9 @@ TEST(BulletinWriter, AShortRecordAtTheEndOfTheLogIsNotACaller)
 
 TEST(BulletinWriter, AFieldWithoutItsNulStopsAtTheEndOfTheField)
 {
-    Board board;
+    BoardOnDriveB board;
     // 31 letters fill the name; the city follows at once in the record.
-    std::vector<std::string> rows = rows_of(board, caller(std::string(31, 'N'), std::string(31, 'C'), 3, 2));
+    std::vector<std::string> rows = rows_of(board, caller_record(std::string(31, 'N'), std::string(31, 'C'), 3, 2));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], "  | " + std::string(31, 'N') + "| " + std::string(31, 'C') + "|    2 |    3 |");
 }
@@ -221,17 +223,17 @@ TEST(BulletinWriter, AFieldWithoutItsNulStopsAtTheEndOfTheField)
 // every later caller sees; each control byte is shown as '?'.
 TEST(BulletinWriter, ControlBytesOfCallersAreShownAsStandIns)
 {
-    Board board;
-    Board::set(board.config.today_ansi_path, "B:\\T.ANS");
+    BoardOnDriveB board;
+    BoardOnDriveB::set(board.config.today_ansi_path, "B:\\T.ANS");
     board.config.clear_screen = 'N';
     std::vector<std::string> rows =
-        rows_of(board, caller("EVIL\x1B[2J\x1B[5mME", "X\x07\x7FY\x0D\x0A\x09Z\x1F\x80", 3, 2));
+        rows_of(board, caller_record("EVIL\x1B[2J\x1B[5mME", "X\x07\x7FY\x0D\x0A\x09Z\x1F\x80", 3, 2));
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], "  | EVIL?[2J?[5mME" + rep(' ', 14) + "| X??Y???Z?\x80" + rep(' ', 18) + "|    2 |    3 |");
+    EXPECT_EQ(rows[0], "  | EVIL?[2J?[5mME" + rep(" ", 14) + "| X??Y???Z?\x80" + rep(" ", 18) + "|    2 |    3 |");
 
     std::string ansi = read_file(board.file("T.ANS"));
-    EXPECT_NE(ansi.find(" EVIL?[2J?[5mME" + rep(' ', 14) + "\x1B[0;30;47m\xB3"), std::string::npos);
-    EXPECT_NE(ansi.find(" X??Y???Z?\x80" + rep(' ', 18) + "\x1B[0;30;47m\xB3"), std::string::npos);
+    EXPECT_NE(ansi.find(" EVIL?[2J?[5mME" + rep(" ", 14) + "\x1B[0;30;47m\xB3"), std::string::npos);
+    EXPECT_NE(ansi.find(" X??Y???Z?\x80" + rep(" ", 18) + "\x1B[0;30;47m\xB3"), std::string::npos);
     EXPECT_EQ(ansi.find("\x1B[2J"), std::string::npos);
     EXPECT_EQ(ansi.find('\x07'), std::string::npos);
     EXPECT_EQ(ansi.find('\x7F'), std::string::npos);
@@ -241,11 +243,11 @@ TEST(BulletinWriter, ControlBytesOfCallersAreShownAsStandIns)
 // straddle a block boundary come out whole, and in order.
 TEST(BulletinWriter, ALongLogIsReadWholeInOrder)
 {
-    Board board;
+    BoardOnDriveB board;
     std::string log;
     const int callers = 3000;
     for (int i = 0; i < callers; ++i)
-        log += caller("CALLER " + std::to_string(i), "CITY " + std::to_string(i), static_cast<std::int16_t>(i),
+        log += caller_record("CALLER " + std::to_string(i), "CITY " + std::to_string(i), static_cast<std::int16_t>(i),
                       static_cast<std::int16_t>(i % 7));
     std::vector<std::string> rows = rows_of(board, log);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(callers));
@@ -255,14 +257,46 @@ TEST(BulletinWriter, ALongLogIsReadWholeInOrder)
         std::string city = "CITY " + std::to_string(i);
         std::string today = std::to_string(i % 7);
         std::string count = std::to_string(i);
-        std::string expected = "  | " + name + rep(' ', 28 - static_cast<int>(name.size())) + "| " + city +
-                               rep(' ', 28 - static_cast<int>(city.size())) + "| " +
-                               rep(' ', 4 - static_cast<int>(today.size())) + today + " | " +
-                               rep(' ', 4 - static_cast<int>(count.size())) + count + " |";
+        std::string expected = "  | " + name + rep(" ", 28 - static_cast<int>(name.size())) + "| " + city +
+                               rep(" ", 28 - static_cast<int>(city.size())) + "| " +
+                               rep(" ", 4 - static_cast<int>(today.size())) + today + " | " +
+                               rep(" ", 4 - static_cast<int>(count.size())) + count + " |";
         ASSERT_EQ(rows[static_cast<std::size_t>(i)], expected) << i;
         total += i % 7;
     }
     EXPECT_EQ(total_line(board), "Total Calls Today " + std::to_string(total) + " |");
+}
+
+// A full disk is simulated by a file-size limit: the write fails midway.
+TEST(BulletinWriter, AFailedWriteLeavesThePreviousBulletinInPlace)
+{
+    BoardOnDriveB board;
+    std::string log;
+    for (int i = 0; i < 400; ++i)
+        log += caller_record("CALLER " + std::to_string(i), "CITY", 1, 1);
+    board.write_log(log);
+    BoardOnDriveB::set(board.config.today_ascii_path, "B:\\TODAY.TXT");
+    BoardOnDriveB::set(board.config.today_ansi_path, "B:\\TODAY.ANS");
+    write_file(board.file("TODAY.TXT"), "yesterday's run");
+    write_file(board.file("TODAY.ANS"), "yesterday's ansi");
+
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old_limit;
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 20000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    write_today_bulletins(board.config, board.data_dir);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(read_file(board.file("TODAY.TXT")), "yesterday's run");
+    EXPECT_EQ(read_file(board.file("TODAY.ANS")), "yesterday's ansi");
+    EXPECT_EQ(names_in(board.dir.path()), (std::set<std::string>{"TODAY.ANS", "TODAY.TXT", "ZELK.DAT"}));
+
+    // Without the limit the same run goes through.
+    write_today_bulletins(board.config, board.data_dir);
+    EXPECT_NE(read_file(board.file("TODAY.TXT")).find("CALLER 399"), std::string::npos);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(CallerLogReader, ATailIsPassedOverAndAFailedReadIsTold)
     // Enough records to straddle the reader's blocks, then a cut-short one.
     std::string log;
     for (int i = 0; i < 1500; ++i)
-        log += caller("CALLER " + std::to_string(i), "CITY", static_cast<std::int16_t>(i), 1);
+        log += caller_record("CALLER " + std::to_string(i), "CITY", static_cast<std::int16_t>(i), 1);
     log += std::string(65, 'Z');
     write_file(dir.file("ZELK.DAT"), log);
 

@@ -45,7 +45,7 @@ TEST_F(ColorEditor, PreviewInTheDefaultColours)
     EXPECT_EQ(run(), 0);
     ExpectedScreen want;
     draw_color_editor(want, defaults);
-    const auto& shown = backend.when_read(esc);
+    const auto& shown = watch.when_read(esc);
     EXPECT_TRUE(same_screen(want.cells, shown.screen));
     EXPECT_FALSE(shown.console.cursor_visible);
 }
@@ -58,7 +58,7 @@ TEST_F(ColorEditor, PreviewTakesEveryElementFromItsSlot)
     EXPECT_EQ(colors(), std::vector<int>(stepped, stepped + 10));
     ExpectedScreen want;
     draw_color_editor(want, stepped);
-    EXPECT_TRUE(same_screen(want.cells, backend.when_read(esc).screen));
+    EXPECT_TRUE(same_screen(want.cells, watch.when_read(esc).screen));
 }
 
 TEST_F(ColorEditor, EachSlotStepsThroughItsRangeAsASigned16BitNumber)
@@ -74,7 +74,7 @@ TEST_F(ColorEditor, EachSlotStepsThroughItsRangeAsASigned16BitNumber)
         {5, -1, 2, 1},   {6, -32768, 1, -32767},          {8, -3, 11, 0},  {4, 32767, 1, 0},
     };
     for (const Case& c : cases) {
-        SetUp();
+        reset();
         config().colors[c.slot] = c.start;
         for (int i = 0; i < c.presses; ++i)
             press({f(c.slot + 1)});
@@ -95,7 +95,7 @@ TEST_F(ColorEditor, AltRRestoresTheBuiltInColours)
     EXPECT_EQ(colors(), std::vector<int>(defaults, defaults + 10));
     ExpectedScreen want;
     draw_color_editor(want, defaults);
-    EXPECT_TRUE(same_screen(want.cells, backend.when_read(esc).screen));
+    EXPECT_TRUE(same_screen(want.cells, watch.when_read(esc).screen));
 }
 
 TEST_F(ColorEditor, OtherKeysOnlyRedraw)
@@ -116,8 +116,8 @@ TEST_F(ColorEditor, OtherKeysOnlyRedraw)
     EXPECT_EQ(colors(), std::vector<int>(defaults, defaults + 10));
     ExpectedScreen want;
     draw_color_editor(want, defaults);
-    ASSERT_EQ(backend.moments.size(), std::size(keys) + 1);
-    for (const auto& moment : backend.moments)
+    ASSERT_EQ(watch.moments.size(), std::size(keys) + 1);
+    for (const auto& moment : watch.moments)
         EXPECT_TRUE(same_screen(want.cells, moment.screen)) << std::hex << moment.key;
 }
 

@@ -21,7 +21,7 @@ using test::ExpectedScreen;
 using test::MenuValues;
 using test::menu_with;
 using test::same_screen;
-using test::times;
+using test::rep;
 
 constexpr int esc = 0x011B;
 constexpr int enter = 0x1C0D;
@@ -42,7 +42,7 @@ TEST_F(MenuTest, DrawnWithTheDefaultValues)
 {
     press({esc, 'y'});
     EXPECT_EQ(run_screen(), 0);
-    const auto& at_menu = backend.when_read(esc);
+    const auto& at_menu = watch.when_read(esc);
     EXPECT_TRUE(same_screen(menu_with({}).cells, at_menu.screen));
     EXPECT_FALSE(at_menu.console.cursor_visible);
 }
@@ -75,7 +75,7 @@ TEST_F(MenuTest, ShorterValuesLeaveNoTraceOfLongerOnes)
         path = long_path;
     before.excluded = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghi";
     before.version = "18.00\xE1 +     ";
-    EXPECT_TRUE(same_screen(menu_with(before).cells, backend.when_read(0x0231).screen));
+    EXPECT_TRUE(same_screen(menu_with(before).cells, watch.when_read(0x0231).screen));
 
     MenuValues after = before;
     after.bbs_name = "Short";
@@ -86,7 +86,7 @@ TEST_F(MenuTest, ShorterValuesLeaveNoTraceOfLongerOnes)
     after.clear = "NO ";
     after.bits = '7';
     after.version = "14.00 - 18.00";
-    EXPECT_TRUE(same_screen(menu_with(after).cells, backend.when_read(esc).screen));
+    EXPECT_TRUE(same_screen(menu_with(after).cells, watch.when_read(esc).screen));
 }
 
 TEST_F(MenuTest, DamagedValuesShowNoMoreThanTheirFieldsAndAnUnknownVersionNothing)
@@ -101,12 +101,12 @@ TEST_F(MenuTest, DamagedValuesShowNoMoreThanTheirFieldsAndAnUnknownVersionNothin
     EXPECT_EQ(run_screen(), 0);
 
     MenuValues v;
-    v.bbs_name = times(37, 'Q');
-    v.paths[3] = times(41, 'P');
-    v.excluded = times(37, 'E');
+    v.bbs_name = rep("Q", 37);
+    v.paths[3] = rep("P", 41);
+    v.excluded = rep("E", 37);
     v.totals = "NO ";
     v.version = "";
-    EXPECT_TRUE(same_screen(menu_with(v).cells, backend.when_read(esc).screen));
+    EXPECT_TRUE(same_screen(menu_with(v).cells, watch.when_read(esc).screen));
 }
 
 TEST_F(MenuTest, KeysTypedBeforeTheMenuAreDiscarded)
@@ -162,10 +162,10 @@ TEST_F(MenuTest, EveryKeyOfTheTableOpensItsItem)
         {0x2E63, {0x4800, enter}, [](const ConfigRecord& r) { return r.gt_version == '2'; }},
     };
     for (const Case& c : cases) {
-        SetUp();
-        backend.script.keys.push_back(c.key);
+        reset();
+        backend.keys.push_back(c.key);
         for (int k : c.then)
-            backend.script.keys.push_back(k);
+            backend.keys.push_back(k);
         press({esc, 'y'});
         EXPECT_EQ(run_screen(), 0) << std::hex << c.key;
         EXPECT_TRUE(c.done(config())) << std::hex << c.key;
@@ -194,7 +194,7 @@ TEST_F(MenuTest, KeysOutsideTheTableGiveTheErrorBox)
         0x1E42,  // a scan code with another key's character
     };
     for (int key : keys) {
-        SetUp();
+        reset();
         press({key, esc, 'y'});
         EXPECT_EQ(run_screen(), 0) << std::hex << key;
         std::vector<Tone> want = falling_error_tones();
@@ -203,11 +203,11 @@ TEST_F(MenuTest, KeysOutsideTheTableGiveTheErrorBox)
         std::vector<int> waits(15, 25);
         waits.push_back(1000);
         waits.push_back(200);
-        EXPECT_EQ(backend.script.waits, waits) << std::hex << key;
+        EXPECT_EQ(backend.waits, waits) << std::hex << key;
         const ConfigRecord defaults = default_config();
         EXPECT_EQ(std::memcmp(&config(), &defaults, sizeof defaults), 0) << std::hex << key;
         // The box is gone again at the next key.
-        EXPECT_TRUE(same_screen(menu_with({}).cells, backend.when_read(esc).screen)) << std::hex << key;
+        EXPECT_TRUE(same_screen(menu_with({}).cells, watch.when_read(esc).screen)) << std::hex << key;
     }
 }
 
@@ -217,10 +217,11 @@ TEST_F(MenuTest, KeysOutsideTheTableGiveTheErrorBox)
 TEST_F(MenuTest, KeysTypedWhileTheErrorBoxStandsAreDiscarded)
 {
     press({0x3B00, 0x3C00, 0x3042, 0x3D00, 0x3042, esc, 'y'});
-    // As the F1 is read, the next four are already in the keyboard.
-    backend.script.on_read_key = [this] {
-        if (!backend.script.keys.empty() && backend.script.keys.front() == 0x3B00)
-            backend.typed_ahead = 4;
+    // As the F1 is read, the next four are already in the keyboard: the F1
+    // and those four are counted as typed ahead, the F1 taken at once.
+    backend.on_read_key = [this] {
+        if (!backend.keys.empty() && backend.keys.front() == 0x3B00)
+            backend.typed_ahead = 5;
     };
     EXPECT_EQ(run_screen(), 0);
     std::vector<Tone> want = falling_error_tones();
@@ -239,7 +240,7 @@ TEST_F(MenuTest, ErrorBoxStandsOverTheMenuDuringItsWait)
     want.fill(34, 24, 48, 24, 0xDB, 0x48);
     want.fill(33, 22, 45, 22, ' ', 0xCE);   // the centred line clears its row blinking yellow
     want.text(34, 22, "=> ERROR <=", 0xCE);
-    EXPECT_TRUE(same_screen(want.cells, backend.when_waited(1000).screen));
+    EXPECT_TRUE(same_screen(want.cells, watch.when_waited(1000).screen));
 }
 
 TEST_F(MenuTest, ColourEditorOverTheMenuAndGoneAfterIt)
@@ -249,8 +250,8 @@ TEST_F(MenuTest, ColourEditorOverTheMenuAndGoneAfterIt)
     ExpectedScreen editing = menu_with({});
     const std::int16_t colors[10] = {0, 15, 1, 4, 15, 14, 0, 8, 7, 1};
     test::draw_color_editor(editing, colors);
-    EXPECT_TRUE(same_screen(editing.cells, backend.when_read(0x3B00).screen));
-    EXPECT_TRUE(same_screen(menu_with({}).cells, backend.when_read(esc, 1).screen));
+    EXPECT_TRUE(same_screen(editing.cells, watch.when_read(0x3B00).screen));
+    EXPECT_TRUE(same_screen(menu_with({}).cells, watch.when_read(esc, 1).screen));
     EXPECT_EQ(int{config().colors[0]}, 1);  // kept in memory after the editor
 }
 
@@ -268,7 +269,7 @@ using AbortTest = ConfigWithProgramFile;
 TEST_F(AbortTest, YesEndsWithoutSaving)
 {
     for (int answer : {'y', 'Y'}) {
-        SetUp();
+        reset();
         press({0x3042, 0x0231});
         type("Changed\r");
         press({esc, answer});
@@ -291,7 +292,7 @@ TEST_F(AbortTest, ConfirmationBoxWithTheCursorOnTheDash)
     want.text(26, 19, "Abort Changes And Exit [y/N] ?", 0x4F);
     want.fill(16, 20, 67, 20, ' ', 0x4E);
     want.text(40, 20, "[-]", 0x4E);
-    const auto& asking = backend.when_read('n');
+    const auto& asking = watch.when_read('n');
     EXPECT_TRUE(same_screen(want.cells, asking.screen));
     EXPECT_TRUE(asking.console.cursor_visible);
     EXPECT_EQ(asking.console.left + asking.console.x - 1, 41);
@@ -302,13 +303,13 @@ TEST_F(AbortTest, AnyOtherAnswerReturnsWithTheEditsKept)
 {
     const int answers[] = {'n', 'N', 0x1C0D, 'x', 0x3B00, 0x011B};
     for (int answer : answers) {
-        SetUp();
+        reset();
         press({0x3042, esc, answer, 0x3062, 0x3062, esc, 'y'});
         EXPECT_EQ(run_screen(), 0) << std::hex << answer;
         MenuValues v;
         v.bits = '7';
         // The second B of the pair below shows the record as the abort left it.
-        EXPECT_TRUE(same_screen(menu_with(v).cells, backend.when_read(0x3062).screen)) << std::hex << answer;
+        EXPECT_TRUE(same_screen(menu_with(v).cells, watch.when_read(0x3062).screen)) << std::hex << answer;
         EXPECT_EQ(config().ascii_bits, '7');
         EXPECT_EQ(test::read_file(program), program_bytes);
     }
@@ -338,7 +339,7 @@ std::string edited_record_by_hand()
 TEST_F(SaveTest, SaveKeyStoresTheRecordAndEnds)
 {
     for (int key : {0x1F53, 0x1F73}) {
-        SetUp();
+        reset();
         press({0x0231});
         type("My BBS\r");
         press({0x0534});
@@ -358,7 +359,7 @@ TEST_F(SaveTest, FailedSaveShowsWhyAndKeepsTheEdits)
     EXPECT_EQ(run_screen(), 0);
     EXPECT_EQ(test::read_file(program), program_bytes);
 
-    const auto& box = backend.when_read(enter);
+    const auto& box = watch.when_read(enter);
     MenuValues v;
     v.bits = '7';
     ExpectedScreen want = menu_with(v);
@@ -375,24 +376,24 @@ TEST_F(SaveTest, FailedSaveShowsWhyAndKeepsTheEdits)
     EXPECT_TRUE(same_screen(want.cells, box.screen));
 
     // Back at the menu with the edit still there.
-    EXPECT_TRUE(same_screen(menu_with(v).cells, backend.when_read(0x3062).screen));
+    EXPECT_TRUE(same_screen(menu_with(v).cells, watch.when_read(0x3062).screen));
     EXPECT_EQ(config().ascii_bits, '7');
 }
 
 TEST_F(SaveTest, FailedSaveCutsALongProgramPathFromTheFront)
 {
-    std::string long_name = times(70, 'z');
+    std::string long_name = rep("z", 70);
     std::string long_path = dir.file(long_name);
     test::write_file(long_path, program_bytes);
     ASSERT_EQ(::chmod(long_path.c_str(), 0555), 0);
     set_program_path(long_path);
     press({0x1F73, enter, esc, 'y'});
     EXPECT_EQ(run_screen(), 0);
-    const ScreenMemory& at_box = backend.when_read(enter).screen;
+    const ScreenMemory& at_box = watch.when_read(enter).screen;
     std::string row;
     for (int column = 6; column <= 75; ++column)
         row += static_cast<char>(at_box.cells[19 - 1][column - 1].ch);
-    EXPECT_EQ(row, "..." + times(67, 'z'));
+    EXPECT_EQ(row, "..." + rep("z", 67));
 }
 
 TEST_F(MenuTest, CommandShellOnACleanScreenThenTheMenuAsBefore)
@@ -400,14 +401,14 @@ TEST_F(MenuTest, CommandShellOnACleanScreenThenTheMenuAsBefore)
     static ScreenMemory during_shell;
     static ConsoleState console_during_shell;
     for (int key : {0x2044, 0x2064}) {
-        SetUp();
-        backend.script.on_shell = [] {
+        reset();
+        backend.on_shell = [] {
             during_shell = screen();
             console_during_shell = console_state();
         };
         press({0x3042, key, esc, 'y'});
         EXPECT_EQ(run_screen(), 0);
-        EXPECT_EQ(backend.script.shells, 1);
+        EXPECT_EQ(backend.shells, 1);
 
         ExpectedScreen shell;
         shell.fill(1, 1, 80, 25, ' ', 0x0E);
@@ -416,8 +417,8 @@ TEST_F(MenuTest, CommandShellOnACleanScreenThenTheMenuAsBefore)
         EXPECT_TRUE(same_screen(shell.cells, during_shell));
         EXPECT_TRUE(console_during_shell.cursor_visible);
 
-        EXPECT_TRUE(same_screen(backend.when_read(key).screen, backend.when_read(esc).screen));
-        backend.script.on_shell = nullptr;
+        EXPECT_TRUE(same_screen(watch.when_read(key).screen, watch.when_read(esc).screen));
+        backend.on_shell = nullptr;
     }
 }
 

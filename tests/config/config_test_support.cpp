@@ -1,46 +1,11 @@
 #include "config_test_support.h"
 
-#include <sstream>
-
 #include "config/config_storage.h"
 #include "window/key_values.h"
 #include "window/program_exit.h"
 #include "config/config_screen.h"
 
 namespace zelk::test {
-
-int WatchingBackend::read_key()
-{
-    int key = script.keys.empty() ? -1 : script.keys.front();
-    moments.push_back({screen(), console_state(), key, 0});
-    if (typed_ahead > 0)
-        --typed_ahead;
-    return script.read_key();
-}
-
-void WatchingBackend::wait_ms(int milliseconds)
-{
-    moments.push_back({screen(), console_state(), 0, milliseconds});
-    script.wait_ms(milliseconds);
-}
-
-const WatchingBackend::Moment& WatchingBackend::when_read(int key, int nth) const
-{
-    for (const Moment& m : moments)
-        if (m.wait_ms == 0 && m.key == key && nth-- == 0)
-            return m;
-    ADD_FAILURE() << "the program never asked for key 0x" << std::hex << key;
-    return moments.back();
-}
-
-const WatchingBackend::Moment& WatchingBackend::when_waited(int milliseconds, int nth) const
-{
-    for (const Moment& m : moments)
-        if (m.wait_ms == milliseconds && nth-- == 0)
-            return m;
-    ADD_FAILURE() << "the program never waited " << milliseconds << " ms";
-    return moments.back();
-}
 
 std::vector<int> keys_of(std::string_view text)
 {
@@ -50,12 +15,10 @@ std::vector<int> keys_of(std::string_view text)
     return keys;
 }
 
-// Also called again by tests that run one case after another.
-void ConfigTest::SetUp()
+void ConfigTest::reset()
 {
-    backend.script = ScriptedBackend{};
-    backend.typed_ahead = 0;
-    backend.moments.clear();
+    backend = ScriptedBackend{};
+    watch.follow(backend);
     set_console_backend(&backend);
     install_exit_handler(nullptr);
     screen_clear_all();
@@ -73,7 +36,7 @@ void ConfigTest::TearDown()
 void ConfigTest::type(std::string_view text)
 {
     for (int key : keys_of(text))
-        backend.script.keys.push_back(key);
+        backend.keys.push_back(key);
 }
 
 int ConfigTest::run_screen()
@@ -81,9 +44,9 @@ int ConfigTest::run_screen()
     return run_to_exit([] { config_screen(); });
 }
 
-void ConfigWithProgramFile::SetUp()
+void ConfigWithProgramFile::reset()
 {
-    ConfigTest::SetUp();
+    ConfigTest::reset();
     write_file(program, program_bytes);
     set_program_path(program);
 }
@@ -114,39 +77,6 @@ void ExpectedScreen::frame(int left, int top, int right, int bottom, int lines, 
     at(right, top) = Cell{static_cast<std::uint8_t>(single ? 0xBF : 0xBB), attr};
     at(left, bottom) = Cell{static_cast<std::uint8_t>(single ? 0xC0 : 0xC8), attr};
     at(right, bottom) = Cell{static_cast<std::uint8_t>(single ? 0xD9 : 0xBC), attr};
-}
-
-namespace {
-
-std::string describe(Cell cell)
-{
-    std::ostringstream out;
-    out << std::hex << "0x" << int{cell.ch};
-    if (cell.ch >= 0x20 && cell.ch < 0x7F)
-        out << " '" << static_cast<char>(cell.ch) << "'";
-    out << " attr 0x" << int{cell.attr};
-    return out.str();
-}
-
-}  // namespace
-
-::testing::AssertionResult same_screen(const ScreenMemory& want, const ScreenMemory& got)
-{
-    std::ostringstream wrong;
-    int mismatches = 0;
-    for (int row = 1; row <= screen_height; ++row)
-        for (int column = 1; column <= screen_width; ++column) {
-            const Cell w = want.cells[row - 1][column - 1];
-            const Cell g = got.cells[row - 1][column - 1];
-            if (w == g)
-                continue;
-            if (++mismatches <= 12)
-                wrong << "\n  column " << column << " row " << row << ": want " << describe(w) << ", got "
-                      << describe(g);
-        }
-    if (mismatches == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << mismatches << " cells differ:" << wrong.str();
 }
 
 // Colours of the menu: the cyan screen with its yellow border, the blue box,
@@ -241,24 +171,18 @@ void draw_color_editor(ExpectedScreen& s, const std::int16_t (&colors)[10])
     };
     const std::string d5 = "\xD5", b8 = "\xB8", d4 = "\xD4", be = "\xBE", cd = "\xCD", b3 = "\xB3";
     const std::string c6 = "\xC6", b5 = "\xB5", d1 = "\xD1", cf = "\xCF", db = "\xDB", df = "\xDF";
-    auto n = [](int count, const std::string& c) {
-        std::string out;
-        for (int i = 0; i < count; ++i)
-            out += c;
-        return out;
-    };
     std::vector<Run> runs = {
-        {2, 22, d5 + n(35, cd) + b8, 6, 8},
+        {2, 22, d5 + rep(cd, 35) + b8, 6, 8},
         {3, 22, b3, 6, 8},
         {3, 23, " ", 6, 8},  // the blank's colour is not seen; the border's is used
         {3, 24, "Todays Callers At", 0, 8},
         {3, 41, " The Unknown BBS ", 1, 8},
         {3, 58, b3, 6, 8},
         {3, 59, db, 7, 9},  // a full block shows no background; the outer one is used
-        {4, 22, d4 + n(35, cd) + be, 6, 8},
+        {4, 22, d4 + rep(cd, 35) + be, 6, 8},
         {4, 59, db, 7, 9},
-        {5, 30, n(30, df), 7, 9},
-        {7, 3, d5 + n(72, cd) + b8, 6, 8},
+        {5, 30, rep(df, 30), 7, 9},
+        {7, 3, d5 + rep(cd, 72) + b8, 6, 8},
         {8, 3, b3, 6, 8},
         {8, 4, "        Callers Log-in                  Calling               Times On  ", 2, 8},
         {8, 76, b3, 6, 8},
@@ -266,11 +190,11 @@ void draw_color_editor(ExpectedScreen& s, const std::int16_t (&colors)[10])
         {9, 4, "             Name                        From               Today Total ", 2, 8},
         {9, 76, b3, 6, 8},
         {9, 77, db, 7, 9},
-        {10, 3, c6 + n(28, cd) + d1 + n(29, cd) + d1 + n(6, cd) + d1 + n(6, cd) + b5, 6, 8},
+        {10, 3, c6 + rep(cd, 28) + d1 + rep(cd, 29) + d1 + rep(cd, 6) + d1 + rep(cd, 6) + b5, 6, 8},
         {10, 77, db, 7, 9},
-        {13, 3, d4 + n(28, cd) + cf + n(29, cd) + cf + n(6, cd) + cf + n(6, cd) + be, 6, 8},
+        {13, 3, d4 + rep(cd, 28) + cf + rep(cd, 29) + cf + rep(cd, 6) + cf + rep(cd, 6) + be, 6, 8},
         {13, 77, db, 7, 9},
-        {14, 13, n(65, df), 7, 9},
+        {14, 13, rep(df, 65), 7, 9},
     };
     const struct {
         int row;

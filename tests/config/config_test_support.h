@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "config/config_record.h"
+#include "support/repeat.h"
+#include "support/screen_check.h"
+#include "support/screen_watch.h"
 #include "support/temp_dir.h"
 #include "window/console.h"
 #include "window/console_backend.h"
@@ -19,53 +22,27 @@
 
 namespace zelk::test {
 
-// The scripted console as a keyboard with a buffer: only the first
-// `typed_ahead` keys of the script are waiting when the program starts (a
-// flush discards those); the rest are typed as the program asks for them.
-// Every time the program asks for a key or waits, the screen and console
-// state of that moment are kept.
-class WatchingBackend final : public ConsoleBackend {
-public:
-    struct Moment {
-        ScreenMemory screen;
-        ConsoleState console;
-        int key;  // the key the program got (-1: none left); 0 for a wait
-        int wait_ms;
-    };
-
-    ScriptedBackend script;
-    std::size_t typed_ahead = 0;
-    std::vector<Moment> moments;
-
-    void present() override { script.present(); }
-    bool key_waiting() override { return typed_ahead > 0 && !script.keys.empty(); }
-    int read_key() override;
-    void tone(int hertz) override { script.tone(hertz); }
-    void silence() override { script.silence(); }
-    void wait_ms(int milliseconds) override;
-    void bell() override { script.bell(); }
-    void run_shell() override { script.run_shell(); }
-    void leave() override { script.leave(); }
-
-    // The moment the program asked for the nth (from 0) key equal to `key`.
-    const Moment& when_read(int key, int nth = 0) const;
-    // The moment of the nth wait of `milliseconds`.
-    const Moment& when_waited(int milliseconds, int nth = 0) const;
-};
-
 // Keys as a PC keyboard gives them for typed text ("\r" Enter, "\x1b" Esc).
 std::vector<int> keys_of(std::string_view text);
 
+// The scripted console as a keyboard with a buffer: only the first
+// `backend.typed_ahead` keys are waiting when the program starts (a flush
+// discards those); the rest are typed as the program asks for them. `watch`
+// keeps the screen of every moment the program asks for a key or waits.
 struct ConfigTest : ::testing::Test {
-    WatchingBackend backend;
-    void SetUp() override;
+    ScriptedBackend backend;
+    ScreenWatch watch;
+    void SetUp() override { reset(); }
     void TearDown() override;
+    // A fresh console, keyboard and record: every test starts from it, and
+    // each row of a table of cases too.
+    virtual void reset();
 
-    void press(std::initializer_list<int> keys) { backend.script.push_keys(keys); }
+    void press(std::initializer_list<int> keys) { backend.push_keys(keys); }
     void type(std::string_view text);
     // Runs the whole configuration screen on the keys pushed so far.
     int run_screen();
-    const std::vector<Tone>& tones() const { return backend.script.tones; }
+    const std::vector<Tone>& tones() const { return backend.tones; }
 };
 
 // The fixture, with a program file of its own in a temporary folder.
@@ -73,10 +50,12 @@ struct ConfigWithProgramFile : ConfigTest {
     TempDir dir;
     std::string program = dir.file("zelk");
     std::string program_bytes = std::string("\x7f" "ELF") + std::string(300, 'x');
-    void SetUp() override;
+    void reset() override;
 };
 
-// A whole screen written out by hand, in absolute 1-based positions.
+// A whole screen drawn by hand, in absolute 1-based positions: the screen a
+// Picture lies over, or with same_screen (support/screen_check.h) all of
+// the screen.
 struct ExpectedScreen {
     ScreenMemory cells{};
 
@@ -87,12 +66,6 @@ struct ExpectedScreen {
     // inside blank, all in one attribute.
     void frame(int left, int top, int right, int bottom, int lines, std::uint8_t attr);
 };
-
-// Every one of the 80x25 cells, character and attribute.
-::testing::AssertionResult same_screen(const ScreenMemory& want, const ScreenMemory& got);
-
-// n copies of a character.
-inline std::string times(int n, char c) { return std::string(static_cast<std::size_t>(n), c); }
 
 // The menu as drawn at entry, before any value is written.
 ExpectedScreen menu_without_values();

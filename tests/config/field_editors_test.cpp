@@ -111,10 +111,10 @@ TEST_F(FieldEditors, EachPromptWindowWithItsMaskAndCursor)
          0, 0},
     };
     for (const Case& c : cases) {
-        SetUp();
+        reset();
         run(c.editor);  // no keys: the first wait for one ends the program
-        ASSERT_FALSE(backend.moments.empty()) << c.what;
-        const auto& asking = backend.moments.front();
+        ASSERT_FALSE(watch.moments.empty()) << c.what;
+        const auto& asking = watch.moments.front();
 
         ExpectedScreen want;
         draw_box(want, c.box);
@@ -155,7 +155,7 @@ TEST_F(FieldEditors, AnEmptyAnswerGivesTheDefault)
         {"excluded", edit_excluded_levels, text_of(r.excluded_levels), "NONE"},
     };
     for (const Case& c : cases) {
-        SetUp();
+        reset();
         std::strcpy(r.bbs_name, "Old");
         for (char* path : {r.yesterday_ascii_path, r.yesterday_ansi_path, r.today_ascii_path, r.today_ansi_path})
             std::strcpy(path, "C:\\OLD\\FILE");
@@ -209,7 +209,7 @@ TEST_F(FieldEditors, AFullPathIsStoredInCapitals)
         {"/srv/bbs/today.asc", "/SRV/BBS/TODAY.ASC"},
     };
     for (const Case& c : cases) {
-        SetUp();
+        reset();
         type(std::string(c.typed) + "\r");
         EXPECT_EQ(run([] { edit_bulletin_path(BulletinFile::yesterday_ascii); }), 0) << c.typed;
         EXPECT_STREQ(config().yesterday_ascii_path, c.stored);
@@ -229,7 +229,7 @@ TEST_F(FieldEditors, APathThatIsNotFullIsRefusedAndAskedForAgain)
 {
     const char* refused[] = {"NONE", "none", "c:today.asc", "\\bbs\\today.asc", "c:\\bbs\\", "/", "/dir/"};
     for (const char* typed : refused) {
-        SetUp();
+        reset();
         std::strcpy(config().today_ascii_path, "C:\\KEPT.ASC");
         type(std::string(typed) + "\r");
         press({esc});  // any key after the message
@@ -237,10 +237,10 @@ TEST_F(FieldEditors, APathThatIsNotFullIsRefusedAndAskedForAgain)
         EXPECT_EQ(run([] { edit_bulletin_path(BulletinFile::today_ascii); }), 2) << typed;
         EXPECT_STREQ(config().today_ascii_path, "C:\\KEPT.ASC") << typed;
         EXPECT_EQ(tones(), rising_tones()) << typed;
-        EXPECT_EQ(backend.script.waits, std::vector<int>(8, 25)) << typed;
+        EXPECT_EQ(backend.waits, std::vector<int>(8, 25)) << typed;
 
         // The message, blinking light red, under the mask; the cursor hidden.
-        const auto& message = backend.when_read(esc);
+        const auto& message = watch.when_read(esc);
         ExpectedScreen want;
         draw_box(want, tall_box);
         want.text(25, 19, "Enter The Path To And Name Of Your", 0x4F);
@@ -256,7 +256,7 @@ TEST_F(FieldEditors, APathThatIsNotFullIsRefusedAndAskedForAgain)
         EXPECT_EQ(message.console.y, 1);
 
         // The window drawn anew: the message and the typed text are gone.
-        const auto& again = backend.moments.back();
+        const auto& again = watch.moments.back();
         ExpectedScreen fresh;
         draw_box(fresh, tall_box);
         fresh.text(25, 19, "Enter The Path To And Name Of Your", 0x4F);
@@ -285,7 +285,7 @@ TEST_F(FieldEditors, YesNoIsYesForAnyKeyButN)
     } cases[] = {{'n', 'N'}, {'N', 'N'}, {0x3179, 'Y'}, {'Y', 'Y'}, {enter, 'Y'}, {esc, 'Y'}, {0x3B00, 'Y'}, {' ', 'Y'}};
     for (YesNoSetting setting : {YesNoSetting::totals_box, YesNoSetting::clear_screen}) {
         for (const Case& c : cases) {
-            SetUp();
+            reset();
             config().totals_box = config().clear_screen = '?';
             press({c.key});
             EXPECT_EQ(run([setting] { ask_yes_no(setting); }), 0);
@@ -306,7 +306,7 @@ TEST_F(FieldEditors, AsciiBitsToggleBetweenSevenAndEight)
         toggle_ascii_bits();
         EXPECT_EQ(config().ascii_bits, c.after) << c.before;
     }
-    EXPECT_TRUE(backend.moments.empty());  // no window, nothing asked, no sound
+    EXPECT_TRUE(watch.moments.empty());  // no window, nothing asked, no sound
     EXPECT_TRUE(tones().empty());
 }
 
@@ -325,10 +325,10 @@ TEST_F(FieldEditors, VersionSelectorStartsOnTheFirstOption)
         {{down, esc, enter}, '2'},
     };
     for (const Case& c : cases) {
-        SetUp();
+        reset();
         config().gt_version = '2';
         for (int k : c.keys)
-            backend.script.keys.push_back(k);
+            backend.keys.push_back(k);
         EXPECT_EQ(run(select_gt_version), 0);
         EXPECT_EQ(config().gt_version, c.stored) << c.keys.size();
     }
@@ -343,7 +343,7 @@ TEST_F(FieldEditors, TheSelectedOptionIsBlackOnGrey)
     want.text(27, 18, "Select The Version Of GT In Use", 0x4F);
     want.text(27, 20, "          14.00 - 18.00        ", 0x4F);
     want.text(27, 21, "             18.00\xE1 +          ", 0x70);
-    EXPECT_TRUE(same_screen(want.cells, backend.when_read(enter).screen));
+    EXPECT_TRUE(same_screen(want.cells, watch.when_read(enter).screen));
 }
 
 }  // namespace

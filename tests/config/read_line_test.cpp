@@ -14,9 +14,9 @@ using test::ConfigTest;
 
 struct ReadLine : ConfigTest {
     std::string got;
-    void SetUp() override
+    void reset() override
     {
-        ConfigTest::SetUp();
+        ConfigTest::reset();
         console_window(Rect{11, 6, 30, 8});
         console_text_color(Color::yellow);
         console_text_background(Background::red);
@@ -64,19 +64,19 @@ TEST_F(ReadLine, HoldsAtMostOneLessThanItsLimitWithoutASound)
         {4, "abcd\b\bz\r", "az"},  // what was dropped is not there to erase
     };
     for (const Case& c : cases) {
-        SetUp();
+        reset();
         type(c.typed);
         read(c.limit);
         EXPECT_EQ(got, c.want) << c.typed;
-        EXPECT_EQ(backend.script.bells, 0);
-        EXPECT_TRUE(backend.script.tones.empty());
+        EXPECT_EQ(backend.bells, 0);
+        EXPECT_TRUE(backend.tones.empty());
     }
 }
 
 TEST_F(ReadLine, BackspaceAndLeftEraseTheLastCharacter)
 {
     for (int erase : {0x0E08, left_arrow, grey_left_arrow}) {
-        SetUp();
+        reset();
         type("abc");
         press({erase});
         type("d\r");

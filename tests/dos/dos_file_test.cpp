@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "dos/file_lock.h"
 #include "support/temp_dir.h"
@@ -14,6 +16,7 @@ namespace zelk {
 namespace {
 
 using test::TempDir;
+using test::write_file;
 
 // Only a plain file is a file: anything else under a board file's name is
 // refused at once (a FIFO without a writer would otherwise wait for ever),
@@ -56,6 +59,34 @@ TEST(OpenHostFile, OnlyAPlainFileOpensAndItIsLeftBlocking)
     EXPECT_EQ(open_locked(dir.file("ZERO"), LockKind::exclusive).status, LockedOpen::failed);
     DosTextFile text;
     EXPECT_FALSE(text.open(dir.file("FIFO")));
+}
+
+TEST(DosTextFile, ReadsCrLfAsOneLineFeedAndStopsAtCtrlZ)
+{
+    TempDir dir;
+    write_file(dir.file("T.TXT"), "ab\r\ncd\rx\n\x1Atail");
+    DosTextFile f;
+    ASSERT_TRUE(f.open(dir.file("T.TXT")));
+    std::string got;
+    for (int c; (c = f.get()) >= 0;)
+        got += static_cast<char>(c);
+    EXPECT_EQ(got, "ab\ncd\rx\n");
+}
+
+TEST(DosTextFile, ReadsLongLinesInPiecesOfTheGivenSize)
+{
+    TempDir dir;
+    write_file(dir.file("T.TXT"), std::string(100, 'a') + "\r\nLR=x\r\n");
+    DosTextFile f;
+    ASSERT_TRUE(f.open(dir.file("T.TXT")));
+    std::string piece;
+    std::vector<std::string> pieces;
+    while (f.read_piece(piece, 78))
+        pieces.push_back(piece);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0], std::string(78, 'a'));
+    EXPECT_EQ(pieces[1], std::string(22, 'a') + "\n");
+    EXPECT_EQ(pieces[2], "LR=x\n");
 }
 
 }  // namespace

@@ -76,33 +76,5 @@ TEST(HostPath, LongPathsAreNotCut)
     EXPECT_EQ(host_path(upper(deep) + "\\ZELK.DAT"), deep + "/ZELK.DAT");
 }
 
-TEST(DosTextFile, ReadsCrLfAsOneLineFeedAndStopsAtCtrlZ)
-{
-    TempDir dir;
-    write_file(dir.file("T.TXT"), "ab\r\ncd\rx\n\x1Atail");
-    DosTextFile f;
-    ASSERT_TRUE(f.open(dir.file("T.TXT")));
-    std::string got;
-    for (int c; (c = f.get()) >= 0;)
-        got += static_cast<char>(c);
-    EXPECT_EQ(got, "ab\ncd\rx\n");
-}
-
-TEST(DosTextFile, ReadsLongLinesInPiecesOfTheGivenSize)
-{
-    TempDir dir;
-    write_file(dir.file("T.TXT"), std::string(100, 'a') + "\r\nLR=x\r\n");
-    DosTextFile f;
-    ASSERT_TRUE(f.open(dir.file("T.TXT")));
-    std::string piece;
-    std::vector<std::string> pieces;
-    while (f.read_piece(piece, 78))
-        pieces.push_back(piece);
-    ASSERT_EQ(pieces.size(), 3u);
-    EXPECT_EQ(pieces[0], std::string(78, 'a'));
-    EXPECT_EQ(pieces[1], std::string(22, 'a') + "\n");
-    EXPECT_EQ(pieces[2], "LR=x\n");
-}
-
 }  // namespace
 }  // namespace zelk

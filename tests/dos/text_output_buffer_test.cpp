@@ -8,22 +8,11 @@
 #include <string>
 
 #include "dos/text_output.h"
+#include "support/dos_text.h"
 #include "support/temp_dir.h"
 
 namespace zelk {
 namespace {
-
-// The rule of a DOS text file, spelt out for the expected bytes.
-std::string dos_text(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 // Text with line feeds at every distance from each other, runs of one byte
 // far longer than any buffer, and a long stretch of nothing but line feeds.
@@ -58,7 +47,7 @@ void for_each_run(const std::string& text, Each each)
 TEST(DosTextOutputBuffer, EveryWayOfWritingGivesTheSameFile)
 {
     const std::string text = awkward_text();
-    const std::string expected = dos_text(text);
+    const std::string expected = test::dos(text);
     struct Way {
         const char* name;
         std::function<void(DosTextOutput&)> write;

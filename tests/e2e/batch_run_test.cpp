@@ -19,15 +19,6 @@
 namespace zelk::test {
 namespace {
 
-std::int32_t utc_midnight(int y, int m, int d)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    return static_cast<std::int32_t>(::timegm(&tm));
-}
-
 // Every file of the board with its bytes and its modification time, to tell
 // a run that touched nothing.
 std::map<std::string, std::string> snapshot(const std::string& dir)

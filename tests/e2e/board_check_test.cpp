@@ -16,15 +16,6 @@
 namespace zelk::test {
 namespace {
 
-std::int32_t utc_midnight(int y, int m, int d)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    return static_cast<std::int32_t>(::timegm(&tm));
-}
-
 // One line of the check: its level, what it looked at, and the rest (the
 // host path and what was found).
 struct Line {

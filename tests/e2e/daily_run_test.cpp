@@ -12,16 +12,6 @@
 namespace zelk::test {
 namespace {
 
-// Local midnight of a date in UTC, the zone these runs use unless named.
-std::int32_t utc_midnight(int y, int m, int d)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    return static_cast<std::int32_t>(::timegm(&tm));
-}
-
 // A copy of the stored day: the record is packed, so its fields are not bound
 // to references directly.
 std::int32_t stored_day(const Board& board)

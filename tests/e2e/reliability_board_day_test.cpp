@@ -21,6 +21,7 @@
 #include "dos/clock.h"
 #include "reliability_nodes.h"
 #include "run/daily_run.h"
+#include "support/repeat.h"
 #include "window/console.h"
 #include "window/scripted_backend.h"
 
@@ -34,20 +35,10 @@ std::int32_t day_of(const ConfigRecord& r)
     return day;
 }
 
-std::string spaces(std::size_t n) { return std::string(n, ' '); }
-
 // True when the ASCII bulletin has a row for `name`.
 bool lists(const std::string& bulletin, const std::string& name)
 {
-    return bulletin.find("  | " + name + spaces(28 - name.size()) + "|") != std::string::npos;
-}
-
-std::set<std::string> names_in(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.insert(e.path().filename().string());
-    return names;
+    return bulletin.find("  | " + name + rep(" ", 28 - static_cast<int>(name.size())) + "|") != std::string::npos;
 }
 
 struct BoardDayTest : ::testing::Test {

@@ -28,24 +28,7 @@ std::string noise(std::size_t size, unsigned seed)
     return bytes;
 }
 
-std::set<std::string> names_in(const std::string& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 const std::string john = caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1);
-
-std::int32_t utc_midnight(int y, int m, int d)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    return static_cast<std::int32_t>(::timegm(&tm));
-}
 
 // The program's own lines on stderr say what failed; anything else is a
 // sanitizer's report. Hostile names must not carry control bytes out there.

@@ -27,7 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 ino_t inode_of(int fd)
 {
@@ -316,7 +315,7 @@ ConfigRecord day_config(const Board& lan, std::int32_t last_run_day)
 // True when the ASCII bulletin has a row for `name`.
 bool lists(const std::string& bulletin, const std::string& name)
 {
-    return bulletin.find("  | " + name + spaces(28 - static_cast<int>(name.size())) + "|") != std::string::npos;
+    return bulletin.find("  | " + name + rep(" ", 28 - static_cast<int>(name.size())) + "|") != std::string::npos;
 }
 
 TEST(ChangeOfDay, TheFirstRunsOfADayOnEightNodesTurnItOnce)
@@ -404,19 +403,8 @@ struct Canvas {
     Picture picture(std::map<char, std::uint8_t> legend) const
     {
         Picture p;
-        for (const std::u32string& row : chars) {
-            std::string utf8;
-            for (char32_t ch : row) {
-                if (ch < 0x80) {
-                    utf8 += static_cast<char>(ch);
-                } else {
-                    utf8 += static_cast<char>(0xE0 | (ch >> 12));
-                    utf8 += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-                    utf8 += static_cast<char>(0x80 | (ch & 0x3F));
-                }
-            }
-            p.chars.push_back(utf8);
-        }
+        for (const std::u32string& row : chars)
+            p.chars.push_back(utf8(row));
         p.colors = colors;
         p.legend = std::move(legend);
         return p;
@@ -468,7 +456,7 @@ TEST_F(LockedScreen, TheStatusWindowSaysTheLogCannotBeOpened)
         s.paint(62, row, U"██", 'k');
     s.paint(25, 12, std::u32string(39, U'█'), 'k');
     // Cleared and turned red: the name's cells keep their yellow.
-    s.paint(36, 9, spaces(10), 'y');
+    s.paint(36, 9, rep(" ", 10), 'y');
     s.paint(34, 6, "Unable to Open", 'y');
     std::string path = board.root();
     upper_case(path);

@@ -29,16 +29,6 @@ extern char** environ;
 
 namespace zelk::test {
 
-// Local midnight of a date in UTC, the zone the nodes run in.
-inline std::int32_t utc_midnight(int y, int m, int d)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    return static_cast<std::int32_t>(::timegm(&tm));
-}
-
 // One record of the log as the test reads it back.
 struct LoggedCaller {
     std::string name;

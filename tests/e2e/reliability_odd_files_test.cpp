@@ -22,15 +22,6 @@
 namespace zelk::test {
 namespace {
 
-std::int32_t utc_midnight(int y, int m, int d)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    return static_cast<std::int32_t>(::timegm(&tm));
-}
-
 // A run that may hang: standard input /dev/null, its output to files, and
 // killed (with a failure) when it has not ended within `deadline`. The
 // exit code, or nullopt for a run that had to be killed.

@@ -29,13 +29,13 @@ struct MenuValues {
 // The background screen in cyan with its yellow border, the blue box of
 // columns 10-72, rows 2-23 with its black shadow, the labels, the values and
 // the footer.
-PanePicture menu_picture(const MenuValues& v)
+Picture menu_picture(const MenuValues& v)
 {
-    PanePicture p;
+    Picture p;
     p.legend = {{'Y', {14, 3}}, {'c', {any_colour, 3}}, {'b', {any_colour, 1}}, {'W', {15, 1}},
                 {'n', {11, 1}}, {'v', {14, 1}},         {'s', {0, 1}}};
     for (int row = 1; row <= 25; ++row) {
-        PictureRow r('c');
+        auto r = p.add_row('c');
         if (row == 1)
             r.put(1, "┌" + rep("─", 78) + "┐", 'Y');
         else if (row == 25)
@@ -48,9 +48,8 @@ PanePicture menu_picture(const MenuValues& v)
             r.put(73, "██", 's');
         if (row == 24)
             r.put(19, rep("█", 56), 's');
-        p.rows.push_back(r);
     }
-    auto row = [&p](int n) -> PictureRow& { return p.rows[static_cast<std::size_t>(n - 1)]; };
+    auto row = [&p](int n) { return p.row(n); };
     row(2).put(33, "ZELK Configuration", 'v');
     const char* numbers[] = {"1.", "2.", "3.", "4.", "5.", "6.", "8.", "9.", "B.", "C."};
     const char* labels[] = {"Your BBS Name:", "Yesterday ASCII:", "Yesterday ANSI:", "Today ASCII:", "Today ANSI:",
@@ -85,9 +84,9 @@ const Slots default_slots = {0, 15, 1, 4, 15, 14, 0, 8, 7, 1};
 // The colour editor over the menu: its black frame on rows 4-21, the preview
 // inside it in the colours of the slots, and the cyan label bar on rows
 // 22-23 (screen rows 4 to 23).
-PanePicture colour_editor_picture(const Slots& s)
+Picture colour_editor_picture(const Slots& s)
 {
-    PanePicture p;
+    Picture p;
     p.top = 4;
     p.legend = {
         {'F', {15, 0}},           {'o', {any_colour, s[9]}}, {'i', {any_colour, s[8]}}, {'B', {s[6], s[8]}},
@@ -98,7 +97,7 @@ PanePicture colour_editor_picture(const Slots& s)
     // Screen rows 4 to 23; the inside is screen columns 2-79, rows 5-20, so
     // the preview's column c is screen column c + 1.
     for (int row = 4; row <= 23; ++row) {
-        PictureRow r('o');
+        auto r = p.add_row('o');
         if (row == 4)
             r.put(1, "┌" + rep("─", 78) + "┐", 'F');
         else if (row == 21)
@@ -107,10 +106,9 @@ PanePicture colour_editor_picture(const Slots& s)
             r.put(1, "│", 'Y').put(2, std::string(78, ' '), 'K').put(80, "│", 'Y');
         else
             r.put(1, "│", 'F').put(80, "│", 'F');
-        p.rows.push_back(r);
     }
     // Preview row r is screen row r + 4, the picture's row r.
-    auto row = [&p](int preview_row) -> PictureRow& { return p.rows[static_cast<std::size_t>(preview_row)]; };
+    auto row = [&p](int preview_row) { return p.row(preview_row + 4); };
     auto at = [](int preview_column) { return preview_column + 1; };
 
     row(2).put(at(22), "╒" + rep("═", 35) + "╕", 'B');
@@ -135,7 +133,7 @@ PanePicture colour_editor_picture(const Slots& s)
     const Sample samples[] = {{" Revararar Varedoduz        ", " Bucksnort, TN               ", "    4", "  491"},
                               {" Morton Pell                ", " Washington, DC              ", "   11", " 1279"}};
     for (int i = 0; i < 2; ++i) {
-        PictureRow& r = row(11 + i);
+        auto r = row(11 + i);
         r.put(at(3), "│", 'B').put(at(4), samples[i].name, 'U');
         r.put(at(32), "│", 'B').put(at(33), samples[i].town, 'h');
         r.put(at(62), "│", 'B').put(at(63), samples[i].today, 'C').put(at(68), " ", 'i').put(at(69), "│", 'B');
@@ -146,9 +144,9 @@ PanePicture colour_editor_picture(const Slots& s)
     row(14).put(at(13), rep("▀", 65), 'T');
     row(16).put(at(5), "Use F1 thru F10 to change Colors   [ESC] To Exit   ALT-R Reset Colors", 'L');
 
-    PictureRow& keys = p.rows[22 - 4];
+    auto keys = p.row(22);
     keys.put(2, " F1      F2      F3      F4      F5      F6      F7      F8      F9      F10", 'K');
-    PictureRow& labels = p.rows[23 - 4];
+    auto labels = p.row(23);
     labels.put(2, "Headr BBS Name Subject  User    Home   #Calls  Border  Shadow  BkGnd1  BkGnd2", 'K');
     return p;
 }
@@ -175,7 +173,7 @@ struct TerminalConfig : ::testing::Test {
         ASSERT_EQ(pane.size(), "80 25");
     }
 
-    ::testing::AssertionResult shows(const PanePicture& picture) const
+    ::testing::AssertionResult shows(const Picture& picture) const
     {
         pane.wait_until([&](const PaneScreen& s) { return pane_shows(s, picture); }, "the expected picture");
         return pane_shows(pane.screen(), picture);
@@ -209,22 +207,21 @@ TEST_F(TerminalConfig, ANewCopyGreetsWithTheMissingConfigurationScreen)
 
     // Columns 10-72, rows 5-12: white single border on red; the lines centred
     // in the inside (columns 11-71), the first in white, the rest in yellow.
-    PanePicture greeting;
+    Picture greeting;
     greeting.legend = {{'k', {any_colour, 0}}, {'R', {15, 4}}, {'r', {any_colour, 4}}, {'y', {14, 4}}};
     for (int row = 1; row <= 25; ++row) {
-        PictureRow r('k');
+        auto r = greeting.add_row('k');
         if (row == 5)
             r.put(10, "┌" + rep("─", 61) + "┐", 'R');
         else if (row == 12)
             r.put(10, "└" + rep("─", 61) + "┘", 'R');
         else if (row > 5 && row < 12)
             r.put(10, "│", 'R').put(11, std::string(61, ' '), 'r').put(72, "│", 'R');
-        greeting.rows.push_back(r);
     }
-    greeting.rows[6 - 1].put(37, "ZELK 1.70", 'R');
-    greeting.rows[8 - 1].put(27, "An Error Has Occured Reading", 'y');
-    greeting.rows[9 - 1].put(29, "Your Configuration Options", 'y');
-    greeting.rows[10 - 1].put(25, "Please Press Enter For Config Mode", 'y');
+    greeting.row(6).put(37, "ZELK 1.70", 'R');
+    greeting.row(8).put(27, "An Error Has Occured Reading", 'y');
+    greeting.row(9).put(29, "Your Configuration Options", 'y');
+    greeting.row(10).put(25, "Please Press Enter For Config Mode", 'y');
     EXPECT_TRUE(shows(greeting));
 
     pane.keys({"Enter"});
@@ -261,12 +258,8 @@ TEST_F(TerminalConfig, ATerminalSmallerThanTheScreenShowsItsTopLeft)
     install_copy(board, &record.bytes);
     ASSERT_TRUE(pane.start(board_program(board, {"CONFIG"}), 60, 20));
     ASSERT_EQ(pane.size(), "60 20");
-    PanePicture clipped = menu_picture({});
-    clipped.rows.erase(clipped.rows.begin() + 20, clipped.rows.end());
-    for (PictureRow& r : clipped.rows) {
-        r.chars.resize(60);
-        r.colours.resize(60);
-    }
+    Picture clipped = menu_picture({});
+    clipped.clip(60, 20);
     EXPECT_TRUE(shows(clipped));
     leave_without_saving();
 }

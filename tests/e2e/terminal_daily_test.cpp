@@ -22,9 +22,9 @@ struct StatusLine {
 // the status window (columns 20-61, rows 5-11) in `status_background`, and
 // the blue credits window (columns 15-65, rows 15-20), both with double
 // borders and black shadows.
-PanePicture final_screen(int status_background, const std::vector<StatusLine>& status)
+Picture final_screen(int status_background, const std::vector<StatusLine>& status)
 {
-    PanePicture p;
+    Picture p;
     p.legend = {{'Y', {14, 3}},
                 {'c', {any_colour, 3}},
                 {'k', {any_colour, 0}},
@@ -36,7 +36,7 @@ PanePicture final_screen(int status_background, const std::vector<StatusLine>& s
                 {'E', {15, 1}},
                 {'e', {any_colour, 1}}};
     for (int row = 1; row <= 25; ++row) {
-        PictureRow r(row == 25 ? 'k' : 'c');
+        auto r = p.add_row(row == 25 ? 'k' : 'c');
         if (row == 1)
             r.put(1, "┌" + rep("─", 78) + "┐", 'Y');
         else if (row == 24)
@@ -65,15 +65,14 @@ PanePicture final_screen(int status_background, const std::vector<StatusLine>& s
             r.put(66, "██", 'S');
         if (row == 21)
             r.put(21, rep("█", 47), 'S');
-        p.rows.push_back(r);
     }
     for (const StatusLine& line : status)
-        p.rows[static_cast<std::size_t>(line.row - 1)].put(line.column, line.text, line.colour);
+        p.row(line.row).put(line.column, line.text, line.colour);
     // The credits, centred in columns 16-64.
-    p.rows[16 - 1].put(26, "Thank You For Using ZELK 1.70", 'E');
-    p.rows[17 - 1].put(23, "This Utility Is Provided Courtesy Of", 'E');
-    p.rows[18 - 1].put(22, "The ZELK Project, Free For Every Sysop", 'E');
-    p.rows[19 - 1].put(28, "Type zelk --help For Usage", 'E');
+    p.row(16).put(26, "Thank You For Using ZELK 1.70", 'E');
+    p.row(17).put(23, "This Utility Is Provided Courtesy Of", 'E');
+    p.row(18).put(22, "The ZELK Project, Free For Every Sysop", 'E');
+    p.row(19).put(28, "Type zelk --help For Usage", 'E');
     return p;
 }
 
@@ -145,7 +144,7 @@ TEST(TerminalDaily, TheLastScreenOfACallStaysForTheSysop)
         TmuxPane pane;
         ASSERT_TRUE(pane.start(board_program(board, {}, {{"ZELK_NOW", "2026-12-20 09:30:00"}})));
         ASSERT_EQ(pane.wait_for_exit(), call.exit_code);
-        PanePicture want = final_screen(call.status_background, call.status);
+        Picture want = final_screen(call.status_background, call.status);
         // A full terminal has scrolled the picture up to hand it back below
         // it (and for each line on stderr): it is whole with the history.
         pane.wait_until([&](const PaneScreen&) { return pane_shows(pane.screen_and_history(), want); },
@@ -188,7 +187,7 @@ TEST(TerminalDaily, TheShellGoesOnBelowThePicture)
     const struct {
         int columns, rows;
     } sizes[] = {{100, 30}, {80, 25}};
-    const PanePicture want = final_screen(1, {{6, 36, "ZELK 1.70", 'W'},
+    const Picture want = final_screen(1, {{6, 36, "ZELK 1.70", 'W'},
                                               {8, 25, "Today's Caller Data Updated For", 'W'},
                                               {9, 36, "JOHN SMITH", 'y'}});
     for (const auto& size : sizes) {

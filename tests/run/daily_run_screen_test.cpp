@@ -27,64 +27,23 @@ namespace {
 using test::Picture;
 using test::rep;
 
-std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
 // The background screen: a cyan frame over rows 1 to 24.
 Picture background_picture()
 {
     Picture p;
     p.chars.push_back("┌" + rep("─", 78) + "┐");
     for (int row = 2; row <= 23; ++row)
-        p.chars.push_back("│" + spaces(78) + "│");
+        p.chars.push_back("│" + rep(" ", 78) + "│");
     p.chars.push_back("└" + rep("─", 78) + "┘");
     p.colors.assign(24, std::string(80, 'c'));
     p.legend = {{'c', 0x3E}, {'w', 0x1F}, {'y', 0x1E}, {'k', 0x00}, {'r', 0x4F}, {'R', 0x4E}, {'g', 0x2F}};
     return p;
 }
 
-std::u32string code_points(const std::string& utf8)
-{
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        char32_t code = extra == 0 ? b : (b & (0x3F >> extra));
-        for (int k = 1; k <= extra; ++k)
-            code = (code << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
-        out.push_back(code);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
-}
-
-std::string utf8_of(const std::u32string& cells)
-{
-    std::string out;
-    for (char32_t c : cells) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // Overwrites part of a picture row: `text` from `column`, in colour `letter`.
 void paint(Picture& p, int column, int row, const std::string& text, char letter)
 {
-    std::string& chars = p.chars[static_cast<std::size_t>(row - 1)];
-    std::string& colors = p.colors[static_cast<std::size_t>(row - 1)];
-    std::u32string cells = code_points(chars);
-    std::u32string insert = code_points(text);
-    cells.replace(static_cast<std::size_t>(column - 1), insert.size(), insert);
-    colors.replace(static_cast<std::size_t>(column - 1), insert.size(), insert.size(), letter);
-    chars = utf8_of(cells);
+    p.row(row).put(column, text, letter);
 }
 
 // A double-framed box with its solid shadow: black for the run's windows.
@@ -94,7 +53,7 @@ void window(Picture& p, int left, int top, int right, int bottom, char frame, in
     int inside = right - left - 1;
     paint(p, left, top, "╔" + rep("═", inside) + "╗", frame);
     for (int row = top + 1; row < bottom; ++row)
-        paint(p, left, row, "║" + spaces(inside) + "║", frame);
+        paint(p, left, row, "║" + rep(" ", inside) + "║", frame);
     paint(p, left, bottom, "╚" + rep("═", inside) + "╝", frame);
     for (int row = shadow_row; row <= bottom; ++row)
         paint(p, right + 1, row, "██", shadow);
@@ -172,9 +131,9 @@ TEST_F(RunScreen, TheFirstCallOfADayLeavesTheDayMessagesColoursBehind)
     Picture p = background_picture();
     p.legend['b'] = 0x10;  // blanks where black-on-green text stood, now on blue
     window(p, 20, 5, 61, 11, 'w', 6, 25);
-    paint(p, 27, 6, spaces(27), 'b');
-    paint(p, 29, 7, spaces(23), 'b');
-    paint(p, 27, 9, spaces(27), 'b');
+    paint(p, 27, 6, rep(" ", 27), 'b');
+    paint(p, 29, 7, rep(" ", 23), 'b');
+    paint(p, 27, 9, rep(" ", 27), 'b');
     paint(p, 36, 6, "ZELK 1.70", 'w');
     paint(p, 25, 8, "Today's Caller Data Updated For", 'w');
     paint(p, 36, 9, "JOHN SMITH", 'y');
@@ -197,7 +156,7 @@ TEST_F(RunScreen, AUserControlFileThatCannotBeOpened)
     Picture p;
     p.legend = {{'b', 0x0E}, {'e', 0x4F}, {'E', 0x4E}, {'s', 0x48}};
     for (int row = 1; row <= 24; ++row) {
-        p.chars.push_back(spaces(80));
+        p.chars.push_back(rep(" ", 80));
         p.colors.push_back(std::string(80, 'b'));
     }
     window(p, 20, 5, 61, 10, 'e', 6, 26, 's');
@@ -210,8 +169,8 @@ TEST_F(RunScreen, AUserControlFileThatCannotBeOpened)
     int path_column = 21 + 19 - static_cast<int>(path.size() - 1) / 2;
     paint(p, path_column, 8, path, 'e');
     int after = path_column + static_cast<int>(path.size());
-    paint(p, after, 8, spaces(61 - after), 'E');
-    paint(p, 21, 9, spaces(40), 'E');
+    paint(p, after, 8, rep(" ", 61 - after), 'E');
+    paint(p, 21, 9, rep(" ", 40), 'E');
     paint(p, 25, 9, "Please Double Check Your GTPATH", 'E');
     EXPECT_TRUE(test::screen_is(before, p));
 }
@@ -227,7 +186,7 @@ TEST_F(RunScreen, AnIncompleteLogon)
     paint(p, 36, 6, "ZELK 1.70", 'r');
     paint(p, 28, 8, "Incomplete Logon Detected", 'r');
     // The name's cells keep their own text colour when the window turns red.
-    paint(p, 36, 9, spaces(10), 'R');
+    paint(p, 36, 9, rep(" ", 10), 'R');
     paint(p, 27, 10, "No Updating Has Taken Place", 'R');
     credits(p);
     EXPECT_TRUE(test::screen_is(before, p));
@@ -308,14 +267,14 @@ TEST_F(RunScreen, ACallerWhoIsNotFound)
     p.legend['s'] = 0x48;  // its dark grey shadow
     window(p, 21, 5, 62, 10, 'E', 6, 27, 's');
     // Four lines in a box four rows high: the last line feed scrolls the box.
-    paint(p, 22, 6, spaces(40), 'e');
+    paint(p, 22, 6, rep(" ", 40), 'e');
     paint(p, 28, 6, "A Fatal Error Has Occurred!", 'e');
-    paint(p, 22, 7, spaces(40), 'e');
+    paint(p, 22, 7, rep(" ", 40), 'e');
     paint(p, 31, 7, "I Was Unable To Locate", 'e');
-    paint(p, 22, 8, spaces(40), 'E');
+    paint(p, 22, 8, rep(" ", 40), 'E');
     paint(p, 36, 8, "NOBODY KNOWN", 'E');
-    paint(p, 48, 8, spaces(14), 'e');  // cleared after the name by the last line, in white
-    paint(p, 22, 9, spaces(40), 'e');
+    paint(p, 48, 8, rep(" ", 14), 'e');  // cleared after the name by the last line, in white
+    paint(p, 22, 9, rep(" ", 40), 'e');
     paint(p, 31, 9, "In The USER.CTL File", 'e');
     credits(p);
     EXPECT_TRUE(test::screen_is(before, p));

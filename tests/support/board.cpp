@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "run/entry.h"
@@ -19,16 +20,8 @@ extern char** environ;
 namespace zelk::test {
 namespace {
 
-void put_text(std::string& bytes, std::size_t at, const std::string& text)
-{
-    std::memcpy(&bytes[at], text.data(), text.size());
-}
-
-void put_le(std::string& bytes, std::size_t at, std::uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
-}
+using board_files::put_le;
+using board_files::put_text;
 
 std::string slurp(int fd)
 {
@@ -42,33 +35,24 @@ std::string slurp(int fd)
 
 }  // namespace
 
-std::string user_record(char version, const User& user)
-{
-    if (version == '2') {
-        std::string r(512, '\0');
-        put_text(r, 1, user.name);
-        put_text(r, 104, user.city);
-        put_le(r, 177, user.access_level, 4);
-        put_le(r, 215, user.total_calls, 4);
-        return r;
-    }
-    std::string r(176, '\0');
-    put_text(r, 1, user.name);
-    put_le(r, 66, user.total_calls, 2);
-    put_text(r, 71, user.city);
-    r[134] = static_cast<char>(user.access_level);
-    return r;
-}
-
-std::string caller_record(const std::string& name, const std::string& city, std::int16_t total_calls,
+std::string caller_record(std::string_view name, std::string_view city, std::int16_t total_calls,
                           std::int16_t calls_today)
 {
     std::string r(66, '\0');
-    put_text(r, 0, name.substr(0, 31));
-    put_text(r, 31, city.substr(0, 31));
+    put_text(r, 0, std::string(name.substr(0, 31)));
+    put_text(r, 31, std::string(city.substr(0, 31)));
     put_le(r, 62, static_cast<std::uint16_t>(total_calls), 2);
     put_le(r, 64, static_cast<std::uint16_t>(calls_today), 2);
     return r;
+}
+
+std::int32_t utc_midnight(int y, int m, int d)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d;
+    return static_cast<std::int32_t>(::timegm(&tm));
 }
 
 std::string config_tail(const ConfigRecord& record)

@@ -8,28 +8,29 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bulletin/caller_record.h"
 #include "config/config_record.h"
+#include "examples/user_record.h"
 #include "support/temp_dir.h"
 #include "window/console_backend.h"
 
 namespace zelk::test {
 
-struct User {
-    std::string name;
-    std::string city;
-    std::uint32_t total_calls = 0;
-    std::uint32_t access_level = 'A';  // the letter; in version '2' its code as a number
-};
-
-// One user control record, laid out by hand for version '1' (176 bytes) or '2' (512 bytes).
-std::string user_record(char version, const User& user);
+// One user control record, laid out by hand for version '1' (176 bytes) or
+// '2' (512 bytes).
+using board_files::User;
+using board_files::user_record;
 
 // One 66-byte CallerRecord, zeros after each text's NUL.
-std::string caller_record(const std::string& name, const std::string& city, std::int16_t total_calls,
+std::string caller_record(std::string_view name, std::string_view city, std::int16_t total_calls,
                           std::int16_t calls_today);
+
+// Midnight of a date in UTC, as a stored last run day: the runs of the
+// tests are in UTC unless they name a zone.
+std::int32_t utc_midnight(int y, int m, int d);
 
 // "\nConfig!" and the record, as the program's file ends once configured.
 std::string config_tail(const ConfigRecord& record);

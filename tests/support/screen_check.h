@@ -1,11 +1,6 @@
-// Cell-by-cell checks of the screen memory against a picture that reads like
-// the screen: rows of characters (UTF-8 box drawing characters stand for
-// their code page 437 bytes) and rows of attribute letters with a legend.
-//
-//   '·' in a character row: the character the cell had before
-//   '.' in a colour row:    the attribute the cell had before
-//
-// Every cell outside the picture must be as it was before.
+// Cell-by-cell checks of the screen memory against a Picture (see
+// support/picture.h) laid over the screen as it was before: every cell
+// outside the picture must be as it was.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -18,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/picture.h"
+#include "support/repeat.h"
 #include "window/screen.h"
 
 namespace zelk::test {
@@ -43,23 +40,6 @@ inline void put_text(int column, int row, std::string_view text, std::uint8_t at
         screen_cell(column++, row) = Cell{static_cast<std::uint8_t>(c), attr};
 }
 
-// n copies of s.
-inline std::string rep(std::string_view s, int n)
-{
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
-
-struct Picture {
-    int left = 1;  // screen column and row of the first row's first cell
-    int top = 1;
-    std::vector<std::string> chars;
-    std::vector<std::string> colors;
-    std::map<char, std::uint8_t> legend;
-};
-
 namespace detail {
 
 constexpr int keep_char = -1;
@@ -83,25 +63,7 @@ inline std::optional<int> cp437_of(char32_t code)
 inline std::optional<std::vector<int>> decode_row(std::string_view row)
 {
     std::vector<int> cells;
-    for (std::size_t i = 0; i < row.size();) {
-        auto byte = static_cast<unsigned char>(row[i]);
-        char32_t code = byte;
-        std::size_t extra = 0;
-        if (byte >= 0xF0) {
-            code = byte & 0x07;
-            extra = 3;
-        } else if (byte >= 0xE0) {
-            code = byte & 0x0F;
-            extra = 2;
-        } else if (byte >= 0xC0) {
-            code = byte & 0x1F;
-            extra = 1;
-        }
-        if (i + extra >= row.size())
-            return std::nullopt;
-        for (std::size_t k = 1; k <= extra; ++k)
-            code = (code << 6) | (static_cast<unsigned char>(row[i + k]) & 0x3F);
-        i += 1 + extra;
+    for (char32_t code : utf32(row)) {
         std::optional<int> cell = cp437_of(code);
         if (!cell)
             return std::nullopt;
@@ -110,21 +72,34 @@ inline std::optional<std::vector<int>> decode_row(std::string_view row)
     return cells;
 }
 
-inline std::string describe(Cell cell)
+// The attribute a cell should have: the letter's colours, and the bits of
+// those it leaves open as in `got` (named in `open_bits`).
+inline std::uint8_t attr_of(const CellColours& colours, std::uint8_t got, std::uint8_t& open_bits)
+{
+    open_bits = static_cast<std::uint8_t>((colours.fg == any_colour ? 0x0F : 0) | (colours.bg == any_colour ? 0x70 : 0));
+    std::uint8_t attr = static_cast<std::uint8_t>((colours.blink ? 0x80 : 0) | (colours.fg & 0x0F) << 0 |
+                                                  (colours.bg & 0x07) << 4);
+    return static_cast<std::uint8_t>((attr & ~open_bits) | (got & open_bits));
+}
+
+inline std::string describe(Cell cell, std::uint8_t open_bits = 0)
 {
     std::ostringstream out;
     out << std::hex << "0x" << int{cell.ch};
     if (cell.ch >= 0x20 && cell.ch < 0x7F)
         out << " '" << static_cast<char>(cell.ch) << "'";
     out << " attr 0x" << int{cell.attr};
+    if (open_bits)
+        out << " (any in 0x" << int{open_bits} << ")";
     return out.str();
 }
 
 }  // namespace detail
 
-// The whole screen: the picture's cells as drawn, every other cell as in
+// The whole of `got`: the picture's cells as drawn, every other cell as in
 // `before`.
-inline ::testing::AssertionResult screen_is(const ScreenShot& before, const Picture& picture)
+inline ::testing::AssertionResult screen_is(const ScreenMemory& got, const ScreenShot& before,
+                                            const Picture& picture)
 {
     if (picture.chars.size() != picture.colors.size())
         return ::testing::AssertionFailure() << "picture has " << picture.chars.size() << " character rows and "
@@ -154,26 +129,39 @@ inline ::testing::AssertionResult screen_is(const ScreenShot& before, const Pict
     int mismatches = 0;
     for (int row = 1; row <= screen_height; ++row) {
         for (int column = 1; column <= screen_width; ++column) {
-            const Cell old = before.cells[row - 1][column - 1];
-            Cell want = old;
+            Cell want = before.cells[row - 1][column - 1];
+            const Cell cell = got.cells[row - 1][column - 1];
+            // The attribute bits the picture leaves open are taken as they are.
+            std::uint8_t open_bits = 0;
             if (auto found = expected.find({row, column}); found != expected.end()) {
                 auto [ch, letter] = found->second;
                 if (ch != detail::keep_char)
                     want.ch = static_cast<std::uint8_t>(ch);
                 if (letter != '.')
-                    want.attr = picture.legend.at(letter);
+                    want.attr = detail::attr_of(picture.legend.at(letter), cell.attr, open_bits);
             }
-            const Cell got = screen_cell(column, row);
-            if (got == want)
+            if (cell == want)
                 continue;
             if (++mismatches <= 12)
-                wrong << "\n  column " << column << " row " << row << ": want " << detail::describe(want)
-                      << ", got " << detail::describe(got);
+                wrong << "\n  column " << column << " row " << row << ": want " << detail::describe(want, open_bits)
+                      << ", got " << detail::describe(cell);
         }
     }
     if (mismatches == 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << mismatches << " cells differ:" << wrong.str();
+}
+
+// The screen memory as it is now.
+inline ::testing::AssertionResult screen_is(const ScreenShot& before, const Picture& picture)
+{
+    return screen_is(screen(), before, picture);
+}
+
+// Every one of the 80x25 cells, character and attribute, as in `want`.
+inline ::testing::AssertionResult same_screen(const ScreenMemory& want, const ScreenMemory& got)
+{
+    return screen_is(got, want, Picture{});
 }
 
 }  // namespace zelk::test

@@ -1,5 +1,6 @@
 // A temporary folder for one test, removed with everything in it afterwards.
 #pragma once
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,7 @@ private:
 void write_file(const std::string& path, std::string_view bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The names in a folder, to see what a write left behind.
+std::set<std::string> names_in(const std::string& folder);
 
 }  // namespace zelk::test

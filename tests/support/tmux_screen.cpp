@@ -5,6 +5,8 @@
 namespace zelk::test {
 namespace {
 
+using detail::decode_at;
+
 // ANSI colour order is red-green-blue from bit 0, the PC's blue-green-red.
 int pc_colour(int ansi) { return (ansi & 2) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
 
@@ -79,59 +81,7 @@ void apply_sgr(SgrState& s, std::string_view text)
     }
 }
 
-// The length of the UTF-8 sequence that starts with `byte`.
-std::size_t sequence_length(unsigned char byte)
-{
-    return byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-}
-
-char32_t decode_at(std::string_view text, std::size_t& i)
-{
-    auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t n = sequence_length(byte);
-    if (i + n > text.size()) {
-        ++i;
-        return U'\uFFFD';
-    }
-    char32_t code = n == 1 ? byte : n == 2 ? (byte & 0x1F) : n == 3 ? (byte & 0x0F) : (byte & 0x07);
-    for (std::size_t k = 1; k < n; ++k)
-        code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += n;
-    return code;
-}
-
 }  // namespace
-
-std::u32string utf32(std::string_view text)
-{
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();)
-        out += decode_at(text, i);
-    return out;
-}
-
-std::string utf8(std::u32string_view text)
-{
-    std::string out;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 PaneScreen parse_capture(std::string_view captured)
 {
@@ -202,56 +152,43 @@ std::string PaneScreen::dump() const
     return out;
 }
 
-PictureRow::PictureRow(char colour, int width)
-    : chars(static_cast<std::size_t>(width), U' '), colours(static_cast<std::size_t>(width), colour)
-{
-}
-
-PictureRow& PictureRow::put(int column, std::string_view utf8_text, char colour)
-{
-    std::u32string text = utf32(utf8_text);
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        std::size_t at = static_cast<std::size_t>(column - 1) + k;
-        if (at >= chars.size()) {
-            ADD_FAILURE() << "a piece put at column " << column << " runs off the picture: " << utf8_text;
-            break;
-        }
-        chars[at] = text[k];
-        colours[at] = colour;
-    }
-    return *this;
-}
-
-::testing::AssertionResult pane_shows(const PaneScreen& screen, const PanePicture& picture)
+::testing::AssertionResult pane_shows(const PaneScreen& screen, const Picture& picture)
 {
     auto colour_name = [](int c) { return c == terminal_default ? std::string("default") : std::to_string(c); };
+    if (picture.chars.size() != picture.colors.size())
+        return ::testing::AssertionFailure() << "picture has " << picture.chars.size() << " character rows and "
+                                             << picture.colors.size() << " colour rows";
     std::ostringstream wrong;
     int mismatches = 0;
-    for (std::size_t r = 0; r < picture.rows.size(); ++r) {
-        const PictureRow& row = picture.rows[r];
+    for (std::size_t r = 0; r < picture.chars.size(); ++r) {
+        const std::u32string chars = utf32(picture.chars[r]);
+        const std::string& colours = picture.colors[r];
+        if (chars.size() != colours.size())
+            return ::testing::AssertionFailure() << "picture row " << r << " has " << chars.size()
+                                                 << " characters and " << colours.size() << " colours";
         const int screen_row = picture.top + static_cast<int>(r);
-        for (std::size_t c = 0; c < row.chars.size(); ++c) {
-            const int column = static_cast<int>(c) + 1;
+        for (std::size_t c = 0; c < chars.size(); ++c) {
+            const int column = picture.left + static_cast<int>(c);
             const PaneCell got = screen.at(column, screen_row);
             std::string problem;
-            if (row.chars[c] != U'·' && got.ch != row.chars[c])
-                problem = " character '" + utf8(std::u32string(1, row.chars[c])) + "', got '" +
+            if (chars[c] != U'·' && got.ch != chars[c])
+                problem = " character '" + utf8(std::u32string(1, chars[c])) + "', got '" +
                           utf8(std::u32string(1, got.ch)) + "'";
-            const char letter = row.colours[c];
+            const char letter = colours[c];
             if (letter != '.') {
                 auto found = picture.legend.find(letter);
                 if (found == picture.legend.end())
                     return ::testing::AssertionFailure() << "colour letter '" << letter << "' is not in the legend";
                 const CellColours& want = found->second;
-                std::string colours;
+                std::string off;
                 if (want.fg != any_colour && got.fg != want.fg)
-                    colours += " text " + colour_name(want.fg) + ", got " + colour_name(got.fg) + ";";
+                    off += " text " + colour_name(want.fg) + ", got " + colour_name(got.fg) + ";";
                 if (want.bg != any_colour && got.bg != want.bg)
-                    colours += " background " + colour_name(want.bg) + ", got " + colour_name(got.bg) + ";";
+                    off += " background " + colour_name(want.bg) + ", got " + colour_name(got.bg) + ";";
                 if (got.blink != want.blink)
-                    colours += want.blink ? " blinking, got steady;" : " steady, got blinking;";
-                if (!colours.empty())
-                    problem += (problem.empty() ? "" : ";") + colours;
+                    off += want.blink ? " blinking, got steady;" : " steady, got blinking;";
+                if (!off.empty())
+                    problem += (problem.empty() ? "" : ";") + off;
             }
             if (problem.empty())
                 continue;

@@ -1,14 +1,14 @@
 // What a tmux pane shows, cell by cell: the character and its colours as
 // PC text colours, read back from `capture-pane -p -e -N` (text with SGR
-// escapes), and a check of such a screen against a picture that reads like
-// it: rows of characters and rows of colour letters with a legend.
+// escapes), and a check of such a screen against a Picture.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/picture.h"
 
 namespace zelk::test {
 
@@ -41,37 +41,9 @@ struct PaneScreen {
 // text colours 8-15.
 PaneScreen parse_capture(std::string_view captured);
 
-// The colours a letter of a picture stands for; any_colour leaves one out
-// (the text colour of a blank, the background of a full block).
-constexpr int any_colour = -2;
-struct CellColours {
-    int fg = any_colour;
-    int bg = any_colour;
-    bool blink = false;
-};
-
-// One screen row of a picture, as wide as the screen: blanks of one colour
-// letter, and the pieces put on them at the 1-based columns where they stand.
-// '·' among the characters means "whatever character"; '.' as a colour
-// letter "whatever colours".
-struct PictureRow {
-    std::u32string chars;
-    std::string colours;
-    explicit PictureRow(char colour, int width = 80);
-    PictureRow& put(int column, std::string_view utf8_text, char colour);
-};
-
-// Screen rows `top`, `top` + 1, ...; the rows below and above are not looked at.
-struct PanePicture {
-    int top = 1;
-    std::vector<PictureRow> rows;
-    std::map<char, CellColours> legend;
-};
-
-::testing::AssertionResult pane_shows(const PaneScreen& screen, const PanePicture& picture);
-
-// UTF-8 into code points (the picture's own text is always well formed).
-std::u32string utf32(std::string_view utf8);
-std::string utf8(std::u32string_view text);
+// The pane against a picture (support/picture.h) of screen rows `top`,
+// `top` + 1, ...: the rows and columns outside it are not looked at. The
+// characters are compared as the terminal shows them, in Unicode.
+::testing::AssertionResult pane_shows(const PaneScreen& screen, const Picture& picture);
 
 }  // namespace zelk::test
