@@ -17,6 +17,7 @@
 #include "run/caller_list.h"
 #include "run/daily_run.h"
 #include "window/console.h"
+#include "window/console_backend.h"
 #include "window/framed_screen.h"
 #include "window/keyboard.h"
 #include "window/program_exit.h"
@@ -172,9 +173,18 @@ int run_start(int argc, char** argv, const std::string& own_file, bool config_as
 
 int configure(int argc, char** argv, const std::string& own_file) { return run_start(argc, argv, own_file, true); }
 
+// A command that only prints draws nothing and reads no key: the terminal is
+// handed back at once, so that Ctrl-C ends its wait for another node's lock
+// as it ends any command, and what is typed meanwhile echoes.
+void plain_output()
+{
+    console_backend().leave();
+}
+
 // Today's callers for scripts: no configuration, no screen, no change.
 int list_callers(int argc, char** argv, const std::string&)
 {
+    plain_output();
     return run_to_exit([&] {
         if (!check_environment_settings())
             end_program(2);
@@ -185,6 +195,7 @@ int list_callers(int argc, char** argv, const std::string&)
 // The board looked over for the sysop: no screen, nothing changed.
 int check_board(int argc, char** argv, const std::string& own_file)
 {
+    plain_output();
     return run_to_exit([&] {
         if (!check_environment_settings())
             end_program(2);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "e2e/reliability_nodes.h"
 #include "support/tmux_board.h"
 
 namespace zelk::test {
@@ -60,6 +61,46 @@ TEST(TerminalCallerList, TheListAndItsFailuresArePlainLines)
                 EXPECT_EQ(screen.at(column, row).bg, terminal_default) << column << "," << row;
             }
         EXPECT_EQ(pane.stty_after(), pane.stty_before());
+    }
+}
+
+// The printing commands give the terminal back before they look at a file:
+// a sysop who gives up on a log another node holds stops them with Ctrl-C.
+TEST(TerminalCallerList, CtrlCEndsAWaitForTheLog)
+{
+    if (std::string why = TmuxPane::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    for (const char* command : {"--list", "--check"}) {
+        SCOPED_TRACE(command);
+        Board board;
+        board.gt_cnf("\r\n");
+        board.write("ZELK.DAT", caller_record("JOHN DOE", "SOMEWHERE", 12, 1));
+        RecordBytes record;
+        install_copy(board, &record.bytes);
+        OtherNode other(board.file("ZELK.DAT"), LockKind::exclusive);
+        TmuxPane pane;
+        ASSERT_TRUE(pane.start_shell(board.root()));
+        ASSERT_TRUE(pane.wait_for_text("$"));
+        pane.type("env GTPATH=" + board.root() + " ZELK_LOCK_WAIT=600000 " + board.program() + " " + command);
+        pane.keys({"Enter"});
+        // Typed keys echo once the terminal is the shell's again.
+        pane.type("typed");
+        auto echoed = [](const PaneScreen& screen) {
+            for (int row = 1; row <= screen.height(); ++row)
+                if (screen.text(row).rfind("typed", 0) == 0)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(pane.wait_until(echoed, "the typed keys to echo"));
+        pane.keys({"C-c"});
+        // The shell's prompt again, below the interrupted command.
+        auto prompt_back = [](const PaneScreen& screen) {
+            for (int row = 2; row <= screen.height(); ++row)
+                if (screen.text(row - 1).rfind("typed", 0) == 0 && screen.text(row).rfind("$", 0) == 0)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(pane.wait_until(prompt_back, "the prompt after Ctrl-C"));
     }
 }
 
