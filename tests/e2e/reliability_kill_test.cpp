@@ -22,6 +22,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Kills that fall anywhere in [0, span) of a run; span follows the runs
+// (shorter after a run that ended first, longer after a kill), so that a
+// steady share of them land inside the run whatever this machine's speed.
+struct RandomKills {
+    std::mt19937 random;
+    double span;        // microseconds
+    double step = 0.1;  // how far span moves after each run
+    int kills = 0;
+
+    // The run's exit code: 0 when it ended before the kill.
+    int shoot(pid_t run)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (static_cast<unsigned>(span) + 1)));
+        ::kill(run, SIGKILL);  // a run that has ended already is a zombie until waited for
+        int code = Lan::wait(run);
+        if (code == 0) {
+            span *= 1 - step;
+        } else {
+            EXPECT_EQ(code, 128 + SIGKILL);
+            ++kills;
+            span *= 1 + step;
+        }
+        return code;
+    }
+};
+
 // A whole bulletin ends with its totals box and an empty line.
 bool whole_bulletin(const std::string& bulletin)
 {
@@ -62,31 +88,21 @@ TEST(Kill, RunsKilledAtRandomMomentsLoseNoCompletedCall)
     }
     std::map<std::string, int> completed, killed;
     completed[callers[0]] = 3;
-    // Kills fall anywhere in [0, span); span follows the runs, so that about
-    // half of them are killed whatever this machine's speed.
-    double span = static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(longest).count());
-
-    std::mt19937 random(20261220);
+    // About half of the runs are killed.
+    RandomKills shots{std::mt19937(20261220),
+                      static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(longest).count()), 0.05};
+    std::mt19937& random = shots.random;
     const int runs = 300;
-    int kills = 0, torn = 0;
+    int torn = 0;
     for (int i = 0; i < runs; ++i) {
         // Returning callers mostly, now and then a new one.
         const std::string& who = callers[random() % 8 == 0 ? random() % callers.size() : random() % 12];
         lan.count_call(who);
         lan.caller(0, who);
         pid_t run = lan.start(0, "2026-12-20 10:00:00");
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % (static_cast<unsigned>(span) + 1)));
-        ::kill(run, SIGKILL);  // a run that has ended already is a zombie until waited for
-        int code = Lan::wait(run);
-        if (code == 0) {
-            ++completed[who];
-            span *= 0.95;
-        } else {
-            span *= 1.05;
-            ASSERT_EQ(code, 128 + SIGKILL) << "run " << i;
-            ++killed[who];
-            ++kills;
-        }
+        int code = shots.shoot(run);
+        ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << "run " << i;
+        ++(code == 0 ? completed : killed)[who];
 
         std::string log = lan.lan.read("ZELK.DAT");
         if (log.size() % 66 != 0)
@@ -95,8 +111,8 @@ TEST(Kill, RunsKilledAtRandomMomentsLoseNoCompletedCall)
             EXPECT_TRUE(whole_bulletin(lan.lan.read("TODAY.TXT"))) << "run " << i;
         }
     }
-    EXPECT_GT(kills, runs / 10);
-    EXPECT_GT(runs - kills, runs / 10);
+    EXPECT_GT(shots.kills, runs / 10);
+    EXPECT_GT(runs - shots.kills, runs / 10);
 
     // A caller new today puts a cut record straight: it goes at the last
     // record boundary.
@@ -182,32 +198,22 @@ TEST(Kill, AChangeOfDayKilledAtRandomMomentsIsFinishedByTheNextCall)
     lan.caller(0, "KILLED CALLER");
     Clock::time_point start = Clock::now();
     ASSERT_EQ(lan.run(0, first_call), 0);
-    double span = static_cast<double>(
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    RandomKills shots{std::mt19937(20261222),
+                      static_cast<double>(
+                          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count())};
     lan.caller(0, "NEXT CALLER");
     ASSERT_EQ(lan.run(0, next_call), 0);
     const std::string clean_ascii = board.read("YEST.TXT"), clean_ansi = board.read("YEST.ANS");
     ASSERT_EQ(listed_names(clean_ascii), old_day);
     ASSERT_NE(clean_ascii.find("Total Calls Yesterday 3000 |"), std::string::npos);
 
-    std::mt19937 random(20261222);
-    int kills = 0;
     const int runs = 40;
     for (int i = 0; i < runs; ++i) {
         SCOPED_TRACE("run " + std::to_string(i));
         fresh_board();
         lan.caller(0, "KILLED CALLER");
         pid_t run = lan.start(0, first_call);
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % (static_cast<unsigned>(span) + 1)));
-        ::kill(run, SIGKILL);
-        int code = Lan::wait(run);
-        if (code == 0) {
-            span *= 0.9;
-        } else {
-            ASSERT_EQ(code, 128 + SIGKILL);
-            ++kills;
-            span *= 1.1;
-        }
+        shots.shoot(run);
         lan.caller(0, "NEXT CALLER");
         ASSERT_EQ(lan.run(0, next_call), 0);
 
@@ -228,8 +234,8 @@ TEST(Kill, AChangeOfDayKilledAtRandomMomentsIsFinishedByTheNextCall)
                 << name << " left behind";
         }
     }
-    EXPECT_GT(kills, runs / 5);
-    EXPECT_GT(runs - kills, runs / 10);
+    EXPECT_GT(shots.kills, runs / 5);
+    EXPECT_GT(runs - shots.kills, runs / 10);
 }
 
 }  // namespace
@@ -274,27 +280,17 @@ TEST(Kill, ConfigurationSavesKilledAtRandomMomentsLeaveAWholeFileAndNoLeftovers)
     Clock::time_point start = Clock::now();
     ASSERT_EQ(board.run({"CONFIG"}, {}, keys(names[1])).exit_code, 0);
     ASSERT_TRUE(board.read("zelk") == saved_with(names[1]));
-    double span = static_cast<double>(
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
-
-    std::mt19937 random(20261223);
+    RandomKills shots{std::mt19937(20261223),
+                      static_cast<double>(
+                          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count())};
     const int runs = 50;
-    int kills = 0, left = 0;
+    int left = 0;
     for (int i = 0; i < runs; ++i) {
         SCOPED_TRACE("run " + std::to_string(i));
         std::string before = board.read("zelk");
         std::string target = saved_with(names[i % 2]);
         pid_t run = board.start({"CONFIG"}, {}, keys(names[i % 2]));
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % (static_cast<unsigned>(span) + 1)));
-        ::kill(run, SIGKILL);
-        int code = Lan::wait(run);
-        if (code == 0) {
-            span *= 0.9;
-        } else {
-            ASSERT_EQ(code, 128 + SIGKILL);
-            ++kills;
-            span *= 1.1;
-        }
+        int code = shots.shoot(run);
         std::string now = board.read("zelk");
         EXPECT_TRUE(now == before || now == target) << "a program file of " << now.size() << " bytes";
         if (code == 0) {
@@ -304,8 +300,8 @@ TEST(Kill, ConfigurationSavesKilledAtRandomMomentsLeaveAWholeFileAndNoLeftovers)
         EXPECT_LE(temporaries, 1) << "the folder grows";
         left += temporaries;
     }
-    EXPECT_GT(kills, runs / 5);
-    EXPECT_GT(runs - kills, runs / 10);
+    EXPECT_GT(shots.kills, runs / 5);
+    EXPECT_GT(runs - shots.kills, runs / 10);
     EXPECT_GT(left, 0) << "no kill fell inside a save";
 
     RunResult last = board.run({"CONFIG"}, {}, keys(names[0]));
