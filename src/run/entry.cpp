@@ -34,6 +34,14 @@ struct Option {
     int (*run)(int argc, char** argv, const std::string& own_file);
 };
 
+// A command that only prints draws nothing and reads no key: the terminal is
+// handed back at once, so that Ctrl-C ends its wait for another node's lock
+// as it ends any command, and what is typed meanwhile echoes.
+void plain_output()
+{
+    console_backend().leave();
+}
+
 int show_usage(int, char**, const std::string&);
 int show_version(int, char**, const std::string&);
 int configure(int argc, char** argv, const std::string& own_file);
@@ -59,6 +67,7 @@ const Option* option_named(const char* argument)
 
 int show_usage(int, char**, const std::string&)
 {
+    plain_output();
     std::string text =
         "Usage: zelk [CONFIG | OPTION]\n"
         "\n"
@@ -99,6 +108,7 @@ int show_usage(int, char**, const std::string&)
 
 int show_version(int, char**, const std::string&)
 {
+    plain_output();
     std::printf("%s\n", program_title);
     return 0;
 }
@@ -172,14 +182,6 @@ int run_start(int argc, char** argv, const std::string& own_file, bool config_as
 }
 
 int configure(int argc, char** argv, const std::string& own_file) { return run_start(argc, argv, own_file, true); }
-
-// A command that only prints draws nothing and reads no key: the terminal is
-// handed back at once, so that Ctrl-C ends its wait for another node's lock
-// as it ends any command, and what is typed meanwhile echoes.
-void plain_output()
-{
-    console_backend().leave();
-}
 
 // Today's callers for scripts: no configuration, no screen, no change.
 int list_callers(int argc, char** argv, const std::string&)
