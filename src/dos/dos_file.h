@@ -1,7 +1,7 @@
 // The DOS file services the program relies on: opening by DOS name, reading
 // the BBS's text files as text (CR LF arrives as one line feed, Ctrl-Z ends
-// the file), deleting. Record files are read and written as raw bytes
-// through the descriptors these return.
+// the file), finding and deleting. Record files are read and written as raw
+// bytes through the descriptors these return.
 #pragma once
 #include <cerrno>
 #include <cstddef>
@@ -14,7 +14,12 @@ namespace zelk {
 int dos_open_read(std::string_view dos_path);
 
 // Deletes the file; false when it could not be deleted (a missing file too).
+// A link is deleted itself, never what it points to.
 bool dos_delete(std::string_view dos_path);
+
+// Whether the name is taken: a file, a folder, or a link (one that points
+// nowhere too).
+bool dos_file_exists(std::string_view dos_path);
 
 // Opens a host path with open(2) flags, without waiting on a FIFO, and keeps
 // it only when it is a plain file: a directory (EISDIR), a FIFO or a device
