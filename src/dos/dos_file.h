@@ -38,7 +38,9 @@ int keep_plain_file(int fd, int flags, int not_plain = ENXIO);
 // tells the end of the file (0) from a read that failed.
 std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset);
 
-// Writes all `size` bytes; false on any failure.
+// Writes all `size` bytes, again after a signal; false on any failure, a
+// non-blocking descriptor that takes no more (EAGAIN) included. What was
+// written before the failure stays written.
 bool write_fully(int fd, const void* buffer, std::size_t size);
 
 // A file of the BBS read as DOS text.
