@@ -54,6 +54,13 @@ bool dos_delete(std::string_view dos_path)
     return !path.empty() && ::unlink(path.c_str()) == 0;
 }
 
+bool dos_file_exists(std::string_view dos_path)
+{
+    std::string path = host_path(dos_path);
+    struct stat st;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
 std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset)
 {
     auto* p = static_cast<unsigned char*>(buffer);

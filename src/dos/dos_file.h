@@ -1,7 +1,7 @@
 // The DOS file services the program relies on: opening by DOS name, reading
 // the BBS's text files as text (CR LF arrives as one line feed, Ctrl-Z ends
-// the file), deleting. Record files are read and written as raw bytes
-// through the descriptors these return.
+// the file), finding and deleting. Record files are read and written as raw
+// bytes through the descriptors these return.
 #pragma once
 #include <cerrno>
 #include <cstddef>
@@ -14,7 +14,12 @@ namespace zelk {
 int dos_open_read(std::string_view dos_path);
 
 // Deletes the file; false when it could not be deleted (a missing file too).
+// A link is deleted itself, never what it points to.
 bool dos_delete(std::string_view dos_path);
+
+// Whether the name is taken: a file, a folder, or a link (one that points
+// nowhere too).
+bool dos_file_exists(std::string_view dos_path);
 
 // Opens a host path with open(2) flags, without waiting on a FIFO, and keeps
 // it only when it is a plain file: a directory (EISDIR), a FIFO or a device
@@ -33,7 +38,9 @@ int keep_plain_file(int fd, int flags, int not_plain = ENXIO);
 // tells the end of the file (0) from a read that failed.
 std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset);
 
-// Writes all `size` bytes; false on any failure.
+// Writes all `size` bytes, again after a signal; false on any failure, a
+// non-blocking descriptor that takes no more (EAGAIN) included. What was
+// written before the failure stays written.
 bool write_fully(int fd, const void* buffer, std::size_t size);
 
 // A file of the BBS read as DOS text.

@@ -1,7 +1,6 @@
 #include "run/board_day.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,8 +87,7 @@ DayOutlook look_at_day(std::int32_t program_day, int today)
     DayOutlook out;
     out.board = peek_board_day(host_path(data_dir() + board_day_name));
     out.known_day = out.board.known ? out.board.day : program_day;
-    struct stat st;
-    out.set_aside = ::lstat(host_path(data_dir() + set_aside_log_name).c_str(), &st) == 0;
+    out.set_aside = dos_file_exists(data_dir() + set_aside_log_name);
     out.due = turn_due(out.known_day, today);
     out.unfinished = out.board.pending != DayPending::none || out.set_aside;
     return out;

@@ -19,9 +19,11 @@ constexpr int name_budget = 30;
 [[noreturn]] void cannot_open(const std::string& path)
 {
     diagnose_file("cannot open the caller's name", path, errno);
-    static TextWindow window;
-    // A window whose cells cannot be had is left alone by what follows, so
-    // its failure is no news here: the diagnostic and the exit code still tell.
+    // Its picture is in the screen memory by the time end_program unwinds
+    // this frame, and stays there when the window goes. A window whose cells
+    // cannot be had is left alone by what follows, so its failure is no news
+    // here: the diagnostic and the exit code still tell.
+    TextWindow window;
     static_cast<void>(text_window_open(window, Rect{20, 5, 61, 11}, Background::red, Color::white,
                                        Frame::double_line, Shadow::black));
     show_file_problem(window, Color::yellow, "Unable to Open", path);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "dos/dos_file.h"
 #include "window/console.h"
 #include "window/screen.h"
 #include "window/shell.h"
@@ -96,17 +97,10 @@ void TerminalBackend::follow_resize()
 
 void TerminalBackend::write_out(const std::string& bytes)
 {
-    if (out_ < 0)
-        return;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;  // the terminal is gone; there is nobody to show it to
-        done += static_cast<std::size_t>(n);
-    }
+    // The rest of a frame whose write fails (the terminal is gone, or is
+    // non-blocking and full) is dropped: nobody is waiting to see it.
+    if (out_ >= 0)
+        static_cast<void>(write_fully(out_, bytes.data(), bytes.size()));
 }
 
 // A program that ends before it has drawn anything (GTPATH not set, --help)

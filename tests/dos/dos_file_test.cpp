@@ -61,6 +61,32 @@ TEST(OpenHostFile, OnlyAPlainFileOpensAndItIsLeftBlocking)
     EXPECT_FALSE(text.open(dir.file("FIFO")));
 }
 
+// A set-aside log left as a link (one pointing nowhere too) is still a
+// name in use, found in any case, and deleting it takes the link, never
+// what it points to.
+TEST(DosFileExists, AnyNameInUseCountsAndDeleteTakesALinkItself)
+{
+    TempDir dir;
+    write_file(dir.file("TARGET"), "kept");
+    write_file(dir.file("zelk.old"), "log");
+    ASSERT_EQ(::symlink("NOWHERE", dir.file("DANGLING").c_str()), 0);
+    ASSERT_EQ(::symlink("TARGET", dir.file("LINK").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.file("FOLDER").c_str(), 0777), 0);
+
+    for (const char* name : {"ZELK.OLD", "DANGLING", "LINK", "FOLDER"})
+        EXPECT_TRUE(dos_file_exists(dir.file(name))) << name;
+    EXPECT_FALSE(dos_file_exists(dir.file("MISSING")));
+    EXPECT_FALSE(dos_file_exists("Q:\\ZELK.OLD")) << "a drive without a setting names nothing";
+
+    EXPECT_TRUE(dos_delete(dir.file("LINK")));
+    EXPECT_TRUE(dos_delete(dir.file("DANGLING")));
+    EXPECT_TRUE(dos_delete(dir.file("ZELK.OLD")));
+    for (const char* name : {"LINK", "DANGLING", "ZELK.OLD"})
+        EXPECT_FALSE(dos_file_exists(dir.file(name))) << name;
+    EXPECT_EQ(test::read_file(dir.file("TARGET")), "kept");
+    EXPECT_FALSE(dos_delete(dir.file("MISSING")));
+}
+
 TEST(DosTextFile, ReadsCrLfAsOneLineFeedAndStopsAtCtrlZ)
 {
     TempDir dir;

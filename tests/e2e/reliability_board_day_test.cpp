@@ -20,7 +20,7 @@
 #include "config/config_storage.h"
 #include "dos/clock.h"
 #include "reliability_nodes.h"
-#include "run/daily_run.h"
+#include "run/day_turn.h"
 #include "support/repeat.h"
 #include "window/console.h"
 #include "window/scripted_backend.h"

@@ -281,6 +281,42 @@ TEST(TerminalBackend, AStopHandsTheTerminalBackAndAContinueTakesItAgain)
     ::close(ready[1]);
 }
 
+// An output that takes no more for now (a non-blocking pipe that is full)
+// costs the frame, never the run: present() comes back at once.
+TEST(TerminalBackend, AFullNonBlockingOutputDropsTheFrame)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
+    std::string block(4096, 'x');
+    while (::write(fds[1], block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(errno, EAGAIN);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TerminalBackend backend(-1, fds[1], KeyDialect::standard);
+        screen().cells[0][0] = Cell{'Z', 0x1F};
+        backend.present();
+        backend.present();
+        ::_exit(0);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 500 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++waited)
+        ::usleep(10000);
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ADD_FAILURE() << "present() waited on a full output";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
 #ifdef ZELK_HAVE_VTERM
 
 constexpr int ansi_of_pc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
