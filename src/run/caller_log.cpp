@@ -51,14 +51,21 @@ void copy_text(char (&field)[31], const std::string& text)
 
 }  // namespace
 
-void report_log_unusable(const char* what, const std::string& path, TextWindow& status)
+void report_file_unusable(const char* what, const char* told, const std::string& path, TextWindow& status, int error)
 {
-    diagnose_file(std::strcmp(what, "Unable to Write") == 0 ? "cannot write the caller log" : "cannot open the caller log",
-                  path, errno);
+    diagnose_file(told, path, error);
     // Already on the screen when a call is being counted; not always when
     // the bulletins find the log held by another node.
     show_file_problem(status, Color::yellow, what, path);
     end_program(1);
+}
+
+void report_log_unusable(const char* what, const std::string& path, TextWindow& status)
+{
+    report_file_unusable(what,
+                         std::strcmp(what, "Unable to Write") == 0 ? "cannot write the caller log"
+                                                                    : "cannot open the caller log",
+                         path, status, errno);
 }
 
 LogOutcome update_caller_log(const char* caller_name, const UserControlRecord& user, TextWindow& status)

@@ -22,4 +22,9 @@ LogOutcome update_caller_log(const char* caller_name, const UserControlRecord& u
 // the status window, red, which is shown; the program ends with exit code 1.
 [[noreturn]] void report_log_unusable(const char* what, const std::string& path, TextWindow& status);
 
+// The same for another file of the board that a call needs (the board's
+// day): `told` says on standard error what could not be done with it.
+[[noreturn]] void report_file_unusable(const char* what, const char* told, const std::string& path, TextWindow& status,
+                                       int error);
+
 }  // namespace zelk

@@ -84,7 +84,8 @@ struct TurnHold {
 void set_day(TextWindow& status, int fd, const BoardDay& day)
 {
     if (!write_board_day(fd, day))
-        report_log_unusable("Unable to Write", data_dir() + board_day_name, status);
+        report_file_unusable("Unable to Write", "cannot write the board's day", data_dir() + board_day_name, status,
+                             errno);
 }
 
 // Yesterday's bulletins from the set-aside log, which goes once they are on
@@ -135,11 +136,11 @@ void turn_the_day(TextWindow& status, std::int32_t day_stamp, int today)
     std::string day_path = data_dir() + board_day_name;
     std::string log_path = data_dir() + caller_log_name;
     hold.day_fd = open_for_writing(host_path(day_path), O_RDWR | O_CREAT, 0666);
-    if (hold.day_fd < 0 || !lock_whole_file(hold.day_fd, LockKind::exclusive, lock_wait())) {
-        if (hold.day_fd < 0)
-            diagnose_file("cannot open the board's day", day_path, errno);
-        report_log_unusable("Unable to Open", log_path, status);
-    }
+    if (hold.day_fd < 0)
+        report_file_unusable("Unable to Open", "cannot open the board's day", day_path, status, errno);
+    if (!lock_whole_file(hold.day_fd, LockKind::exclusive, lock_wait()))
+        report_file_unusable("Unable to Open", "the board's day stayed locked by another node's change of day",
+                             day_path, status, 0);
     // Counting a call waits for the turn.
     hold.log = open_locked(log_path, LockKind::exclusive);
     if (hold.log.status != LockedOpen::locked)

@@ -137,6 +137,43 @@ TEST_F(BoardDayTest, ASettingSavedWhileTheDayTurnWaitsSurvivesTheTurn)
     }
 }
 
+// A first call of a day that cannot have the board's day (held by another
+// node's turn longer than a node waits, or no file to be had under its name)
+// moves nothing, ends with 1 and says so of ZELK.DAY, not of the log.
+TEST_F(BoardDayTest, ABoardsDayThatCannotBeHadIsToldAndNothingMoves)
+{
+    struct Case {
+        const char* what;
+        bool held;          // another node holds ZELK.DAY; else it is a folder
+        const char* told;   // on standard error, before the path
+        const char* reason; // after it
+    } cases[] = {
+        {"held too long", true, "zelk: the board's day stayed locked by another node's change of day: ", ""},
+        {"a folder", false, "zelk: cannot open the board's day: ", ": Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(board.file("ZELK.DAY"));
+        board.install(cfg);
+        board.write("ZELK.DAT", caller_record("ANN ALPHA", "Alpha Town", 10, 1));
+        std::unique_ptr<OtherNode> other;
+        if (c.held) {
+            board.write("ZELK.DAY", std::to_string(utc_midnight(2026, 12, 21)) + "\r\n");
+            other = std::make_unique<OtherNode>(board.file("ZELK.DAY"), LockKind::exclusive);
+        } else {
+            std::filesystem::create_directory(board.file("ZELK.DAY"));
+        }
+        const std::string log_before = board.read("ZELK.DAT");
+        call("BOB", "BRAVO", 21);
+        RunResult r = board.run({}, {{"ZELK_NOW", "2026-12-22 00:00:10"}, {"TZ", "UTC"}, {"ZELK_LOCK_WAIT", "200"}});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, std::string(c.told) + board.file("ZELK.DAY") + c.reason + "\n");
+        EXPECT_EQ(board.read("ZELK.DAT"), log_before);
+        EXPECT_EQ(day_of(board.stored_config()), utc_midnight(2026, 12, 21));
+        EXPECT_FALSE(board.exists("YEST.TXT"));
+    }
+}
+
 // Case 3: node A's clock is a few seconds ahead of node B's.
 TEST_F(BoardDayTest, ANodeWhoseClockIsBehindDoesNotTurnTheDayBack)
 {
