@@ -10,13 +10,6 @@
 namespace zelk::test {
 namespace {
 
-std::string without_trailing_blanks(std::string text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
 TEST(TerminalCallerList, TheListAndItsFailuresArePlainLines)
 {
     if (std::string why = TmuxPane::unavailable(); !why.empty())
@@ -48,7 +41,7 @@ TEST(TerminalCallerList, TheListAndItsFailuresArePlainLines)
         ASSERT_TRUE(pane.wait_for_text(c.rows.front()));
         PaneScreen screen = pane.screen();
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
-            std::string row = without_trailing_blanks(screen.text(static_cast<int>(i) + 1));
+            std::string row = screen.printed(static_cast<int>(i) + 1);
             if (c.exit_code == 0)
                 EXPECT_EQ(row, c.rows[i]) << "row " << i + 1;
             else

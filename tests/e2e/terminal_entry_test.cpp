@@ -29,13 +29,6 @@ struct Start {
     std::vector<std::string> rows;  // the pane's first rows, trailing blanks cut
 };
 
-std::string without_trailing_blanks(std::string text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
 TEST(TerminalEntry, HelpAndVersionPrintAndTouchNothing)
 {
     if (std::string why = TmuxPane::unavailable(); !why.empty())
@@ -68,7 +61,7 @@ TEST(TerminalEntry, HelpAndVersionPrintAndTouchNothing)
         ASSERT_TRUE(pane.wait_for_text(start.rows.front()));
         PaneScreen screen = pane.screen();
         for (std::size_t i = 0; i < start.rows.size(); ++i)
-            EXPECT_EQ(without_trailing_blanks(screen.text(static_cast<int>(i) + 1)), start.rows[i]) << "row " << i + 1;
+            EXPECT_EQ(screen.printed(static_cast<int>(i) + 1), start.rows[i]) << "row " << i + 1;
         EXPECT_EQ(pane.stty_after(), pane.stty_before());
         EXPECT_EQ(folder_contents(board.root()), before);
     }
@@ -87,7 +80,7 @@ TEST(TerminalEntry, GtPathNotSetStaysReadable)
     ASSERT_TRUE(pane.start(program));
     ASSERT_EQ(pane.wait_for_exit(), 3);
     ASSERT_TRUE(pane.wait_for_text("GTPATH Environment Variable Not Set"));
-    EXPECT_EQ(without_trailing_blanks(pane.screen().text(2)), "GTPATH Environment Variable Not Set");
+    EXPECT_EQ(pane.screen().printed(2), "GTPATH Environment Variable Not Set");
     EXPECT_EQ(pane.stty_after(), pane.stty_before());
 }
 

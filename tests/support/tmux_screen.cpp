@@ -136,6 +136,13 @@ std::string PaneScreen::text(int row) const
     return utf8(chars);
 }
 
+std::string PaneScreen::printed(int row) const
+{
+    std::string line = text(row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+}
+
 bool PaneScreen::contains(std::string_view text_utf8) const
 {
     for (int row = 1; row <= height(); ++row)

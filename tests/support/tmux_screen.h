@@ -31,6 +31,8 @@ struct PaneScreen {
     PaneCell at(int column, int row) const;
     // The characters of one row, as UTF-8, trailing blanks kept.
     std::string text(int row) const;
+    // The same with its trailing blanks cut: the row as a program printed it.
+    std::string printed(int row) const;
     bool contains(std::string_view utf8) const;
     // Every row as text, for failure messages.
     std::string dump() const;
