@@ -11,11 +11,7 @@
 namespace zelk {
 namespace {
 
-using test::ConfigTest;
-using test::draw_color_editor;
-using test::cleared_screen;
-using test::Picture;
-using test::screen_is;
+using namespace test;
 
 constexpr int esc = 0x011B;
 constexpr int alt_r = 0x1300;

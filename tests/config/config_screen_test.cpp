@@ -15,15 +15,7 @@
 namespace zelk {
 namespace {
 
-using test::ConfigTest;
-using test::ConfigWithProgramFile;
-using test::cleared_screen;
-using test::Picture;
-using test::screen_is;
-using test::MenuValues;
-using test::menu_with;
-using test::same_screen;
-using test::rep;
+using namespace test;
 
 constexpr int esc = 0x011B;
 constexpr int enter = 0x1C0D;

@@ -13,10 +13,7 @@
 namespace zelk {
 namespace {
 
-using test::ConfigTest;
-using test::cleared_screen;
-using test::Picture;
-using test::screen_is;
+using namespace test;
 
 constexpr int enter = 0x1C0D;
 constexpr int esc = 0x011B;
@@ -240,14 +237,17 @@ TEST_F(FieldEditors, APathThatIsNotFullIsRefusedAndAskedForAgain)
         EXPECT_EQ(tones(), rising_tones()) << typed;
         EXPECT_EQ(backend.waits, std::vector<int>(8, 25)) << typed;
 
+        // The window as first drawn, the mask empty.
+        Picture fresh = Picture::over_screen();
+        draw_box(fresh, tall_box);
+        fresh.text(25, 19, "Enter The Path To And Name Of Your", 0x4F);
+        fresh.text(33, 20, "Today ASCII Bulletin", 0x4F);
+        fresh.fill(16, 21, 68, 21, ' ', 0x4E);
+        fresh.text(22, 21, path_mask, 0x4E);
+
         // The message, blinking light red, under the mask; the cursor hidden.
         const auto& message = watch.when_read(esc);
-        Picture want = Picture::over_screen();
-        draw_box(want, tall_box);
-        want.text(25, 19, "Enter The Path To And Name Of Your", 0x4F);
-        want.text(33, 20, "Today ASCII Bulletin", 0x4F);
-        want.fill(16, 21, 68, 21, ' ', 0x4E);
-        want.text(22, 21, path_mask, 0x4E);
+        Picture want = fresh;
         want.text(23, 21, typed, 0x4E);
         want.fill(16, 22, 68, 22, ' ', 0xCC);
         want.text(27, 22, "Full Path And Filename Required", 0xCC);
@@ -258,12 +258,6 @@ TEST_F(FieldEditors, APathThatIsNotFullIsRefusedAndAskedForAgain)
 
         // The window drawn anew: the message and the typed text are gone.
         const auto& again = watch.moments.back();
-        Picture fresh = Picture::over_screen();
-        draw_box(fresh, tall_box);
-        fresh.text(25, 19, "Enter The Path To And Name Of Your", 0x4F);
-        fresh.text(33, 20, "Today ASCII Bulletin", 0x4F);
-        fresh.fill(16, 21, 68, 21, ' ', 0x4E);
-        fresh.text(22, 21, path_mask, 0x4E);
         EXPECT_TRUE(screen_is(again.screen, cleared_screen(), fresh)) << typed;
         EXPECT_TRUE(again.console.cursor_visible);
     }
