@@ -11,10 +11,7 @@
 namespace zelk {
 namespace {
 
-using test::ConfigTest;
-using test::draw_color_editor;
-using test::ExpectedScreen;
-using test::same_screen;
+using namespace test;
 
 constexpr int esc = 0x011B;
 constexpr int alt_r = 0x1300;
@@ -43,10 +40,10 @@ TEST_F(ColorEditor, PreviewInTheDefaultColours)
 {
     press({esc});
     EXPECT_EQ(run(), 0);
-    ExpectedScreen want;
+    Picture want = Picture::over_screen();
     draw_color_editor(want, defaults);
     const auto& shown = watch.when_read(esc);
-    EXPECT_TRUE(same_screen(want.cells, shown.screen));
+    EXPECT_TRUE(screen_is(shown.screen, cleared_screen(), want));
     EXPECT_FALSE(shown.console.cursor_visible);
 }
 
@@ -56,9 +53,9 @@ TEST_F(ColorEditor, PreviewTakesEveryElementFromItsSlot)
     EXPECT_EQ(run(), 0);
     const std::int16_t stepped[10] = {3, 0, 3, 5, 0, 15, 1, 10, 1, 2};
     EXPECT_EQ(colors(), std::vector<int>(stepped, stepped + 10));
-    ExpectedScreen want;
+    Picture want = Picture::over_screen();
     draw_color_editor(want, stepped);
-    EXPECT_TRUE(same_screen(want.cells, watch.when_read(esc).screen));
+    EXPECT_TRUE(screen_is(watch.when_read(esc).screen, cleared_screen(), want));
 }
 
 TEST_F(ColorEditor, EachSlotStepsThroughItsRangeAsASigned16BitNumber)
@@ -93,9 +90,9 @@ TEST_F(ColorEditor, AltRRestoresTheBuiltInColours)
     press({f(1), f(5), f(10), alt_r, esc});
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(colors(), std::vector<int>(defaults, defaults + 10));
-    ExpectedScreen want;
+    Picture want = Picture::over_screen();
     draw_color_editor(want, defaults);
-    EXPECT_TRUE(same_screen(want.cells, watch.when_read(esc).screen));
+    EXPECT_TRUE(screen_is(watch.when_read(esc).screen, cleared_screen(), want));
 }
 
 TEST_F(ColorEditor, OtherKeysOnlyRedraw)
@@ -114,11 +111,11 @@ TEST_F(ColorEditor, OtherKeysOnlyRedraw)
     press({esc});
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(colors(), std::vector<int>(defaults, defaults + 10));
-    ExpectedScreen want;
+    Picture want = Picture::over_screen();
     draw_color_editor(want, defaults);
     ASSERT_EQ(watch.moments.size(), std::size(keys) + 1);
     for (const auto& moment : watch.moments)
-        EXPECT_TRUE(same_screen(want.cells, moment.screen)) << std::hex << moment.key;
+        EXPECT_TRUE(screen_is(moment.screen, cleared_screen(), want)) << std::hex << moment.key;
 }
 
 }  // namespace

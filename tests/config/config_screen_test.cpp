@@ -15,13 +15,7 @@
 namespace zelk {
 namespace {
 
-using test::ConfigTest;
-using test::ConfigWithProgramFile;
-using test::ExpectedScreen;
-using test::MenuValues;
-using test::menu_with;
-using test::same_screen;
-using test::rep;
+using namespace test;
 
 constexpr int esc = 0x011B;
 constexpr int enter = 0x1C0D;
@@ -43,7 +37,7 @@ TEST_F(MenuTest, DrawnWithTheDefaultValues)
     press({esc, 'y'});
     EXPECT_EQ(run_screen(), 0);
     const auto& at_menu = watch.when_read(esc);
-    EXPECT_TRUE(same_screen(menu_with({}).cells, at_menu.screen));
+    EXPECT_TRUE(screen_is(at_menu.screen, cleared_screen(), menu_with({})));
     EXPECT_FALSE(at_menu.console.cursor_visible);
 }
 
@@ -75,7 +69,7 @@ TEST_F(MenuTest, ShorterValuesLeaveNoTraceOfLongerOnes)
         path = long_path;
     before.excluded = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghi";
     before.version = "18.00\xE1 +     ";
-    EXPECT_TRUE(same_screen(menu_with(before).cells, watch.when_read(0x0231).screen));
+    EXPECT_TRUE(screen_is(watch.when_read(0x0231).screen, cleared_screen(), menu_with(before)));
 
     MenuValues after = before;
     after.bbs_name = "Short";
@@ -86,7 +80,7 @@ TEST_F(MenuTest, ShorterValuesLeaveNoTraceOfLongerOnes)
     after.clear = "NO ";
     after.bits = '7';
     after.version = "14.00 - 18.00";
-    EXPECT_TRUE(same_screen(menu_with(after).cells, watch.when_read(esc).screen));
+    EXPECT_TRUE(screen_is(watch.when_read(esc).screen, cleared_screen(), menu_with(after)));
 }
 
 TEST_F(MenuTest, DamagedValuesShowNoMoreThanTheirFieldsAndAnUnknownVersionNothing)
@@ -106,7 +100,7 @@ TEST_F(MenuTest, DamagedValuesShowNoMoreThanTheirFieldsAndAnUnknownVersionNothin
     v.excluded = rep("E", 37);
     v.totals = "NO ";
     v.version = "";
-    EXPECT_TRUE(same_screen(menu_with(v).cells, watch.when_read(esc).screen));
+    EXPECT_TRUE(screen_is(watch.when_read(esc).screen, cleared_screen(), menu_with(v)));
 }
 
 TEST_F(MenuTest, KeysTypedBeforeTheMenuAreDiscarded)
@@ -207,7 +201,7 @@ TEST_F(MenuTest, KeysOutsideTheTableGiveTheErrorBox)
         const ConfigRecord defaults = default_config();
         EXPECT_EQ(std::memcmp(&config(), &defaults, sizeof defaults), 0) << std::hex << key;
         // The box is gone again at the next key.
-        EXPECT_TRUE(same_screen(menu_with({}).cells, watch.when_read(esc).screen)) << std::hex << key;
+        EXPECT_TRUE(screen_is(watch.when_read(esc).screen, cleared_screen(), menu_with({}))) << std::hex << key;
     }
 }
 
@@ -234,31 +228,31 @@ TEST_F(MenuTest, ErrorBoxStandsOverTheMenuDuringItsWait)
 {
     press({0x3B00, esc, 'y'});
     EXPECT_EQ(run_screen(), 0);
-    ExpectedScreen want = menu_with({});
+    Picture want = menu_with({});
     want.frame(32, 21, 46, 23, 2, 0x4F);
     want.fill(47, 22, 48, 23, 0xDB, 0x48);  // dark grey shadow from the second row
     want.fill(34, 24, 48, 24, 0xDB, 0x48);
     want.fill(33, 22, 45, 22, ' ', 0xCE);   // the centred line clears its row blinking yellow
     want.text(34, 22, "=> ERROR <=", 0xCE);
-    EXPECT_TRUE(same_screen(want.cells, watch.when_waited(1000).screen));
+    EXPECT_TRUE(screen_is(watch.when_waited(1000).screen, cleared_screen(), want));
 }
 
 TEST_F(MenuTest, ColourEditorOverTheMenuAndGoneAfterIt)
 {
     press({0x0736, 0x3B00, esc, esc, 'y'});
     EXPECT_EQ(run_screen(), 0);
-    ExpectedScreen editing = menu_with({});
+    Picture editing = menu_with({});
     const std::int16_t colors[10] = {0, 15, 1, 4, 15, 14, 0, 8, 7, 1};
     test::draw_color_editor(editing, colors);
-    EXPECT_TRUE(same_screen(editing.cells, watch.when_read(0x3B00).screen));
-    EXPECT_TRUE(same_screen(menu_with({}).cells, watch.when_read(esc, 1).screen));
+    EXPECT_TRUE(screen_is(watch.when_read(0x3B00).screen, cleared_screen(), editing));
+    EXPECT_TRUE(screen_is(watch.when_read(esc, 1).screen, cleared_screen(), menu_with({})));
     EXPECT_EQ(int{config().colors[0]}, 1);  // kept in memory after the editor
 }
 
 // The closing screen: all black, the line on the second row in yellow.
-ExpectedScreen closing_screen()
+Picture closing_screen()
 {
-    ExpectedScreen s;
+    Picture s = Picture::over_screen();
     s.fill(1, 1, 80, 25, ' ', 0x0E);
     s.text(1, 2, "Thank you for Using ZELK 1.70", 0x0E);
     return s;
@@ -275,7 +269,7 @@ TEST_F(AbortTest, YesEndsWithoutSaving)
         press({esc, answer});
         EXPECT_EQ(run_screen(), 0);
         EXPECT_EQ(test::read_file(program), program_bytes);
-        EXPECT_TRUE(same_screen(closing_screen().cells, screen()));
+        EXPECT_TRUE(screen_is(screen(), cleared_screen(), closing_screen()));
         EXPECT_TRUE(console_state().bios_output);
     }
 }
@@ -285,7 +279,7 @@ TEST_F(AbortTest, ConfirmationBoxWithTheCursorOnTheDash)
     press({esc, 'n', esc, 'y'});
     EXPECT_EQ(run_screen(), 0);
     EXPECT_EQ(tones(), (std::vector<Tone>{abort_tone, abort_tone}));
-    ExpectedScreen want = menu_with({});
+    Picture want = menu_with({});
     want.frame(15, 17, 68, 22, 2, 0x4F);
     want.fill(69, 18, 70, 22, 0xDB, 0x40);
     want.fill(22, 23, 70, 23, 0xDB, 0x40);
@@ -293,7 +287,7 @@ TEST_F(AbortTest, ConfirmationBoxWithTheCursorOnTheDash)
     want.fill(16, 20, 67, 20, ' ', 0x4E);
     want.text(40, 20, "[-]", 0x4E);
     const auto& asking = watch.when_read('n');
-    EXPECT_TRUE(same_screen(want.cells, asking.screen));
+    EXPECT_TRUE(screen_is(asking.screen, cleared_screen(), want));
     EXPECT_TRUE(asking.console.cursor_visible);
     EXPECT_EQ(asking.console.left + asking.console.x - 1, 41);
     EXPECT_EQ(asking.console.top + asking.console.y - 1, 20);
@@ -309,7 +303,7 @@ TEST_F(AbortTest, AnyOtherAnswerReturnsWithTheEditsKept)
         MenuValues v;
         v.bits = '7';
         // The second B of the pair below shows the record as the abort left it.
-        EXPECT_TRUE(same_screen(menu_with(v).cells, watch.when_read(0x3062).screen)) << std::hex << answer;
+        EXPECT_TRUE(screen_is(watch.when_read(0x3062).screen, cleared_screen(), menu_with(v))) << std::hex << answer;
         EXPECT_EQ(config().ascii_bits, '7');
         EXPECT_EQ(test::read_file(program), program_bytes);
     }
@@ -347,7 +341,7 @@ TEST_F(SaveTest, SaveKeyStoresTheRecordAndEnds)
         press({0x3042, key});
         EXPECT_EQ(run_screen(), 0) << std::hex << key;
         EXPECT_EQ(test::read_file(program), program_bytes + "\nConfig!" + edited_record_by_hand());
-        EXPECT_TRUE(same_screen(closing_screen().cells, screen()));
+        EXPECT_TRUE(screen_is(screen(), cleared_screen(), closing_screen()));
         EXPECT_TRUE(console_state().cursor_visible);
     }
 }
@@ -362,7 +356,7 @@ TEST_F(SaveTest, FailedSaveShowsWhyAndKeepsTheEdits)
     const auto& box = watch.when_read(enter);
     MenuValues v;
     v.bits = '7';
-    ExpectedScreen want = menu_with(v);
+    Picture want = menu_with(v);
     want.frame(5, 16, 76, 23, 2, 0x4F);
     want.fill(77, 17, 78, 23, 0xDB, 0x40);
     want.fill(15, 24, 78, 24, 0xDB, 0x40);
@@ -373,10 +367,10 @@ TEST_F(SaveTest, FailedSaveShowsWhyAndKeepsTheEdits)
     // The program file's path stands centred on the row between.
     const int path_column = 6 + (69 / 2 - static_cast<int>(program.size() - 1) / 2);
     want.text(path_column, 19, program, 0x4F);
-    EXPECT_TRUE(same_screen(want.cells, box.screen));
+    EXPECT_TRUE(screen_is(box.screen, cleared_screen(), want));
 
     // Back at the menu with the edit still there.
-    EXPECT_TRUE(same_screen(menu_with(v).cells, watch.when_read(0x3062).screen));
+    EXPECT_TRUE(screen_is(watch.when_read(0x3062).screen, cleared_screen(), menu_with(v)));
     EXPECT_EQ(config().ascii_bits, '7');
 }
 
@@ -410,11 +404,11 @@ TEST_F(MenuTest, CommandShellOnACleanScreenThenTheMenuAsBefore)
         EXPECT_EQ(run_screen(), 0);
         EXPECT_EQ(backend.shells, 1);
 
-        ExpectedScreen shell;
+        Picture shell = Picture::over_screen();
         shell.fill(1, 1, 80, 25, ' ', 0x0E);
         shell.text(1, 1, "Type EXIT to Return to ", 0x09);
         shell.text(24, 1, "ZELK 1.70", 0x0E);
-        EXPECT_TRUE(same_screen(shell.cells, during_shell));
+        EXPECT_TRUE(screen_is(during_shell, cleared_screen(), shell));
         EXPECT_TRUE(console_during_shell.cursor_visible);
 
         EXPECT_TRUE(same_screen(watch.when_read(key).screen, watch.when_read(esc).screen));

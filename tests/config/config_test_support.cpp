@@ -51,34 +51,6 @@ void ConfigWithProgramFile::reset()
     set_program_path(program);
 }
 
-void ExpectedScreen::fill(int left, int top, int right, int bottom, std::uint8_t ch, std::uint8_t attr)
-{
-    for (int row = top; row <= bottom; ++row)
-        for (int column = left; column <= right; ++column)
-            at(column, row) = Cell{ch, attr};
-}
-
-void ExpectedScreen::text(int column, int row, std::string_view text, std::uint8_t attr)
-{
-    for (char c : text)
-        at(column++, row) = Cell{static_cast<std::uint8_t>(c), attr};
-}
-
-void ExpectedScreen::frame(int left, int top, int right, int bottom, int lines, std::uint8_t attr)
-{
-    const bool single = lines == 1;
-    const std::uint8_t h = single ? 0xC4 : 0xCD, v = single ? 0xB3 : 0xBA;
-    fill(left, top, right, bottom, ' ', attr);
-    fill(left, top, right, top, h, attr);
-    fill(left, bottom, right, bottom, h, attr);
-    fill(left, top, left, bottom, v, attr);
-    fill(right, top, right, bottom, v, attr);
-    at(left, top) = Cell{static_cast<std::uint8_t>(single ? 0xDA : 0xC9), attr};
-    at(right, top) = Cell{static_cast<std::uint8_t>(single ? 0xBF : 0xBB), attr};
-    at(left, bottom) = Cell{static_cast<std::uint8_t>(single ? 0xC0 : 0xC8), attr};
-    at(right, bottom) = Cell{static_cast<std::uint8_t>(single ? 0xD9 : 0xBC), attr};
-}
-
 // Colours of the menu: the cyan screen with its yellow border, the blue box,
 // white labels, light cyan item numbers, yellow values.
 constexpr std::uint8_t on_cyan = 0x3E;
@@ -87,9 +59,9 @@ constexpr std::uint8_t label = 0x1F;
 constexpr std::uint8_t number = 0x1B;
 constexpr std::uint8_t box_shadow = 0x10;  // black blocks on the box's blue
 
-ExpectedScreen menu_without_values()
+Picture menu_without_values()
 {
-    ExpectedScreen s;
+    Picture s = Picture::over_screen();
     s.frame(1, 1, 80, 25, 1, on_cyan);
     s.fill(10, 2, 72, 23, ' ', box);
     s.fill(73, 6, 74, 23, 0xDB, box_shadow);  // 21 rows span: a fifth is 4
@@ -138,9 +110,9 @@ std::string padded(const std::string& text, std::size_t width)
 }
 }  // namespace
 
-ExpectedScreen menu_with(const MenuValues& v)
+Picture menu_with(const MenuValues& v)
 {
-    ExpectedScreen s = menu_without_values();
+    Picture s = menu_without_values();
     s.text(32, 3, padded(v.bbs_name, 36), box);
     for (int i = 0; i < 4; ++i)
         s.text(32, 5 + 2 * i, padded(v.paths[i], 40), box);
@@ -153,7 +125,7 @@ ExpectedScreen menu_with(const MenuValues& v)
     return s;
 }
 
-void draw_color_editor(ExpectedScreen& s, const std::int16_t (&colors)[10])
+void draw_color_editor(Picture& s, const std::int16_t (&colors)[10])
 {
     auto attr = [&](int foreground_slot, int background_slot) {
         return static_cast<std::uint8_t>(((colors[background_slot] & 7) << 4) | (colors[foreground_slot] & 0x8F));

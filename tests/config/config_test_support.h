@@ -53,22 +53,11 @@ struct ConfigWithProgramFile : ConfigTest {
     void reset() override;
 };
 
-// A whole screen drawn by hand, in absolute 1-based positions: the screen a
-// Picture lies over, or with same_screen (support/screen_check.h) all of
-// the screen.
-struct ExpectedScreen {
-    ScreenMemory cells{};
-
-    Cell& at(int column, int row) { return cells.cells[row - 1][column - 1]; }
-    void fill(int left, int top, int right, int bottom, std::uint8_t ch, std::uint8_t attr);
-    void text(int column, int row, std::string_view text, std::uint8_t attr);
-    // A frame of single (1) or double (2) lines around the rectangle, its
-    // inside blank, all in one attribute.
-    void frame(int left, int top, int right, int bottom, int lines, std::uint8_t attr);
-};
+// The expected screens below are drawn over a cleared screen: check them
+// with screen_is(got, cleared_screen(), picture).
 
 // The menu as drawn at entry, before any value is written.
-ExpectedScreen menu_without_values();
+Picture menu_without_values();
 
 // The values the menu shows, as texts at their places.
 struct MenuValues {
@@ -81,10 +70,10 @@ struct MenuValues {
     char bits = '8';
     std::string version = "14.00 - 18.00";
 };
-ExpectedScreen menu_with(const MenuValues& values);
+Picture menu_with(const MenuValues& values);
 
 // The colour editor drawn over `s` with the ten colours given: its frame,
 // the preview, the help line and the label bar below the frame.
-void draw_color_editor(ExpectedScreen& s, const std::int16_t (&colors)[10]);
+void draw_color_editor(Picture& s, const std::int16_t (&colors)[10]);
 
 }  // namespace zelk::test

@@ -13,9 +13,7 @@
 namespace zelk {
 namespace {
 
-using test::ConfigTest;
-using test::ExpectedScreen;
-using test::same_screen;
+using namespace test;
 
 constexpr int enter = 0x1C0D;
 constexpr int esc = 0x011B;
@@ -37,7 +35,7 @@ struct Box {
     int shadow_from_column;  // bottom part, row bottom + 1
 };
 
-void draw_box(ExpectedScreen& s, const Box& b)
+void draw_box(Picture& s, const Box& b)
 {
     s.frame(b.left, b.top, b.right, b.bottom, 2, 0x4F);
     s.fill(b.right + 1, b.shadow_from_row, b.right + 2, b.bottom, 0xDB, 0x40);
@@ -116,14 +114,14 @@ TEST_F(FieldEditors, EachPromptWindowWithItsMaskAndCursor)
         ASSERT_FALSE(watch.moments.empty()) << c.what;
         const auto& asking = watch.moments.front();
 
-        ExpectedScreen want;
+        Picture want = Picture::over_screen();
         draw_box(want, c.box);
         for (const Line& line : c.lines) {
             if (line.clears_row)
                 want.fill(c.box.left + 1, line.row, c.box.right - 1, line.row, ' ', line.attr);
             want.text(line.column, line.row, line.text, line.attr);
         }
-        EXPECT_TRUE(same_screen(want.cells, asking.screen)) << c.what;
+        EXPECT_TRUE(screen_is(asking.screen, cleared_screen(), want)) << c.what;
         EXPECT_TRUE(asking.console.cursor_visible) << c.what;
         if (c.cursor_column) {
             EXPECT_EQ(asking.console.left + asking.console.x - 1, c.cursor_column) << c.what;
@@ -239,31 +237,28 @@ TEST_F(FieldEditors, APathThatIsNotFullIsRefusedAndAskedForAgain)
         EXPECT_EQ(tones(), rising_tones()) << typed;
         EXPECT_EQ(backend.waits, std::vector<int>(8, 25)) << typed;
 
+        // The window as first drawn, the mask empty.
+        Picture fresh = Picture::over_screen();
+        draw_box(fresh, tall_box);
+        fresh.text(25, 19, "Enter The Path To And Name Of Your", 0x4F);
+        fresh.text(33, 20, "Today ASCII Bulletin", 0x4F);
+        fresh.fill(16, 21, 68, 21, ' ', 0x4E);
+        fresh.text(22, 21, path_mask, 0x4E);
+
         // The message, blinking light red, under the mask; the cursor hidden.
         const auto& message = watch.when_read(esc);
-        ExpectedScreen want;
-        draw_box(want, tall_box);
-        want.text(25, 19, "Enter The Path To And Name Of Your", 0x4F);
-        want.text(33, 20, "Today ASCII Bulletin", 0x4F);
-        want.fill(16, 21, 68, 21, ' ', 0x4E);
-        want.text(22, 21, path_mask, 0x4E);
+        Picture want = fresh;
         want.text(23, 21, typed, 0x4E);
         want.fill(16, 22, 68, 22, ' ', 0xCC);
         want.text(27, 22, "Full Path And Filename Required", 0xCC);
-        EXPECT_TRUE(same_screen(want.cells, message.screen)) << typed;
+        EXPECT_TRUE(screen_is(message.screen, cleared_screen(), want)) << typed;
         EXPECT_FALSE(message.console.cursor_visible);
         EXPECT_EQ(message.console.x, 1);
         EXPECT_EQ(message.console.y, 1);
 
         // The window drawn anew: the message and the typed text are gone.
         const auto& again = watch.moments.back();
-        ExpectedScreen fresh;
-        draw_box(fresh, tall_box);
-        fresh.text(25, 19, "Enter The Path To And Name Of Your", 0x4F);
-        fresh.text(33, 20, "Today ASCII Bulletin", 0x4F);
-        fresh.fill(16, 21, 68, 21, ' ', 0x4E);
-        fresh.text(22, 21, path_mask, 0x4E);
-        EXPECT_TRUE(same_screen(fresh.cells, again.screen)) << typed;
+        EXPECT_TRUE(screen_is(again.screen, cleared_screen(), fresh)) << typed;
         EXPECT_TRUE(again.console.cursor_visible);
     }
 }
@@ -338,12 +333,12 @@ TEST_F(FieldEditors, TheSelectedOptionIsBlackOnGrey)
 {
     press({down, enter});
     EXPECT_EQ(run(select_gt_version), 0);
-    ExpectedScreen want;
+    Picture want = Picture::over_screen();
     draw_box(want, version_box);
     want.text(27, 18, "Select The Version Of GT In Use", 0x4F);
     want.text(27, 20, "          14.00 - 18.00        ", 0x4F);
     want.text(27, 21, "             18.00\xE1 +          ", 0x70);
-    EXPECT_TRUE(same_screen(want.cells, watch.when_read(enter).screen));
+    EXPECT_TRUE(screen_is(watch.when_read(enter).screen, cleared_screen(), want));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "support/repeat.h"
+
 namespace zelk::test {
 namespace detail {
 
@@ -65,6 +67,35 @@ std::string utf8(std::u32string_view text)
     return out;
 }
 
+namespace {
+// Code page 437's glyphs for 0x80-0xFF.
+constexpr std::u32string_view upper_half =
+    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+static_assert(upper_half.size() == 128);
+}  // namespace
+
+char32_t glyph_of(std::uint8_t byte) { return byte < 0x80 ? byte : upper_half[byte - 0x80]; }
+
+std::optional<std::uint8_t> byte_of(char32_t glyph)
+{
+    if (glyph < 0x80)
+        return static_cast<std::uint8_t>(glyph);
+    std::size_t at = upper_half.find(glyph);
+    if (at == std::u32string_view::npos)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(0x80 + at);
+}
+
+std::string glyphs(std::string_view cp437)
+{
+    std::u32string out;
+    for (unsigned char c : cp437)
+        out += glyph_of(c);
+    return utf8(out);
+}
+
 Picture::RowPen Picture::add_row(char letter, int width)
 {
     chars.push_back(std::string(static_cast<std::size_t>(width), ' '));
@@ -110,6 +141,64 @@ void Picture::clip(int columns, int rows)
             colors[r].resize(width);
         }
     }
+}
+
+Picture Picture::over_screen(int columns, int rows)
+{
+    Picture picture;
+    for (int r = 0; r < rows; ++r) {
+        picture.chars.push_back(rep("·", columns));
+        picture.colors.push_back(std::string(static_cast<std::size_t>(columns), '.'));
+    }
+    return picture;
+}
+
+char Picture::letter_for(const CellColours& colours)
+{
+    for (const auto& [letter, named] : legend)
+        if (named == colours)
+            return letter;
+    static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (char letter : letters)
+        if (!legend.count(letter)) {
+            legend.emplace(letter, colours);
+            return letter;
+        }
+    ADD_FAILURE() << "the picture has more colours than letters";
+    return '.';
+}
+
+void Picture::draw(int column, int row, std::u32string_view cells, const CellColours& colours)
+{
+    this->row(row).put(column, utf8(cells), letter_for(colours));
+}
+
+void Picture::text(int column, int row, std::string_view cp437, std::uint8_t attr)
+{
+    if (cp437.find('\xFA') != std::string_view::npos)
+        ADD_FAILURE() << "0xFA has no character in a picture: '·' stands for any";
+    draw(column, row, utf32(glyphs(cp437)), CellColours(attr));
+}
+
+void Picture::fill(int x1, int y1, int x2, int y2, std::uint8_t ch, std::uint8_t attr)
+{
+    for (int row = y1; row <= y2; ++row)
+        text(x1, row, std::string(static_cast<std::size_t>(std::max(0, x2 - x1 + 1)), static_cast<char>(ch)), attr);
+}
+
+void Picture::frame(int x1, int y1, int x2, int y2, int lines, std::uint8_t attr)
+{
+    const bool single = lines == 1;
+    const char h = single ? '\xC4' : '\xCD', v = single ? '\xB3' : '\xBA';
+    fill(x1, y1, x2, y2, ' ', attr);
+    fill(x1, y1, x2, y1, h, attr);
+    fill(x1, y2, x2, y2, h, attr);
+    fill(x1, y1, x1, y2, v, attr);
+    fill(x2, y1, x2, y2, v, attr);
+    text(x1, y1, single ? "\xDA" : "\xC9", attr);
+    text(x2, y1, single ? "\xBF" : "\xBB", attr);
+    text(x1, y2, single ? "\xC0" : "\xC8", attr);
+    text(x2, y2, single ? "\xD9" : "\xBC", attr);
 }
 
 }  // namespace zelk::test

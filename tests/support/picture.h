@@ -1,9 +1,10 @@
 // An expected screen written so that it reads like the screen: rows of
-// characters (UTF-8; the box drawing characters stand for their code page
-// 437 glyphs) and rows of colour letters, with a legend saying what each
-// letter stands for. One description for every screen a test looks at: the
-// screen memory (support/screen_check.h) and a real terminal's pane
-// (support/tmux_screen.h).
+// characters (UTF-8; each stands for its code page 437 glyph) and rows of
+// colour letters, with a legend saying what each letter stands for. It is
+// written out row by row, or drawn into (text, fill, frame) as the program
+// draws it. One description for every screen a test looks at: the screen
+// memory (support/screen_check.h) and a terminal's screen, a tmux pane or
+// libvterm's (support/tmux_screen.h, support/vterm.h).
 //
 //   '·' in a character row: any character (in the screen memory: the one
 //                           the cell had before)
@@ -11,6 +12,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,7 @@ struct CellColours {
     CellColours(int text, int background, bool blinking = false) : fg(text), bg(background), blink(blinking) {}
     // A PC attribute byte: blink, background, text colour.
     CellColours(std::uint8_t attr) : fg(attr & 0x0F), bg((attr >> 4) & 0x07), blink((attr & 0x80) != 0) {}
+    friend bool operator==(const CellColours&, const CellColours&) = default;
 };
 
 struct Legend : std::map<char, CellColours> {
@@ -70,7 +73,32 @@ struct Picture {
     RowPen row(int row) { return RowPen(*this, row); }
     // Only the top left `columns` x `rows` of the screen.
     void clip(int columns, int rows);
+
+    // A picture of the whole screen with every cell as it was ('·', '.'),
+    // to draw into.
+    static Picture over_screen(int columns = 80, int rows = 25);
+
+    // Drawing at screen columns and rows; the rectangles run from column x1,
+    // row y1 to column x2, row y2, both included. Each set of colours gets a letter
+    // of its own in the legend.
+    void draw(int column, int row, std::u32string_view cells, const CellColours& colours);
+    // The same in the PC's own terms: code page 437 bytes in an attribute.
+    void text(int column, int row, std::string_view cp437, std::uint8_t attr);
+    void fill(int x1, int y1, int x2, int y2, std::uint8_t ch, std::uint8_t attr);
+    // A frame of single (1) or double (2) lines around the rectangle, its
+    // inside blank, all in one attribute.
+    void frame(int x1, int y1, int x2, int y2, int lines, std::uint8_t attr);
+    // The letter that stands for `colours`, added to the legend if new.
+    char letter_for(const CellColours& colours);
 };
+
+// The glyph a code page 437 byte shows, and back (0x00-0x7F stand for
+// themselves). 0xFA's glyph is the picture's '·', so a picture cannot ask
+// for that byte.
+char32_t glyph_of(std::uint8_t byte);
+std::optional<std::uint8_t> byte_of(char32_t glyph);
+// Code page 437 text as UTF-8.
+std::string glyphs(std::string_view cp437);
 
 // UTF-8 into code points and back (the pictures' own text is always well
 // formed; a broken sequence reads as U+FFFD).

@@ -1,6 +1,6 @@
 // Cell-by-cell checks of the screen memory against a Picture (see
 // support/picture.h) laid over the screen as it was before: every cell
-// outside the picture must be as it was.
+// outside the picture, and every '·' and '.' in it, must be as it was.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -47,17 +47,12 @@ constexpr int keep_char = -1;
 // The code page 437 byte for one UTF-8 character of a picture, or keep_char.
 inline std::optional<int> cp437_of(char32_t code)
 {
-    static const std::map<char32_t, int> table = {
-        {U'─', 0xC4}, {U'│', 0xB3}, {U'┌', 0xDA}, {U'┐', 0xBF}, {U'└', 0xC0}, {U'┘', 0xD9},
-        {U'═', 0xCD}, {U'║', 0xBA}, {U'╔', 0xC9}, {U'╗', 0xBB}, {U'╚', 0xC8}, {U'╝', 0xBC},
-        {U'█', 0xDB}, {U'·', keep_char},
-    };
-    if (code < 0x80)
-        return static_cast<int>(code);
-    auto found = table.find(code);
-    if (found == table.end())
+    if (code == U'·')
+        return keep_char;
+    std::optional<std::uint8_t> byte = byte_of(code);
+    if (!byte)
         return std::nullopt;
-    return found->second;
+    return int{*byte};
 }
 
 inline std::optional<std::vector<int>> decode_row(std::string_view row)
@@ -95,6 +90,10 @@ inline std::string describe(Cell cell, std::uint8_t open_bits = 0)
 }
 
 }  // namespace detail
+
+// The screen as screen_clear_all leaves it: the one a picture drawn from
+// Picture::over_screen lies on when the test starts from a cleared screen.
+inline ScreenShot cleared_screen() { return ScreenShot{}; }
 
 // The whole of `got`: the picture's cells as drawn, every other cell as in
 // `before`.

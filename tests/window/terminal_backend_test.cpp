@@ -15,7 +15,7 @@
 
 #include "support/temp_dir.h"
 #include "terminal_pty.h"
-#include "terminal_vterm.h"
+#include "support/vterm.h"
 #include "window/console.h"
 #include "window/cp437.h"
 #include "window/screen.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "terminal_vterm.h"
+#include "support/vterm.h"
 #include "window/cp437.h"
 
 namespace zelk {

@@ -1,5 +1,6 @@
 // A terminal emulator for tests: bytes go in, cells come out, as libvterm's
-// own harness checks its screen.
+// own harness checks its screen; or the whole screen as PC colours, to check
+// against a Picture with pane_shows (support/tmux_screen.h).
 #pragma once
 #ifdef ZELK_HAVE_VTERM
 #include <vterm.h>
@@ -7,6 +8,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/tmux_screen.h"
 
 namespace zelk::test {
 
@@ -40,6 +44,8 @@ public:
 
     void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
     void resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
+    // Bold with colours 30-37 shows their bright forms, as ANSI.SYS does.
+    void show_bold_bright() { vterm_state_set_bold_highbright(vterm_obtain_state(vt_), 1); }
 
     // 1-based, as the screen memory counts.
     VtermCell cell(int column, int row) const
@@ -50,12 +56,38 @@ public:
                 c.attrs.blink != 0};
     }
 
+    // Every cell, its colours as PC colours.
+    PaneScreen screen() const
+    {
+        int rows = 0, columns = 0;
+        vterm_get_size(vt_, &rows, &columns);
+        PaneScreen shown;
+        for (int row = 1; row <= rows; ++row) {
+            std::vector<PaneCell>& cells = shown.rows.emplace_back();
+            for (int column = 1; column <= columns; ++column) {
+                VtermCell c = cell(column, row);
+                cells.push_back(PaneCell{c.glyph, pc_colour(c.fg), pc_colour(c.bg), c.blink});
+            }
+        }
+        return shown;
+    }
+
     // 1-based column and row of the cursor.
     int cursor_column() const { return cursor().col + 1; }
     int cursor_row() const { return cursor().row + 1; }
     bool cursor_visible() const { return cursor_visible_; }
 
 private:
+    // The ANSI palette's first sixteen with red and blue exchanged; others
+    // stand for no PC colour at all.
+    static int pc_colour(int index)
+    {
+        if (index == -1)
+            return terminal_default;
+        if (index < 0 || index > 15)
+            return 1000;
+        return (index & 0x0A) | ((index & 1) << 2) | ((index & 4) >> 2);
+    }
     static int index_of(const VTermColor& colour, bool foreground)
     {
         if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour))
