@@ -1,6 +1,7 @@
 #include "window/terminal_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,15 +35,26 @@ bool installed[NSIG];
 
 constexpr char reset_sequence[] = "\x1b[0m\x1b[?25h";
 
+// Colours off and the cursor shown, when the terminal takes them: one that
+// takes no output (a hung connection, a terminal nobody reads) must not keep
+// a signal from ending the program, so it gets a moment and no more.
+void write_reset_sequence()
+{
+    if (guard.out_fd < 0)
+        return;
+    pollfd out{guard.out_fd, POLLOUT, 0};
+    if (::poll(&out, 1, 200) == 1 && (out.revents & POLLOUT)) {
+        ssize_t ignored = ::write(guard.out_fd, reset_sequence, sizeof reset_sequence - 1);
+        (void)ignored;
+    }
+}
+
 void hand_back_terminal()
 {
     if (!guard.armed)
         return;
     guard.armed = 0;
-    if (guard.out_fd >= 0) {
-        ssize_t ignored = ::write(guard.out_fd, reset_sequence, sizeof reset_sequence - 1);
-        (void)ignored;
-    }
+    write_reset_sequence();
     if (guard.tty_fd >= 0)
         ::tcsetattr(guard.tty_fd, TCSANOW, &guard.saved);
 }
@@ -118,10 +130,7 @@ void on_stop(int sig, siginfo_t*, void*)
 {
     int saved_errno = errno;
     if (guard.armed && guard.in_charge) {
-        if (guard.out_fd >= 0) {
-            ssize_t ignored = ::write(guard.out_fd, reset_sequence, sizeof reset_sequence - 1);
-            (void)ignored;
-        }
+        write_reset_sequence();
         if (guard.tty_fd >= 0)
             ::tcsetattr(guard.tty_fd, TCSANOW, &guard.saved);
     }

@@ -84,6 +84,9 @@ TEST(TerminalBackend, AKeyboardHoldsFifteenKeysAndDropsTheRest)
 {
     Pty pty;
     ASSERT_GE(pty.master, 0);
+    // Keys only: nothing is drawn, so that what earlier tests left in the
+    // screen memory cannot fill a terminal nobody reads here.
+    screen() = ScreenMemory{};
     TerminalBackend backend(pty.slave, pty.slave, KeyDialect::standard);
     auto taken = [&] {
         std::string keys;
@@ -225,6 +228,41 @@ TEST(TerminalBackend, TerminalModesComeBackWhenASignalEndsTheProgram)
         }
         EXPECT_TRUE(same_modes(pty.modes(), before));
     }
+}
+
+// A terminal that takes no output (a hung connection: nobody reads the
+// other side) holds the program in its write of a frame; a signal from
+// outside still ends it, with the modes given back.
+TEST(TerminalBackend, ASignalEndsTheProgramWhileItsTerminalTakesNoOutput)
+{
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    const termios before = pty.modes();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Every cell another colour: a frame far larger than the terminal holds.
+        for (int row = 0; row < screen_height; ++row)
+            for (int column = 0; column < screen_width; ++column)
+                screen().cells[row][column] = Cell{'#', static_cast<std::uint8_t>(row * screen_width + column)};
+        TerminalBackend backend(pty.slave, pty.slave, KeyDialect::standard);
+        backend.present();
+        ::_exit(4);
+    }
+    ::usleep(300000);  // the child is in its write by now
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 500 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++waited)
+        ::usleep(10000);
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "SIGTERM did not end a program whose terminal takes no output";
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(same_modes(pty.modes(), before));
 }
 
 // Stopped from outside (SIGTSTP), the process gives the terminal back as on
