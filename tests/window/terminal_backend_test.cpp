@@ -175,6 +175,20 @@ TEST(TerminalBackend, TerminalModesComeBackOnLeaveAndOnDestruction)
     EXPECT_TRUE(same_modes(pty.modes(), before));
 }
 
+// Waits for a child that ought to end by itself; one that has not after 5 s
+// is killed, and false says it hung.
+bool ended_within_5s(pid_t child, int& status)
+{
+    for (int waited = 0; waited < 500; ++waited) {
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return true;
+        ::usleep(10000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return false;
+}
+
 void fault()
 {
     static volatile std::uintptr_t address = 8;
@@ -252,14 +266,8 @@ TEST(TerminalBackend, ASignalEndsTheProgramWhileItsTerminalTakesNoOutput)
     ::usleep(300000);  // the child is in its write by now
     ASSERT_EQ(::kill(child, SIGTERM), 0);
     int status = 0;
-    pid_t done = 0;
-    for (int waited = 0; waited < 500 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++waited)
-        ::usleep(10000);
-    if (done == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
+    if (!ended_within_5s(child, status))
         FAIL() << "SIGTERM did not end a program whose terminal takes no output";
-    }
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_TRUE(same_modes(pty.modes(), before));
@@ -341,16 +349,10 @@ TEST(TerminalBackend, AFullNonBlockingOutputDropsTheFrame)
         ::_exit(0);
     }
     int status = 0;
-    pid_t done = 0;
-    for (int waited = 0; waited < 500 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++waited)
-        ::usleep(10000);
-    if (done == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
+    if (!ended_within_5s(child, status))
         ADD_FAILURE() << "present() waited on a full output";
-    } else {
+    else
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
     ::close(fds[0]);
     ::close(fds[1]);
 }
