@@ -27,34 +27,46 @@ std::string_view path_of(const char (&path)[N])
 }
 
 // The sysop learns why a configured bulletin stays as it was: the board's
-// callers only see an old one.
-void cannot_write(std::string_view dos_path, int error)
+// callers only see an old one. True when the bulletin is merely left out:
+// its folder is not there, or lies on a drive that is not mapped.
+bool cannot_write(std::string_view dos_path, int error)
 {
     std::string host = host_path(dos_path);
+    std::string folder = host.substr(0, host.find_last_of('/') + 1);
     struct stat st;
+    bool no_folder = host.empty() || folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
     if (!host.empty() && ::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         diagnose_file("cannot write the bulletin", dos_path, "not a plain file");
     else
-        diagnose_file("cannot write the bulletin", dos_path, error != 0 ? error : EACCES);
+        diagnose_file("cannot write the bulletin", dos_path, no_folder ? ENOENT : error != 0 ? error : EACCES);
+    return no_folder;
 }
 
+// Opens one bulletin; `failed` is set when it names a file that should have
+// been written and cannot be.
 template <std::size_t N>
-bool open_output(DosTextOutput& out, const char (&path)[N], BulletinDay day)
+bool open_output(DosTextOutput& out, const char (&path)[N], BulletinDay day, bool& failed)
 {
     if (names_none(path))
         return false;
     if (out.open(path_of(path), day == BulletinDay::yesterday))
         return true;
-    cannot_write(path_of(path), errno);
+    int error = errno;
+    if (out.refused_link())
+        return false;  // told already; a planted link must not hold the board up
+    if (!cannot_write(path_of(path), error))
+        failed = true;
     return false;
 }
 
 template <std::size_t N>
-void commit_output(DosTextOutput& out, const char (&path)[N])
+bool commit_output(DosTextOutput& out, const char (&path)[N])
 {
     errno = 0;
-    if (!out.commit())
-        cannot_write(path_of(path), errno);
+    if (out.commit())
+        return true;
+    cannot_write(path_of(path), errno);
+    return false;
 }
 
 // `held`: the log as its lock holder passes it; none: opened here.
@@ -63,21 +75,22 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
 {
     bool today = day == BulletinDay::today;
     DosTextOutput ascii_out, ansi_out;
-    bool ascii = open_output(ascii_out, today ? config.today_ascii_path : config.yesterday_ascii_path, day);
-    bool ansi = open_output(ansi_out, today ? config.today_ansi_path : config.yesterday_ansi_path, day);
+    bool failed = false;
+    bool ascii = open_output(ascii_out, today ? config.today_ascii_path : config.yesterday_ascii_path, day, failed);
+    bool ansi = open_output(ansi_out, today ? config.today_ansi_path : config.yesterday_ansi_path, day, failed);
+    const int done = failed ? bulletins_not_all_written : bulletins_done;
 
     std::string log_path = std::string(data_dir) + caller_log_name;
     if (!ascii && !ansi) {
-        if (today)
-            return bulletins_done;
-        if (held)
-            return bulletins_done;
+        if (today || held)
+            return done;
         // Not while another node is counting a call in it.
         CallerLogReader log;
         if (log.open(log_path) == LogOpen::busy)
             return bulletins_log_busy;
-        dos_delete(log_path);
-        return bulletins_done;
+        if (!failed)
+            dos_delete(log_path);
+        return done;
     }
 
     CallerLogReader log;
@@ -109,16 +122,16 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
     // Put in place while the log is still locked, so that a bulletin of an
     // older moment of the log never replaces one of a newer moment. A
     // bulletin that could not be put in place keeps its old contents.
-    if (ascii)
-        commit_output(ascii_out, today ? config.today_ascii_path : config.yesterday_ascii_path);
-    if (ansi)
-        commit_output(ansi_out, today ? config.today_ansi_path : config.yesterday_ansi_path);
+    if (ascii && !commit_output(ascii_out, today ? config.today_ascii_path : config.yesterday_ascii_path))
+        failed = true;
+    if (ansi && !commit_output(ansi_out, today ? config.today_ansi_path : config.yesterday_ansi_path))
+        failed = true;
     // Deleted while still locked: a node waiting to count a call then finds
     // the log gone and starts the new one, instead of writing into this.
-    if (!today && !held && state == LogOpen::opened)
+    if (!today && !held && state == LogOpen::opened && !failed)
         dos_delete(log_path);
     log.close();
-    return bulletins_done;
+    return failed ? bulletins_not_all_written : bulletins_done;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Today's and yesterday's bulletins, an ASCII and an ANSI file each, written
 // from the caller log data_dir + "ZELK.DAT". A file whose path is "NONE" is
-// skipped; one that cannot be written is skipped too, with a diagnostic line
-// for standard error.
+// left out, and so is one whose folder does not exist (or lies on a drive
+// that is not mapped); one that cannot be written keeps its old contents.
+// Both get a diagnostic line for standard error.
 #pragma once
 #include <string_view>
 
@@ -14,6 +15,9 @@ inline constexpr int bulletins_done = 0;
 // Another node kept the log locked longer than a node waits: no bulletin
 // was touched, the old ones stay up.
 inline constexpr int bulletins_log_busy = 1;
+// At least one bulletin the settings name, in a folder that exists, could
+// not be written, flushed or put in place: it keeps its old contents.
+inline constexpr int bulletins_not_all_written = 2;
 
 int write_today_bulletins(const ConfigRecord& config, std::string_view data_dir);
 

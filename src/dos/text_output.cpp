@@ -48,6 +48,7 @@ ReplacePlan DosTextOutput::plan(std::string_view dos_path, std::string& host)
 bool DosTextOutput::open(std::string_view dos_path, bool to_disk)
 {
     abandon();
+    refused_link_ = false;
     to_disk_ = to_disk;
     std::string host = host_path(dos_path);
     if (host.empty())
@@ -60,6 +61,7 @@ bool DosTextOutput::open(std::string_view dos_path, bool to_disk)
         return true;
     case ReplaceStart::refused_link:
         diagnose_file("not written: a link of another user in a folder others may write", dos_path);
+        refused_link_ = true;
         break;
     case ReplaceStart::not_writable:
     case ReplaceStart::failed:

@@ -36,6 +36,9 @@ public:
     // is not mapped, which open() refuses).
     static ReplacePlan plan(std::string_view dos_path, std::string& host);
     bool is_open() const { return fd_ >= 0; }
+    // The last open() met a link of another user in a folder others may
+    // write, and told of it.
+    bool refused_link() const { return refused_link_; }
 
     // A bulletin is written in thousands of small pieces; the common case,
     // a piece that fits in the buffer, is copied in place without a call.
@@ -93,6 +96,7 @@ private:
     bool failed_ = false;
     bool in_place_ = false;
     bool to_disk_ = true;
+    bool refused_link_ = false;
     FileReplacement replacement_;
     std::size_t used_ = 0;
     // Bytes in the file so far, and how many of them the disk was told to

@@ -21,6 +21,8 @@
 #include "dos/text_output.h"
 #include "run/bbs_environment.h"
 #include "run/board_day.h"
+#include "run/day_turn.h"
+#include "dos/day_stamp.h"
 #include "run/caller_name.h"
 #include "run/user_lookup.h"
 #include "window/cp437.h"
@@ -165,53 +167,74 @@ bool check_configuration(Report& report, const std::string& program_file, Config
     return true;
 }
 
-// Whether the next run turns the day, and whether it could: the change of
-// day locks ZELK.DAY, which it creates when it is not there yet.
+// What the next run does with the board's day, and whether it could: the
+// run locks ZELK.DAY, which it creates when it is not there yet.
 void check_day(Report& report, const ConfigRecord& config)
 {
     std::string dos = data_dir() + board_day_name;
     std::string host = host_path(dos);
-    int today = local_date(clock_now());
-    DayOutlook outlook = look_at_day(config.last_run_day, today);
-    const char* source = outlook.board.known ? "ZELK.DAY" : "the program file";
-    std::string text;
-    if (outlook.unfinished) {
-        text = std::string("a change of day was cut short (") +
-               (outlook.set_aside ? "ZELK.OLD is there" : "ZELK.DAY says it is unfinished") +
-               "): the next run finishes it";
-    } else if (outlook.known_day == 0) {
-        text = "never run: the next run starts the board's first day; yesterday's bulletins will say no data is on "
-               "file";
-    } else {
-        int day = stamp_date(outlook.known_day);
-        std::string last = "the board's day is " + date_text(day) + " (from " + source + "), today is " +
-                           date_text(today) + ": ";
-        if (day == today)
-            text = last + "the day is turned already, the next run does not turn it";
-        else if (day == add_days(today, 1))
-            text = last + "a node whose clock is ahead has turned the day; the next run does not turn it back";
-        else if (day == add_days(today, -1))
-            text = last + "the next run turns the day; yesterday's bulletins list ZELK.DAT's callers";
-        else if (day < today)
-            text = last + "the last run was more than a day ago: the next run turns the day, ZELK.DAT is started "
-                          "anew and yesterday's bulletins say no data is on file";
-        else
-            text = last + "the clock is behind the board's day (set back?): the next run turns the day, ZELK.DAT "
-                          "is started anew and yesterday's bulletins say no data is on file";
-    }
     if (host.empty()) {
         report.error("day", dos, unmapped_drive(dos));
         return;
     }
+    std::int64_t now = clock_now();
+    Date today = stamp_date(day_stamp_of(now));
+    if (before_dos_dates(now)) {
+        report.error("day", host, "the clock says " + date_text(today.value) +
+                                      ", before 1980: a run counts nothing until the clock is set");
+        return;
+    }
+    DayLook look = look_at_day(static_cast<std::uint32_t>(config.last_run_day), now);
+    const DayOutlook& outlook = look.outlook;
     bool refused = false;
     if (int error = check_open_for_writing(host, true, refused); error != 0) {
         report.error("day", host,
                      (refused ? std::string("a link of another user in a folder others may write is not followed")
                               : "cannot be written: " + reason(error)) +
-                         ": every change of day needs it (" + text + ")");
+                         ": every run needs it");
         return;
     }
-    report.ok("day", host, text);
+    if (outlook.day_file_untrusted)
+        report.error("day", host,
+                     "holds '" + look.board.text +
+                         "', which no run writes (a clock far off, or a damaged file): the next run takes the "
+                         "program file's day instead and writes ZELK.DAY anew");
+    if (look.board.pending != DayPending::none)
+        report.error("day", host,
+                     look.board.pending == DayPending::list
+                         ? "yesterday's bulletins are not all written (ZELK.OLD waits for them): see the lines of "
+                           "the bulletins below; the next run tries again"
+                         : "yesterday's bulletins saying no data is on file are not all written: the next run "
+                           "tries again");
+    else if (look.set_aside)
+        report.warning("day", host, "a change of day was cut short (ZELK.OLD is there): the next run finishes it");
+    std::string board = outlook.board_day == 0 ? std::string("none yet")
+                                               : date_text(stamp_date(outlook.board_day).value);
+    std::string last = "the board's day is " + board + " (from " +
+                       (outlook.from_program_file ? "the program file" : "ZELK.DAY") + "), today is " +
+                       date_text(today.value) + ": ";
+    switch (outlook.verdict) {
+    case DayVerdict::same_day:
+        report.ok("day", host, last + "the day is turned already");
+        return;
+    case DayVerdict::next_day:
+        report.ok("day", host, last + "the next run turns the day; yesterday's bulletins list ZELK.DAT's callers");
+        return;
+    case DayVerdict::gap:
+        report.ok("day", host,
+                  outlook.board_day == 0
+                      ? "never run: the next run starts the board's first day; yesterday's bulletins will say no "
+                        "data is on file"
+                      : last + "the next run turns the day, ZELK.DAT is started anew and yesterday's bulletins "
+                               "say no data is on file");
+        return;
+    case DayVerdict::machine_behind:
+        report.error("day", host,
+                     last + "machine " + outlook.other_machine + " turned it; this machine's clock is " +
+                         std::to_string(outlook.days_behind) + (outlook.days_behind == 1 ? " day" : " days") +
+                         " behind: its runs count calls into that day's log and do not turn the day");
+        return;
+    }
 }
 
 void check_program_file(Report& report, const std::string& program_file)

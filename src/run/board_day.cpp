@@ -4,93 +4,116 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <charconv>
 
-#include "dos/clock.h"
 #include "dos/dos_file.h"
-#include "dos/dos_path.h"
-#include "run/bbs_environment.h"
 
 namespace zelk {
+namespace {
+
+bool starts_with(std::string_view text, std::string_view word) { return text.substr(0, word.size()) == word; }
+
+void skip_blanks(std::string_view& text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+}
+
+}  // namespace
+
+BoardDay parse_board_day(std::string_view text)
+{
+    BoardDay out;
+    out.file = DayFile::damaged;
+    out.text = std::string(text.substr(0, text.find_first_of("\r\n")));
+    // Older versions wrote the stamp as a signed number; its 32 bits are the
+    // same day.
+    long long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data() || value < INT32_MIN || value > UINT32_MAX)
+        return out;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    skip_blanks(text);
+    if (starts_with(text, "LIST")) {
+        out.pending = DayPending::list;
+        text.remove_prefix(4);
+    } else if (starts_with(text, "EMPTY")) {
+        out.pending = DayPending::empty;
+        text.remove_prefix(5);
+    }
+    skip_blanks(text);
+    if (starts_with(text, "@")) {
+        std::size_t stop = text.find_first_of(" \r\n");
+        if (stop == std::string_view::npos)
+            return out;  // cut short
+        out.machine = std::string(text.substr(1, stop - 1));
+        text.remove_prefix(stop);
+        skip_blanks(text);
+    }
+    if (!starts_with(text, "\r\n") && !starts_with(text, "\n"))
+        return out;  // cut short, or words no run writes
+    out.file = DayFile::read;
+    out.bits = static_cast<std::uint32_t>(value);
+    return out;
+}
+
+std::string board_day_line(std::uint32_t bits, DayPending pending, std::string_view machine)
+{
+    std::string line = std::to_string(bits);
+    if (pending == DayPending::list)
+        line += " LIST";
+    else if (pending == DayPending::empty)
+        line += " EMPTY";
+    if (!machine.empty()) {
+        line += " @";
+        line += machine;
+    }
+    return line + "\r\n";
+}
 
 BoardDay read_board_day(int fd)
 {
-    BoardDay out;
-    char text[64] = {};
-    std::size_t n = pread_fully(fd, text, sizeof text - 1, 0);
-    text[n] = '\0';
-    char* end = nullptr;
-    errno = 0;
-    long long value = std::strtoll(text, &end, 10);
-    if (end == text || errno != 0 || value < INT32_MIN || value > INT32_MAX)
-        return out;
-    while (*end == ' ')
-        ++end;
-    if (std::strncmp(end, "LIST", 4) == 0)
-        out.pending = DayPending::list;
-    else if (std::strncmp(end, "EMPTY", 5) == 0)
-        out.pending = DayPending::empty;
-    else if (*end != '\r' && *end != '\n')
-        return out;  // cut short: taken as never written
-    out.known = true;
-    out.day = static_cast<std::int32_t>(value);
-    return out;
+    char text[160];
+    std::size_t n = pread_fully(fd, text, sizeof text, 0);
+    if (n == 0) {
+        BoardDay none;
+        none.file = errno == 0 ? DayFile::missing : DayFile::damaged;
+        return none;
+    }
+    return parse_board_day(std::string_view(text, n));
 }
 
 BoardDay peek_board_day(const std::string& host_path)
 {
     int fd = open_host_file(host_path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return {};
+    if (fd < 0) {
+        BoardDay none;
+        none.file = errno == ENOENT ? DayFile::missing : DayFile::damaged;
+        return none;
+    }
     BoardDay day = read_board_day(fd);
     ::close(fd);
     return day;
 }
 
-bool write_board_day(int fd, const BoardDay& day)
+int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::string_view machine)
 {
-    const char* word = day.pending == DayPending::list ? " LIST" : day.pending == DayPending::empty ? " EMPTY" : "";
-    char text[64];
-    int n = std::snprintf(text, sizeof text, "%ld%s\r\n", static_cast<long>(day.day), word);
+    std::string line = board_day_line(bits, pending, machine);
     // One short write at the start, then the rest cut: a reader never sees
     // a line end before the whole line is there.
     ssize_t put;
     do
-        put = ::pwrite(fd, text, static_cast<std::size_t>(n), 0);
+        put = ::pwrite(fd, line.data(), line.size(), 0);
     while (put < 0 && errno == EINTR);
-    if (put != n || ::ftruncate(fd, n) != 0)
-        return false;
-    return ::fdatasync(fd) == 0 || errno == EINVAL;
-}
-
-// A stamp is "now less the local time of day", which on a day of a clock
-// change lies up to an hour (two, in a few zones' history) before or after
-// that day's true midnight, so the date is read half a day later, where no
-// clock change can move it off its day.
-int stamp_date(std::int64_t stamp) { return local_date(stamp + 12 * 3600); }
-
-// A board's day exactly one date after ours was turned by a node whose clock
-// is ahead of ours: ours is not to turn it back. Two or more dates after
-// ours is a clock set right again, and the day turns as on any other gap.
-bool turn_due(std::int32_t board_day, int today)
-{
-    if (board_day == 0)
-        return true;
-    int date = stamp_date(board_day);
-    return date != today && date != add_days(today, 1);
-}
-
-DayOutlook look_at_day(std::int32_t program_day, int today)
-{
-    DayOutlook out;
-    out.board = peek_board_day(host_path(data_dir() + board_day_name));
-    out.known_day = out.board.known ? out.board.day : program_day;
-    out.set_aside = dos_file_exists(data_dir() + set_aside_log_name);
-    out.due = turn_due(out.known_day, today);
-    out.unfinished = out.board.pending != DayPending::none || out.set_aside;
-    return out;
+    if (put < 0)
+        return errno;
+    if (static_cast<std::size_t>(put) != line.size())
+        return ENOSPC;
+    if (::ftruncate(fd, static_cast<off_t>(line.size())) != 0)
+        return errno;
+    if (::fdatasync(fd) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
 }
 
 }  // namespace zelk

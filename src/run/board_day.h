@@ -2,14 +2,18 @@
 // node agrees on it whatever copy of the program it runs: ZELK.DAY.
 //
 // The file holds one DOS text line: the local midnight of the board's day as
-// seconds since 1970 (the program file's last_run_day), and while a change
-// of day is being finished a second word: "LIST" (yesterday's bulletins are
-// still to be written from the set-aside log ZELK.OLD) or "EMPTY" (they are
-// still to say that no data is on file). It is never replaced or deleted:
-// the nodes lock it to take turns at changing the day.
+// seconds since 1970, in 32 bits (see dos/day_stamp.h); while a change of day
+// is being finished a word "LIST" (yesterday's bulletins are still to be
+// written from the set-aside log ZELK.OLD) or "EMPTY" (they are still to say
+// that no data is on file); and "@" with the name of the machine whose run
+// wrote it. It is never replaced or deleted: the nodes lock it to take turns
+// at changing the day, and every daily run that finds none makes it.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "dos/day_stamp.h"
 
 namespace zelk {
 
@@ -18,35 +22,30 @@ inline constexpr char set_aside_log_name[] = "ZELK.OLD";
 
 enum class DayPending { none, list, empty };
 
-struct BoardDay {
-    bool known = false;  // false: no file, or nothing sensible in it
-    std::int32_t day = 0;
-    DayPending pending = DayPending::none;
+enum class DayFile {
+    missing,   // no ZELK.DAY yet
+    read,      // a line a run wrote
+    damaged,   // something no run writes: cut short, not a number
 };
 
-// Read from an open file (from its first byte) or by path, unlocked.
+struct BoardDay {
+    DayFile file = DayFile::missing;
+    std::uint32_t bits = 0;       // the day as stored
+    DayPending pending = DayPending::none;
+    std::string machine;          // who wrote it; empty in files of older versions
+    std::string text;             // the line as found, for a damaged file's message
+};
+
+// The line of a ZELK.DAY as read, and as written.
+BoardDay parse_board_day(std::string_view text);
+std::string board_day_line(std::uint32_t bits, DayPending pending, std::string_view machine);
+
+// Read from an open file (from its first byte), or peeked at by host path
+// without a lock. A file that cannot be read is taken as damaged.
 BoardDay read_board_day(int fd);
 BoardDay peek_board_day(const std::string& host_path);
 
-// Written in place and flushed; false when it could not be.
-bool write_board_day(int fd, const BoardDay& day);
-
-// The calendar date (y*10000+m*100+d) a stamp stands for.
-int stamp_date(std::int64_t stamp);
-
-// Whether a board whose day is `board_day` turns its day on `today`.
-bool turn_due(std::int32_t board_day, int today);
-
-// What the next daily run finds of the board's day in data_dir, unlocked:
-// ZELK.DAY (else `program_day`, the program file's), and a turn that a
-// killed run left unfinished (ZELK.DAY's LIST or EMPTY, or a ZELK.OLD).
-struct DayOutlook {
-    BoardDay board;            // ZELK.DAY as read
-    std::int32_t known_day;    // the board's day: ZELK.DAY's, else the program file's
-    bool due = false;          // the day turns
-    bool unfinished = false;   // a turn is to be finished first
-    bool set_aside = false;    // ZELK.OLD is there
-};
-DayOutlook look_at_day(std::int32_t program_day, int today);
+// Written in place and flushed; 0, or the errno of the step that failed.
+int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::string_view machine);
 
 }  // namespace zelk

@@ -1,17 +1,21 @@
 #include "run/daily_run.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "bulletin/bulletin_writer.h"
 #include "bulletin/caller_record.h"
 #include "config/config_record.h"
 #include "dos/clock.h"
+#include "dos/day_stamp.h"
 #include "dos/diagnostics.h"
 #include "run/bbs_environment.h"
 #include "run/caller_log.h"
 #include "run/caller_name.h"
+#include "run/board_day.h"
 #include "run/day_turn.h"
+#include "run/file_problem_window.h"
 #include "run/entry.h"
 #include "run/user_lookup.h"
 #include "window/console.h"
@@ -70,24 +74,73 @@ bool today_bulletins_after_count()
 
 void (*call_counted_hook)() = nullptr;
 
+std::string date_text(Date date)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.value / 10000, date.value / 100 % 100,
+                  date.value % 100);
+    return text;
+}
+
+void tell_machine_behind(const DayOutlook& outlook, std::int64_t now)
+{
+    diagnose("this machine's clock (" + date_text(stamp_date(day_stamp_of(now))) + ") is " +
+             std::to_string(outlook.days_behind) + (outlook.days_behind == 1 ? " day" : " days") +
+             " behind the board's day " + date_text(stamp_date(outlook.board_day)) + ", which machine " +
+             outlook.other_machine + " turned: the day is not turned back; the call goes into that day's log");
+}
+
 // The first run of a day turns the log into yesterday's bulletins. Days are
 // told apart by their local calendar dates, so that the hour a clock change
-// moves midnight by is never taken for a new day. A turn that a killed run
-// left unfinished is finished first.
-void change_of_day(TextWindow& status, std::int32_t day_stamp, std::int64_t now)
+// moves midnight by is never taken for a new day. A turn that a run before
+// left unfinished is finished first. Returns whether yesterday's bulletins
+// still wait for a later run.
+bool change_of_day(TextWindow& status, std::int64_t now)
 {
-    int today = local_date(now);
-    if (!day_turn_needed(today))
-        return;
+    DayLook look = look_at_day(static_cast<std::uint32_t>(config().last_run_day), now);
+    if (look.outlook.verdict == DayVerdict::machine_behind)
+        tell_machine_behind(look.outlook, now);
+    if (!look.needs_lock) {
+        keep_copy_day(look.outlook);
+        return false;
+    }
+    if (look.turn_ahead) {
+        status_line(status, 1, Background::green, Color::black, "This Is The First Time ZELK");
+        status_line(status, 2, Background::green, Color::black, "Has Been Executed Today");
+        status_line(status, 3, Background::green, Color::black, "Please Standby While Yesterdays");
+        status_line(status, 4, Background::green, Color::black, "Callers Bulletin Is Created");
+        text_window_show(status);
+    }
+    DayTurn turn = settle_the_day(now, look.turn_ahead);
+    if (turn.result == TurnResult::failed) {
+        diagnose_turn_failure(turn.failure);
+        show_file_problem(status, Color::yellow, turn.failure.headline, turn.failure.dos_path);
+        end_program(1);
+    }
+    if (look.turn_ahead) {
+        text_window_hide(status);
+        text_window_clear(status);
+    }
+    if (turn.result != TurnResult::list_pending)
+        return false;
+    diagnose_file("yesterday's bulletins are not all written; the change of day is finished by the next run, "
+                  "which tries again; the set-aside log stays until then",
+                  data_dir() + set_aside_log_name);
+    return true;
+}
 
-    status_line(status, 1, Background::green, Color::black, "This Is The First Time ZELK");
-    status_line(status, 2, Background::green, Color::black, "Has Been Executed Today");
-    status_line(status, 3, Background::green, Color::black, "Please Standby While Yesterdays");
-    status_line(status, 4, Background::green, Color::black, "Callers Bulletin Is Created");
+// A clock before 1980 tells no day of the board: nothing is counted or
+// changed, and the sysop is told.
+[[noreturn]] void clock_not_set(TextWindow& status, TextWindow& credits, std::int64_t now)
+{
+    diagnose("the clock says " + date_text(stamp_date(day_stamp_of(now))) +
+             ", before 1980: no day of the board can be told by it; set the clock (nothing is counted or changed)");
+    text_window_set_colors(status, Background::red, Color::white);
+    status_line(status, 1, Background::red, Color::white, program_title);
+    status_line(status, 3, Background::red, Color::white, "The Clock Is Not Set");
+    status_line(status, 5, Background::red, Color::yellow, "No Updating Has Taken Place");
     text_window_show(status);
-    turn_the_day(status, day_stamp, today);
-    text_window_hide(status);
-    text_window_clear(status);
+    show_credits_and_end(credits, 1);
 }
 
 }  // namespace
@@ -97,7 +150,6 @@ void set_call_counted_hook_for_testing(void (*hook)()) { call_counted_hook = hoo
 void run_daily()
 {
     std::int64_t now = clock_now();
-    auto day_stamp = static_cast<std::int32_t>(now - local_seconds_of_day(now));
 
     console_hide_cursor();
     framed_screen(Rect{1, 1, 80, 24}, Background::cyan, Color::yellow, Frame::single_line, no_shadow);
@@ -115,7 +167,9 @@ void run_daily()
     static_cast<void>(text_window_open(credits, Rect{15, 15, 65, 20}, Background::blue, Color::white,
                                        Frame::double_line, Shadow::black));
 
-    change_of_day(status, day_stamp, now);
+    if (before_dos_dates(now))
+        clock_not_set(status, credits, now);
+    bool yesterday_waits = change_of_day(status, now);
 
     char caller_name[caller_name_size];
     read_caller_name(caller_name);
@@ -167,7 +221,7 @@ void run_daily()
 
     if (call_counted_hook)
         call_counted_hook();
-    bool bulletins = today_bulletins_after_count();
+    bool bulletins = today_bulletins_after_count() && !yesterday_waits;
     text_window_clear(status);
     status_line(status, 1, Background::blue, Color::white, program_title);
     status_line(status, 3, Background::blue, Color::white, "Today's Caller Data Updated For");

@@ -1,21 +1,66 @@
 // The change of day: the board's day in ZELK.DAY, turned as a journal that
-// a run killed at any step leaves for the next run to finish.
+// a run killed or failing at any step leaves for the next run to finish.
+// Nothing here draws: what happened is returned, and the daily run decides
+// what the screen, standard error and the exit code say.
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "run/day_outlook.h"
 
 namespace zelk {
 
-struct TextWindow;
+// What the next run finds of the board's day, read without a lock.
+struct DayLook {
+    DayOutlook outlook;
+    BoardDay board;           // ZELK.DAY as read
+    bool set_aside = false;   // a ZELK.OLD is there
+    bool turn_ahead = false;  // the day turns, or a turn cut short is to be finished
+    // The run has to take ZELK.DAY's lock: a turn, or a ZELK.DAY to make
+    // or to put right.
+    bool needs_lock = false;
+};
+DayLook look_at_day(std::uint32_t program_bits, std::int64_t now);
 
-// Whether this run turns the board's day (its date is not `today`) or
-// finishes a turn a killed run left. When it does neither, a copy of the
-// program that is behind the board's day is given that day here.
-bool day_turn_needed(int today);
+// A copy of the program that is behind the board's day it found gets that
+// day too (a copy that cannot be written stays behind, which is no fault).
+void keep_copy_day(const DayOutlook& outlook);
 
-// Turns the board's day to `day_stamp` (today's local midnight) under the
-// lock on ZELK.DAY, writing yesterday's bulletins; a board file it cannot
-// use is told in `status`, which is shown, and ends the program.
-void turn_the_day(TextWindow& status, std::int32_t day_stamp, int today);
+enum class TurnResult {
+    not_needed,    // the board was on today already (ZELK.DAY may have been made)
+    turned,        // turned, or a cut-short turn finished: yesterday's bulletins are up
+    list_pending,  // the day is turned, but yesterday's bulletins wait for the next run
+    failed,        // stopped at a step: the board is left for the next run to finish
+};
+
+// A step that could not be done: what, on which file, and why.
+struct TurnFailure {
+    const char* headline = "";  // for the status window: "Unable to Open", "Unable to Write"
+    std::string what;           // for standard error: "cannot set the caller log aside as ZELK.OLD"
+    std::string dos_path;
+    int error = 0;              // the system's reason; 0 for none
+    std::string reason;         // or one of our own
+};
+
+// The line for standard error that says what stopped.
+void diagnose_turn_failure(const TurnFailure& failed);
+
+struct DayTurn {
+    TurnResult result = TurnResult::not_needed;
+    TurnFailure failure;   // result failed
+    DayOutlook outlook;    // as found under the lock
+};
+
+// Settles the board's day for a run at `now`, under the lock on ZELK.DAY:
+// makes or puts right ZELK.DAY, finishes a turn cut short, and turns the day
+// when it is due. Lines for standard error are held as it goes.
+// `turn_ahead`: the look without the lock found a turn to do; without one, a
+// data folder that does not exist is left to the run's later steps.
+DayTurn settle_the_day(std::int64_t now, bool turn_ahead);
+
+// The name under which a set-aside log is kept when its bulletins could not
+// be written before the next day came: "Z" and the date it lists, YYMMDD.
+std::string kept_log_name(Date listed);
 
 // Tests: called at each numbered step of the change of day, to end the
 // process there as a kill would; nullptr for none.

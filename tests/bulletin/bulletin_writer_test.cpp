@@ -96,18 +96,22 @@ TEST(BulletinWriter, YesterdayDeletesTheLogItWroteFromAndWhenNothingIsConfigured
         const char* ascii;
         const char* ansi;
         std::set<std::string> left;
+        int result = 0;
     } cases[] = {
         {"B:\\Y.TXT", "B:\\Y.ANS", {"Y.TXT", "Y.ANS"}},
         {"NONE", "B:\\Y.ANS", {"Y.ANS"}},
         {"NONE", "none", {}},
-        {"B:\\NO\\SUCH\\DIR.TXT", "B:\\", {}},  // both unwritable
+        {"B:\\NO\\SUCH\\DIR.TXT", "NONE", {}},  // no such folder: left out, as NONE is
+        // A folder under the bulletin's name cannot be written: the log
+        // stays for a later try.
+        {"B:\\NO\\SUCH\\DIR.TXT", "B:\\", {"ZELK.DAT"}, bulletins_not_all_written},
     };
     for (const Case& c : cases) {
         BoardOnDriveB board;
         BoardOnDriveB::set(board.config.yesterday_ascii_path, c.ascii);
         BoardOnDriveB::set(board.config.yesterday_ansi_path, c.ansi);
         board.write_log(some_log);
-        EXPECT_EQ(write_yesterday_bulletins(board.config, board.data_dir), 0);
+        EXPECT_EQ(write_yesterday_bulletins(board.config, board.data_dir), c.result);
         SCOPED_TRACE(std::string(c.ascii) + " " + c.ansi);
         EXPECT_EQ(names_in(board.dir.path()), c.left);
     }

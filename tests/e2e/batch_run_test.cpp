@@ -193,7 +193,10 @@ TEST_F(Batch, SettingsInTheirFormsAreTaken)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        // Each case is a board of its own: a board's day more than a year
+        // ahead of the clock is one no run writes, and is told.
         std::filesystem::remove(board.file("ZELK.DAT"));
+        std::filesystem::remove(board.file("ZELK.DAY"));
         board.install(cfg);
         RunResult r = run({}, {{c.variable, c.value}});
         EXPECT_EQ(r.exit_code, 0);

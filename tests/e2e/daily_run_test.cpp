@@ -243,18 +243,28 @@ TEST_F(DailyRun, MissingFilesEndWithTheirCodes)
     EXPECT_EQ(unset.out, "\nGTPATH Environment Variable Not Set\n");
 }
 
-TEST_F(DailyRun, AProgramFileThatCannotBeWrittenLosesNoLog)
+// The board's day lives in ZELK.DAY: a copy installed read-only only keeps
+// an older day of its own, said once at the change of day.
+TEST_F(DailyRun, AProgramFileThatCannotBeWrittenStopsNoRun)
 {
     ConfigRecord cfg = board_config();
-    cfg.last_run_day = utc_midnight(2026, 12, 19);
+    cfg.last_run_day = utc_midnight(2026, 12, 20);
     board.install(cfg);
-    std::string log = caller_record("JOHN SMITH", "Bucksnort, TN", 119, 3);
-    board.write("ZELK.DAT", log);
+    board.write("ZELK.DAT", caller_record("JOHN SMITH", "Bucksnort, TN", 119, 3));
     ::chmod(board.program().c_str(), 0555);
     board.caller("JOHN", "SMITH");
-    EXPECT_EQ(run_at("2026-12-21 09:00:00").exit_code, 2);
-    EXPECT_EQ(board.read("ZELK.DAT"), log);
-    EXPECT_EQ(stored_day(board), utc_midnight(2026, 12, 19));
+    RunResult turn = run_at("2026-12-21 09:00:00");
+    EXPECT_EQ(turn.exit_code, 0);
+    EXPECT_NE(turn.err.find("the program file keeps an older day of its own"), std::string::npos) << turn.err;
+    EXPECT_EQ(board.read("ZELK.DAT"), caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1));
+    EXPECT_EQ(board.read("ZELK.DAY").substr(0, 11), std::to_string(utc_midnight(2026, 12, 21)) + " ");
+    EXPECT_EQ(stored_day(board), utc_midnight(2026, 12, 20));
+
+    board.users('1', {{"JOHN SMITH", "Bucksnort, TN", 121, 'A'}});
+    RunResult again = run_at("2026-12-21 10:00:00");
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(board.read("ZELK.DAT"), caller_record("JOHN SMITH", "Bucksnort, TN", 121, 2));
 }
 
 TEST_F(DailyRun, TheCallersNameTakesAtMostThirtyCharacters)

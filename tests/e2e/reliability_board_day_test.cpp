@@ -174,13 +174,17 @@ TEST_F(BoardDayTest, ABoardsDayThatCannotBeHadIsToldAndNothingMoves)
     }
 }
 
-// Case 3: node A's clock is a few seconds ahead of node B's.
+// Case 3: node A, on another machine, has a clock a few seconds ahead of
+// node B's.
 TEST_F(BoardDayTest, ANodeWhoseClockIsBehindDoesNotTurnTheDayBack)
 {
     call("ANN", "ALPHA", 11);
     ASSERT_EQ(run_at("2026-12-21 23:00:00"), 0);
     call("BOB", "BRAVO", 21);
     ASSERT_EQ(run_at("2026-12-22 00:00:02"), 0);  // A turns the day
+    // A's machine is another one than B's.
+    std::string day = board.read("ZELK.DAY");
+    board.write("ZELK.DAY", day.substr(0, day.find(" @")) + " @node-a\r\n");
     call("CAT", "CHARLIE", 31);
     ASSERT_EQ(run_at("2026-12-21 23:59:58"), 0);  // B, 4 s behind
     call("BOB", "BRAVO", 22);
@@ -258,7 +262,7 @@ void end_here(int step)
 
 TEST_F(BoardDayTest, ARunKilledAtAnyStepOfTheChangeOfDayLeavesATurnTheNextCallFinishes)
 {
-    for (int step = 1; step <= 7; ++step) {
+    for (int step = 1; step <= 8; ++step) {
         for (bool gap : {false, true}) {
             SCOPED_TRACE("killed at step " + std::to_string(step) + (gap ? ", after a gap" : ""));
             cfg.last_run_day = utc_midnight(2026, 12, gap ? 19 : 21);
@@ -301,7 +305,7 @@ TEST_F(BoardDayTest, ARunKilledAtAnyStepOfTheChangeOfDayLeavesATurnTheNextCallFi
             EXPECT_EQ(yesterday.find("No Data Currently On File") != std::string::npos, gap);
             EXPECT_EQ(day_of(board.stored_config()), utc_midnight(2026, 12, 22));
             EXPECT_FALSE(board.exists("ZELK.OLD"));
-            EXPECT_EQ(board.read("ZELK.DAY"), std::to_string(utc_midnight(2026, 12, 22)) + "\r\n");
+            EXPECT_EQ(board.read("ZELK.DAY"), board_day_file(utc_midnight(2026, 12, 22)));
         }
     }
 }

@@ -227,7 +227,7 @@ TEST(Kill, AChangeOfDayKilledAtRandomMomentsIsFinishedByTheNextCall)
         EXPECT_TRUE(board.read("YEST.TXT") == clean_ascii) << "yesterday's ASCII bulletin differs";
         EXPECT_TRUE(board.read("YEST.ANS") == clean_ansi) << "yesterday's ANSI bulletin differs";
         EXPECT_FALSE(board.exists("ZELK.OLD"));
-        EXPECT_EQ(board.read("ZELK.DAY"), std::to_string(utc_midnight(2026, 12, 22)) + "\r\n");
+        EXPECT_EQ(board.read("ZELK.DAY"), board_day_file(utc_midnight(2026, 12, 22)));
         for (const auto& entry : std::filesystem::directory_iterator(board.root())) {
             std::string name = entry.path().filename().string();
             EXPECT_FALSE(name.rfind(".ZELK", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".TMP")

@@ -46,6 +46,13 @@ std::string caller_record(std::string_view name, std::string_view city, std::int
     return r;
 }
 
+std::string board_day_file(std::int64_t stamp, const std::string& pending)
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return std::to_string(static_cast<std::uint32_t>(stamp)) + pending + " @" + host + "\r\n";
+}
+
 std::int32_t utc_midnight(int y, int m, int d)
 {
     std::tm tm{};

@@ -32,6 +32,11 @@ std::string caller_record(std::string_view name, std::string_view city, std::int
 // tests are in UTC unless they name a zone.
 std::int32_t utc_midnight(int y, int m, int d);
 
+// ZELK.DAY as a run on this machine writes it: the day's stamp as an
+// unsigned 32-bit number, then `pending` (" LIST", " EMPTY" or nothing),
+// then " @" and this machine's host name, CR LF.
+std::string board_day_file(std::int64_t stamp, const std::string& pending = "");
+
 // "\nConfig!" and the record, as the program's file ends once configured.
 std::string config_tail(const ConfigRecord& record);
 

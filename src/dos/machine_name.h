@@ -1,0 +1,16 @@
+// The name of the machine a run is on, as the board's day records it: nodes
+// of one board may run on several machines, whose clocks need not agree.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace zelk {
+
+// The host name, cut to what a line of ZELK.DAY may hold (letters, digits,
+// '.', '-', '_'; at most 64 characters); empty when the system has none.
+std::string machine_name();
+
+// `name` with anything but those characters dropped and cut to 64.
+std::string machine_name_from(std::string_view name);
+
+}  // namespace zelk
