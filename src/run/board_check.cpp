@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "run/day_turn.h"
 #include "dos/day_stamp.h"
 #include "run/caller_name.h"
+#include "run/json_text.h"
 #include "run/user_lookup.h"
 #include "window/cp437.h"
 #include "window/program_exit.h"
@@ -51,7 +53,7 @@ private:
 
 std::string reason(int error) { return std::strerror(error); }
 
-std::string count_of(long count, const char* one, const char* many)
+std::string count_of(long long count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -168,21 +170,22 @@ bool check_configuration(Report& report, const std::string& program_file, Config
 }
 
 // What the next run does with the board's day, and whether it could: the
-// run locks ZELK.DAY, which it creates when it is not there yet.
-void check_day(Report& report, const ConfigRecord& config)
+// run locks ZELK.DAY, which it creates when it is not there yet. Returns
+// what was found, for the items that depend on the day.
+std::optional<DayLook> check_day(Report& report, const ConfigRecord& config)
 {
     std::string dos = data_dir() + board_day_name;
     std::string host = host_path(dos);
     if (host.empty()) {
         report.error("day", dos, unmapped_drive(dos));
-        return;
+        return std::nullopt;
     }
     std::int64_t now = clock_now();
     Date today = stamp_date(day_stamp_of(now));
     if (before_dos_dates(now)) {
         report.error("day", host, "the clock says " + date_text(today.value) +
                                       ", before 1980: a run counts nothing until the clock is set");
-        return;
+        return std::nullopt;
     }
     DayLook look = look_at_day(static_cast<std::uint32_t>(config.last_run_day), now);
     const DayOutlook& outlook = look.outlook;
@@ -192,7 +195,7 @@ void check_day(Report& report, const ConfigRecord& config)
                      (refused ? std::string("a link of another user in a folder others may write is not followed")
                               : "cannot be written: " + reason(error)) +
                          ": every run needs it");
-        return;
+        return look;
     }
     if (outlook.day_file_untrusted)
         report.error("day", host,
@@ -216,10 +219,10 @@ void check_day(Report& report, const ConfigRecord& config)
     switch (outlook.verdict) {
     case DayVerdict::same_day:
         report.ok("day", host, last + "the day is turned already");
-        return;
+        return look;
     case DayVerdict::next_day:
         report.ok("day", host, last + "the next run turns the day; yesterday's bulletins list ZELK.DAT's callers");
-        return;
+        return look;
     case DayVerdict::gap:
         report.ok("day", host,
                   outlook.board_day == 0
@@ -227,24 +230,27 @@ void check_day(Report& report, const ConfigRecord& config)
                         "data is on file"
                       : last + "the next run turns the day, ZELK.DAT is started anew and yesterday's bulletins "
                                "say no data is on file");
-        return;
+        return look;
     case DayVerdict::machine_behind:
         report.error("day", host,
                      last + "machine " + outlook.other_machine + " turned it; this machine's clock is " +
                          std::to_string(outlook.days_behind) + (outlook.days_behind == 1 ? " day" : " days") +
                          " behind: its runs count calls into that day's log and do not turn the day");
-        return;
+        return look;
     }
+    return look;
 }
 
 void check_program_file(Report& report, const std::string& program_file)
 {
     SaveCheck save = check_save_config(program_file);
     if (!save.result.ok) {
-        report.error("program file", program_file,
-                     "cannot be saved: " + save.result.reason +
-                         ": the first run of every day saves the day into it (the folder must take a new file "
-                         "beside it, and the file must be writable by the BBS's user)");
+        // The board's day is kept in ZELK.DAY: only the configuration
+        // screen needs to write the program file.
+        report.warning("program file", program_file,
+                       "cannot be saved: " + save.result.reason +
+                           ": runs go on (this copy's own day stays behind the board's day in ZELK.DAY), but zelk "
+                           "CONFIG cannot save its settings here");
         return;
     }
     std::string text = "can be saved";
@@ -285,7 +291,9 @@ bool check_caller_file(Report& report, char (&name)[caller_name_size])
     return true;
 }
 
-void check_users(Report& report, const ConfigRecord& config, const char* caller, bool have_caller)
+// The caller's record when the call would be logged.
+std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord& config, const char* caller,
+                                             bool have_caller)
 {
     char version = config.gt_version;
     const char* file_name = user_control_file_name(version);
@@ -305,7 +313,7 @@ void check_users(Report& report, const ConfigRecord& config, const char* caller,
         else
             text += bbs_environment().lan_path ? ": check the LAN folder of LR= in GT.CNF" : ": check GTPATH";
         report.error(file_name, host, text + " (a run without it ends with exit code 2)");
-        return;
+        return std::nullopt;
     }
     std::size_t size = user_record_size(version);
     struct stat st {};
@@ -315,7 +323,8 @@ void check_users(Report& report, const ConfigRecord& config, const char* caller,
         ::close(fd);
     }
     auto bytes = static_cast<std::size_t>(st.st_size);
-    std::string text = std::to_string(size) + "-byte records: " + count_of(static_cast<long>(bytes / size), "whole record", "whole records");
+    std::string text = std::to_string(size) + "-byte records: " +
+                       count_of(static_cast<long long>(bytes / size), "whole record", "whole records");
     if (bytes % size != 0)
         report.warning(file_name, host,
                        text + ", and " + std::to_string(bytes % size) +
@@ -325,20 +334,20 @@ void check_users(Report& report, const ConfigRecord& config, const char* caller,
         report.ok(file_name, host, text);
 
     if (!have_caller)
-        return;
+        return std::nullopt;
     std::string who = quoted(caller);
     if (!search.found) {
         report.warning("caller", host,
                        who + " is not in " + file_name + ": the call would not be logged (is it the file of GT version " +
                            version + "?)");
-        return;
+        return std::nullopt;
     }
     std::string level(1, user_access_letter(record));
     std::string found = who + " found (record " + std::to_string(search.index + 1) + "), access level " + level;
     switch (access_filter(record, config)) {
     case included:
         report.ok("caller", host, found + ": included in the bulletins");
-        break;
+        return record;
     case access_too_low:
         report.warning("caller", host,
                        found + " is above the minimum level " + std::string(1, config.min_access) +
@@ -350,12 +359,22 @@ void check_users(Report& report, const ConfigRecord& config, const char* caller,
     case not_found:
         break;
     }
+    return std::nullopt;
 }
 
 // Read under the log's shared lock, which goes before anything else is
 // looked at; a log that is not there is not made.
-void check_log(Report& report)
+void check_log(Report& report, const std::optional<DayLook>& look)
 {
+    // The day the log belongs to: the board's, which the next run may turn.
+    std::string on_day = "today";
+    std::string turns;
+    if (look && look->outlook.board_day != 0) {
+        on_day = "on " + date_text(stamp_date(look->outlook.board_day).value);
+        DayVerdict verdict = look->outlook.verdict;
+        if (verdict == DayVerdict::next_day || verdict == DayVerdict::gap)
+            turns = " (not today: the next call turns the day)";
+    }
     std::string dos = data_dir() + caller_log_name;
     std::string host = host_path(dos);
     if (host.empty()) {
@@ -367,7 +386,7 @@ void check_log(Report& report)
     LockedFile log = open_locked(dos, LockKind::shared);
     switch (log.status) {
     case LockedOpen::missing:
-        text = "not there yet: no call logged today; the next logged call creates it";
+        text = "not there yet: no call logged " + on_day + turns + "; the next logged call creates it";
         break;
     case LockedOpen::timed_out:
         report.warning("ZELK.DAT", host, "held locked by another node longer than a run waits: check again");
@@ -381,7 +400,7 @@ void check_log(Report& report)
         CallerLogReader reader;
         reader.attach(log.fd);
         CallerRecord record;
-        long records = 0, calls = 0;
+        long long records = 0, calls = 0;
         while (reader.next(record)) {
             ++records;
             calls += static_cast<std::uint16_t>(record.calls_today);  // as --list shows the counts
@@ -392,8 +411,9 @@ void check_log(Report& report)
             report.error("ZELK.DAT", host, "cannot be read: " + reason(error));
             return;
         }
-        auto tail = static_cast<long>(st.st_size % static_cast<off_t>(sizeof(CallerRecord)));
-        text = count_of(records, "whole record", "whole records") + ", " + count_of(calls, "call", "calls") + " today";
+        auto tail = static_cast<long long>(st.st_size % static_cast<off_t>(sizeof(CallerRecord)));
+        text = count_of(records, "whole record", "whole records") + ", " + count_of(calls, "call", "calls") + " " +
+               on_day + turns;
         if (tail != 0) {
             cut_short = true;
             text += ", and " + std::to_string(tail) +
@@ -417,41 +437,67 @@ void check_log(Report& report)
         report.ok("ZELK.DAT", host, text);
 }
 
+// The next run of the same day finds the caller's record in the log: when
+// the BBS has not raised the caller's count since, it is an incomplete
+// logon (exit code 1) and nothing is logged.
+void check_next_call(Report& report, const char* caller, const UserControlRecord& user,
+                     const std::optional<DayLook>& look)
+{
+    if (!look || (look->outlook.verdict != DayVerdict::same_day && look->outlook.verdict != DayVerdict::machine_behind))
+        return;  // the log starts anew at the next call
+    std::string dos = data_dir() + caller_log_name;
+    CallerLogReader log;
+    if (log.open(dos) != LogOpen::opened)
+        return;
+    const auto count = static_cast<std::uint16_t>(user_total_calls(user) & 0xFFFF);
+    CallerRecord record;
+    while (log.next(record)) {
+        if (!same_name(record.name, ::strnlen(record.name, sizeof record.name), caller, ::strnlen(caller, 31)))
+            continue;
+        if (static_cast<std::uint16_t>(record.total_calls) == count)
+            report.warning("next call", host_path(dos),
+                           quoted(caller) + " has the call count " + std::to_string(count) +
+                               " of the last logged call: the next run is an incomplete logon (exit code 1, "
+                               "nothing logged) unless the BBS raises the count first");
+        return;
+    }
+}
+
 template <std::size_t N>
-void check_bulletin(Report& report, const char* item, const char (&field)[N])
+bool check_bulletin(Report& report, const char* item, const char (&field)[N])
 {
     std::string dos(field, ::strnlen(field, N));
     if (names_none(field)) {
-        report.ok(item, dos, "not written (NONE)");
-        return;
+        report.warning(item, dos, "not written (NONE)");
+        return false;
     }
     std::string host;
     ReplacePlan plan = DosTextOutput::plan(dos, host);
     if (host.empty()) {
         report.warning(item, dos, unmapped_drive(dos) + ": the bulletin would be skipped");
-        return;
+        return false;
     }
     const char* skipped = ": the bulletin would be skipped";
     switch (plan.start) {
     case ReplaceStart::ready:
         report.ok(item, host, plan.old.st_mode != 0 ? "replaced at each write" : "created at the first write");
-        return;
+        return true;
     case ReplaceStart::in_place:
         report.ok(item, host,
                   "the folder takes no new files: the file is rewritten in place (a caller may see it half "
                   "written)");
-        return;
+        return true;
     case ReplaceStart::not_writable:
         report.warning(item, host,
                        std::string(plan.old.st_mode != 0 && !S_ISREG(plan.old.st_mode)
                                        ? "not a plain file (a folder, a device or a pipe)"
                                        : "read-only") +
                            skipped);
-        return;
+        return false;
     case ReplaceStart::refused_link:
         report.warning(item, host,
                        std::string("a link of another user in a folder others may write is not followed") + skipped);
-        return;
+        return false;
     case ReplaceStart::failed:
         break;
     }
@@ -465,11 +511,10 @@ void check_bulletin(Report& report, const char* item, const char (&field)[N])
     else
         why = reason(plan.error);
     report.warning(item, host, why + skipped);
+    return false;
 }
 
 }  // namespace
-
-bool asks_for_check(const char* argument) { return argument && std::strcmp(argument, "--check") == 0; }
 
 std::vector<CheckItem> check_board(const std::string& program_file)
 {
@@ -477,47 +522,114 @@ std::vector<CheckItem> check_board(const std::string& program_file)
     ConfigRecord config;
     if (!check_environment(report) || !check_configuration(report, program_file, config))
         return report.items;
-    check_day(report, config);
+    std::optional<DayLook> look = check_day(report, config);
     check_program_file(report, program_file);
     char caller[caller_name_size] = {};
     bool have_caller = check_caller_file(report, caller);
-    check_users(report, config, caller, have_caller);
-    check_log(report);
+    std::optional<UserControlRecord> user = check_users(report, config, caller, have_caller);
+    check_log(report, look);
+    if (user)
+        check_next_call(report, caller, *user, look);
     // In the order a run writes them: yesterday's at a change of day, then today's.
-    check_bulletin(report, "yesterday ASCII", config.yesterday_ascii_path);
-    check_bulletin(report, "yesterday ANSI", config.yesterday_ansi_path);
-    check_bulletin(report, "today ASCII", config.today_ascii_path);
-    check_bulletin(report, "today ANSI", config.today_ansi_path);
+    int written = 0;
+    written += check_bulletin(report, "yesterday ASCII", config.yesterday_ascii_path);
+    written += check_bulletin(report, "yesterday ANSI", config.yesterday_ansi_path);
+    written += check_bulletin(report, "today ASCII", config.today_ascii_path);
+    written += check_bulletin(report, "today ANSI", config.today_ansi_path);
+    if (written == 0)
+        report.error("bulletins", "", "none of the four bulletins would be written: set their paths in zelk CONFIG");
     return report.items;
 }
 
-std::string check_line(const CheckItem& item)
+namespace {
+
+const char* level_word(CheckLevel level)
 {
-    const char* level = item.level == CheckLevel::ok ? "ok" : item.level == CheckLevel::warning ? "warning" : "error";
-    char head[64];
-    std::snprintf(head, sizeof head, "%-8s%-16s", level, item.item.c_str());
-    std::string line = head;
-    if (!item.path.empty())
-        line += item.path + " - ";
-    line += item.text;
-    // One line per item whatever a name holds.
-    for (char& c : line)
+    return level == CheckLevel::ok ? "ok" : level == CheckLevel::warning ? "warning" : "error";
+}
+
+// Control bytes of a name become '?': one item stays one line, or one JSON
+// string.
+std::string printable(std::string text)
+{
+    for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '?';
-    return line + "\n";
+    return text;
+}
+
+constexpr std::size_t line_width = 100;
+constexpr std::size_t head_width = 24;
+
+// `text` folded at spaces into lines of at most line_width columns: the
+// first goes on after `first`, the others after an indent of head_width.
+std::string folded(const std::string& first, const std::string& text)
+{
+    std::string out, line = first;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = std::min(text.find(' ', at), text.size());
+        std::string_view word(text.data() + at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        bool fresh = line.empty() || line.back() == ' ';
+        if (!fresh && line.size() + 1 + word.size() > line_width) {
+            out += line + "\n";
+            line.assign(head_width, ' ');
+            fresh = true;
+        }
+        if (!fresh)
+            line += ' ';
+        line += word;
+    }
+    return out + line;
+}
+
+}  // namespace
+
+std::string check_line(const CheckItem& item)
+{
+    char head[64];
+    std::snprintf(head, sizeof head, "%-8s%-16s", level_word(item.level), item.item.c_str());
+    std::string first = head;
+    std::string path = printable(item.path);
+    std::string text = printable(item.text);
+    if (path.empty())
+        return folded(first, text) + "\n";
+    // A path that leaves no room for the first words of the text stands on
+    // a line of its own.
+    if (first.size() + path.size() + 3 > line_width - 20)
+        return first + path + "\n" + folded(std::string(head_width, ' '), text) + "\n";
+    return folded(first + path + " -", text) + "\n";
+}
+
+std::string check_json(const CheckItem& item)
+{
+    std::string out = "{\"level\":";
+    append_json_text(out, level_word(item.level));
+    out += ",\"item\":";
+    append_json_text(out, item.item);
+    out += ",\"path\":";
+    append_json_text(out, item.path);
+    out += ",\"message\":";
+    append_json_text(out, item.text);
+    return out + "}\n";
 }
 
 void print_board_check(int count, char** options, const std::string& program_file)
 {
-    if (count > 0) {
-        diagnose(std::string("unknown option '") + options[0] + "' after --check (zelk --help lists the options)");
+    bool json = count > 0 && std::strcmp(options[0], "--json") == 0;
+    if (count > (json ? 1 : 0)) {
+        diagnose(std::string("unknown option '") + options[json ? 1 : 0] +
+                 "' after --check (zelk --help lists the options)");
         end_program(2);
     }
     std::vector<CheckItem> items = check_board(program_file);
     std::string out;
     bool failed = false;
     for (const CheckItem& item : items) {
-        out += check_line(item);
+        out += json ? check_json(item) : check_line(item);
         failed = failed || item.level == CheckLevel::error;
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {

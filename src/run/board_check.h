@@ -22,21 +22,23 @@ struct CheckItem {
     std::string text;  // what was found, or what is wrong and what to do
 };
 
-// True for the first argument that asks for the check.
-bool asks_for_check(const char* argument);
-
 // Looks at the board of GTPATH and at `program_file`, the program's own file;
 // fills the BBS environment as a run would, and changes nothing else. The
 // items after one that would stop a run before it reads them (GTPATH, GT.CNF,
 // the stored configuration) are not looked at.
 std::vector<CheckItem> check_board(const std::string& program_file);
 
-// One item as its line, ending in "\n".
+// One item as its lines, each at most 100 columns (a word longer than that
+// stands alone), ending in "\n": the level, the item, the path, then the text;
+// a long path has the first line to itself.
 std::string check_line(const CheckItem& item);
 
-// Prints the lines on standard output and ends the program: 0 when a daily
-// run would succeed (warnings allowed), 1 when one would fail, 2 for an
-// argument after --check (it takes none).
+// One item as a JSON object on one line: level, item, path, message.
+std::string check_json(const CheckItem& item);
+
+// Prints the items on standard output (as lines, or with --json as JSON
+// objects) and ends the program: 0 when a daily run would succeed (warnings
+// allowed), 1 when one would fail, 2 for any other argument after --check.
 [[noreturn]] void print_board_check(int count, char** options, const std::string& program_file);
 
 }  // namespace zelk

@@ -41,6 +41,15 @@ std::vector<Line> lines_of(const std::string& out)
         }
         std::string line = out.substr(start, end - start);
         start = end + 1;
+        // Lines fit 100 columns, unless a single word (a long path) cannot.
+        if (line.size() > 100 && line.find(' ', 25) != std::string::npos)
+            ADD_FAILURE() << "a line wider than 100 columns: " << line;
+        // An item's text goes on in lines under its first one.
+        if (line.compare(0, 24, std::string(24, ' ')) == 0 && !lines.empty()) {
+            std::string& rest = lines.back().rest;
+            rest += (rest.empty() || rest.back() == '-' || rest.back() == ' ' ? "" : " ") + line.substr(24);
+            continue;
+        }
         if (line.size() < 24) {
             ADD_FAILURE() << "short line: " << line;
             continue;
@@ -120,7 +129,7 @@ TEST(BoardCheck, AGoodBoardPassesNamesEveryFileAndChangesNothing)
         {"GTUSER.BBS", root + "/GTUSER.BBS - caller \"JOHN SMITH\""},
         {"USER.CTL", root + "/Lan/USER.CTL - 176-byte records: 3 whole records"},
         {"caller", root + "/Lan/USER.CTL - \"JOHN SMITH\" found (record 2), access level A: included in the bulletins"},
-        {"ZELK.DAT", root + "/Lan/ZELK.DAT - 2 whole records, 5 calls today"},
+        {"ZELK.DAT", root + "/Lan/ZELK.DAT - 2 whole records, 5 calls on 2026-12-21 (not today: the next call turns the day)"},
         {"yesterday ASCII", root + "/Bul/YEST.ASC - created at the first write"},
         {"yesterday ANSI", "none - not written (NONE)"},
         {"today ASCII", root + "/Bul/TODAY.ASC - replaced at each write"},
@@ -129,7 +138,8 @@ TEST(BoardCheck, AGoodBoardPassesNamesEveryFileAndChangesNothing)
     ASSERT_EQ(lines.size(), expected.size()) << result.out;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].first);
-        EXPECT_EQ(lines[i].level, "ok");
+        // A bulletin left out is worth a warning.
+        EXPECT_EQ(lines[i].level, expected[i].first == "yesterday ANSI" ? "warning" : "ok");
         EXPECT_EQ(lines[i].item, expected[i].first);
         EXPECT_EQ(lines[i].rest.substr(0, expected[i].second.size()), expected[i].second);
     }
@@ -198,7 +208,7 @@ TEST(BoardCheck, EachFaultIsNamedWithItsFileAndReason)
          "warning", "", "drive Q: is not mapped to a host folder: set ZELK_DRIVE_Q"},
         {"a log with a record cut short",
          [](GoodBoard& g) { g.board.write("Lan/ZELK.DAT", caller_record("A", "B", 1, 4) + std::string(30, 'x')); },
-         0, "ZELK.DAT", "warning", "Lan/ZELK.DAT", "1 whole record, 4 calls today, and 30 bytes of a record cut short"},
+         0, "ZELK.DAT", "warning", "Lan/ZELK.DAT", "1 whole record, 4 calls on 2026-12-21 (not today: the next call turns the day), and 30 bytes of a record cut short"},
         {"an unconfigured copy", [](GoodBoard& g) { g.board.install(std::nullopt); }, 1, "configuration", "error",
          "zelk", "no configuration is stored in the program file: run zelk CONFIG"},
         {"a read-only program file on a day already turned",
@@ -207,17 +217,79 @@ TEST(BoardCheck, EachFaultIsNamedWithItsFileAndReason)
              g.install();
              ::chmod(g.board.program().c_str(), 0555);
          },
-         1, "program file", "error", "zelk", "cannot be saved: the program file is read-only"},
+         0, "program file", "warning", "zelk", "cannot be saved: the program file is read-only"},
         {"a day turned already", [today](GoodBoard& g) { g.board.write("Lan/ZELK.DAY", today + "\r\n"); }, 0, "day",
          "ok", "Lan/ZELK.DAY", "(from ZELK.DAY), today is 2026-12-22: the day is turned already"},
+        {"yesterday's bulletins still to be written",
+         [today](GoodBoard& g) {
+             g.board.write("Lan/ZELK.DAY", today + " LIST\r\n");
+             g.board.write("Lan/ZELK.OLD", caller_record("ANN ALPHA", "Alpha", 3, 1));
+         },
+         1, "day", "error", "Lan/ZELK.DAY", "yesterday's bulletins are not all written (ZELK.OLD waits for them)"},
+        {"a board's day that another machine turned",
+         [](GoodBoard& g) {
+             g.board.write("Lan/ZELK.DAY", std::to_string(utc_midnight(2026, 12, 24)) + " @other-node\r\n");
+         },
+         1, "day", "error", "Lan/ZELK.DAY",
+         "machine other-node turned it; this machine's clock is 2 days behind"},
+        {"a board's day that no run writes", [](GoodBoard& g) { g.board.write("Lan/ZELK.DAY", "-1\r\n"); }, 1, "day",
+         "error", "Lan/ZELK.DAY", "holds '-1', which no run writes"},
+        {"a caller whose count has not moved since the last logged call",
+         [today](GoodBoard& g) {
+             g.board.write("Lan/ZELK.DAY", today + "\r\n");
+             g.board.write("Lan/ZELK.DAT", caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1));
+         },
+         0, "next call", "warning", "Lan/ZELK.DAT",
+         "\"JOHN SMITH\" has the call count 120 of the last logged call: the next run is an incomplete logon"},
+        {"every bulletin left out",
+         [](GoodBoard& g) {
+             for (char* path : {g.config.yesterday_ascii_path, g.config.yesterday_ansi_path, g.config.today_ascii_path,
+                                g.config.today_ansi_path})
+                 std::strcpy(path, "NONE");
+         },
+         1, "bulletins", "error", "", "none of the four bulletins would be written"},
     };
     for (const Fault& fault : faults)
         run_fault(fault, [](Board& board) { return board.run({"--check"}, check_env(board)); });
 }
 
+// --check --json: the same items, one JSON object a line, and the same
+// exit code; read back by a strict JSON reader where one is at hand.
+TEST(BoardCheck, AsJsonGivesTheSameItemsOneObjectALine)
+{
+    GoodBoard good;
+    std::strcpy(good.config.bbs_name, "Quote \" and \\ back");
+    good.install();
+    good.board.write("Lan/ZELK.DAY", "-1\r\n");  // an error: exit 1
+    RunResult text = good.board.run({"--check"}, check_env(good.board));
+    RunResult json = good.board.run({"--check", "--json"}, check_env(good.board));
+    EXPECT_EQ(text.exit_code, 1);
+    EXPECT_EQ(json.exit_code, 1);
+    std::vector<Line> lines = lines_of(text.out);
+    std::vector<std::string> objects;
+    for (std::size_t at = 0, end; (end = json.out.find('\n', at)) != std::string::npos; at = end + 1)
+        objects.push_back(json.out.substr(at, end - at));
+    ASSERT_EQ(objects.size(), lines.size()) << json.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(objects[i]);
+        EXPECT_EQ(objects[i].rfind("{\"level\":\"" + lines[i].level + "\",\"item\":\"" + lines[i].item + "\",\"path\":\"", 0),
+                  0u);
+        EXPECT_NE(objects[i].find("\",\"message\":\""), std::string::npos);
+        EXPECT_EQ(objects[i].back(), '}');
+    }
+    EXPECT_NE(json.out.find("BBS \\\"Quote \\\" and \\\\ back\\\""), std::string::npos) << json.out;
+    if (::system("python3 -c 'import json' >/dev/null 2>&1") == 0) {
+        good.board.write("check.json", json.out);
+        std::string command = "python3 -c 'import json,sys\nfor l in open(sys.argv[1], encoding=\"utf-8\"): "
+                              "o = json.loads(l); assert set(o) == {\"level\", \"item\", \"path\", \"message\"}' " +
+                              good.board.file("check.json");
+        EXPECT_EQ(::system(command.c_str()), 0);
+    }
+}
+
 // Root may write into any folder: the check then runs as nobody, who may
 // read the board and write its data folder but not the program's folder.
-TEST(BoardCheck, AProgramFolderThatTakesNoNewFileIsAnError)
+TEST(BoardCheck, AProgramFolderThatTakesNoNewFileIsAWarning)
 {
     Fault fault{"the program's folder read-only",
                 [](GoodBoard& g) {
@@ -227,9 +299,9 @@ TEST(BoardCheck, AProgramFolderThatTakesNoNewFileIsAnError)
                     ::chmod(g.board.program().c_str(), 0777);
                     ::chmod(g.board.root().c_str(), 0555);
                 },
-                1,
+                0,
                 "program file",
-                "error",
+                "warning",
                 "zelk",
                 "cannot be saved: cannot write in the program's folder: Permission denied"};
     run_fault(fault, [](Board& board) {
@@ -280,8 +352,8 @@ TEST(BoardCheck, WhatStopsTheCheckEarlyIsOneErrorLine)
     RunResult unset = board.run({"--check"}, {{"GTPATH", std::nullopt}});
     EXPECT_EQ(unset.exit_code, 1);
     EXPECT_EQ(unset.out,
-              "error   GTPATH          GTPATH is not set: the BBS's batch must set it to the BBS's folder before it "
-              "starts zelk\n");
+              "error   GTPATH          GTPATH is not set: the BBS's batch must set it to the BBS's folder before it\n"
+              "                        starts zelk\n");
     RunResult extra = board.run({"--check", "--all"});
     EXPECT_EQ(extra.exit_code, 2);
     EXPECT_EQ(extra.out, "");
