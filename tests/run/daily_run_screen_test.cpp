@@ -11,6 +11,7 @@
 #include "dos/dos_text.h"
 #include "dos/file_lock.h"
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "run/bbs_environment.h"
@@ -190,6 +191,77 @@ TEST_F(RunScreen, AnIncompleteLogon)
     paint(p, 27, 10, "No Updating Has Taken Place", 'R');
     credits(p);
     EXPECT_TRUE(test::screen_is(before, p));
+}
+
+// A clock that was never set (before 1980) tells no day: nothing is
+// counted or changed, and the screen says why.
+TEST_F(RunScreen, AClockThatWasNeverSet)
+{
+    set_clock_for_testing(utc(1970, 1, 1, 0) + 120);
+    board.caller("JOHN", "SMITH");
+    test::ScreenShot before = test::screen_shot();
+    ::testing::internal::CaptureStderr();
+    int code = run();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    Picture p = background_picture();
+    window(p, 20, 5, 61, 11, 'r', 6, 25);
+    paint(p, 36, 6, "ZELK 1.70", 'r');
+    paint(p, 31, 8, "The Clock Is Not Set", 'r');
+    paint(p, 27, 10, "No Updating Has Taken Place", 'R');
+    credits(p);
+    EXPECT_TRUE(test::screen_is(before, p));
+    EXPECT_EQ(err, "zelk: the clock says 1970-01-01, before 1980: no day of the board can be told by it; set the "
+                   "clock (nothing is counted or changed)\n");
+    EXPECT_FALSE(board.exists("ZELK.DAT"));
+    EXPECT_FALSE(board.exists("ZELK.DAY"));
+}
+
+// Yesterday's bulletin cannot be written at the change of day: the call is
+// counted all the same, the set-aside log stays for the next run, and the
+// status window says the bulletins wait.
+TEST_F(RunScreen, AFirstCallWhoseYesterdaysBulletinCannotBeWritten)
+{
+    cfg.last_run_day = static_cast<std::int32_t>(utc(2026, 12, 19, 0));
+    std::snprintf(cfg.yesterday_ascii_path, sizeof cfg.yesterday_ascii_path, "%s", board.file("YEST").c_str());
+    ASSERT_EQ(::mkdir(board.file("YEST").c_str(), 0755), 0);  // a folder under the bulletin's name
+    board.write("ZELK.DAT", test::caller_record("ANN ALPHA", "Alpha Town", 7, 2));
+    board.caller("JOHN", "SMITH");
+    test::ScreenShot before = test::screen_shot();
+    ::testing::internal::CaptureStderr();
+    int code = run();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0);
+    Picture p = background_picture();
+    p.legend['b'] = 0x10;
+    window(p, 20, 5, 61, 11, 'w', 6, 25);
+    paint(p, 27, 6, rep(" ", 27), 'b');
+    paint(p, 29, 7, rep(" ", 23), 'b');
+    paint(p, 27, 9, rep(" ", 27), 'b');
+    paint(p, 36, 6, "ZELK 1.70", 'w');
+    paint(p, 25, 8, "Today's Caller Data Updated For", 'w');
+    paint(p, 36, 9, "JOHN SMITH", 'y');
+    paint(p, 25, 10, "Bulletins Wait For The Next Call", 'y');
+    credits(p);
+    EXPECT_TRUE(test::screen_is(before, p));
+    EXPECT_EQ(err, "zelk: cannot write the bulletin: " + board.file("YEST") +
+                       ": not a plain file\n"
+                       "zelk: yesterday's bulletins are not all written; the change of day is finished by the next "
+                       "run, which tries again; the set-aside log stays until then: " +
+                       board.file("ZELK.OLD") + "\n");
+    EXPECT_EQ(board.read("ZELK.OLD"), test::caller_record("ANN ALPHA", "Alpha Town", 7, 2));
+    EXPECT_EQ(board.read("ZELK.DAT"), test::caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1));
+    EXPECT_EQ(board.read("ZELK.DAY"), test::board_day_file(utc(2026, 12, 20, 0), " LIST"));
+
+    // Room made: the next call writes the bulletin from the kept log and
+    // finishes the turn.
+    ASSERT_EQ(::rmdir(board.file("YEST").c_str()), 0);
+    board.users('1', {{"JOHN SMITH", "Bucksnort, TN", 121, 'A'}});
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(board.read("YEST").find("ANN ALPHA"), std::string::npos);
+    EXPECT_FALSE(board.exists("ZELK.OLD"));
+    EXPECT_EQ(board.read("ZELK.DAY"), test::board_day_file(utc(2026, 12, 20, 0)));
+    EXPECT_EQ(board.read("ZELK.DAT"), test::caller_record("JOHN SMITH", "Bucksnort, TN", 121, 2));
 }
 
 // Another node takes the log between the count and today's bulletins and
