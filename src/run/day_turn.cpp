@@ -126,7 +126,8 @@ struct SetAside {
 
 // Whether a file found in the data folder may be taken as a log of ours:
 // in a folder others may write, only one made by the running user, root or
-// the folder's owner is.
+// the folder's owner is, and only with no other name (a hard link to
+// somebody's file elsewhere).
 bool made_by_us(int fd, const std::string& host)
 {
     struct stat file, folder;
@@ -134,37 +135,43 @@ bool made_by_us(int fd, const std::string& host)
     if (::fstat(fd, &file) != 0 || ::stat(dir.c_str(), &folder) != 0)
         return false;
     bool others_may_write = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    return !others_may_write || file.st_uid == 0 || file.st_uid == ::geteuid() || file.st_uid == folder.st_uid;
+    if (!others_may_write)
+        return true;
+    bool ours = file.st_uid == 0 || file.st_uid == ::geteuid() || file.st_uid == folder.st_uid;
+    return ours && file.st_nlink == 1;
 }
 
-std::optional<TurnFailure> find_set_aside(SetAside& out)
+// ZELK.OLD as the change of day may use it. Anything else under that name
+// is told and left alone: a turn that needs the name fails at its rename.
+void find_set_aside(SetAside& out)
 {
     std::string dos = data_file(set_aside_log_name);
     std::string host = host_path(dos);
     if (host.empty() || !name_taken(dos))
-        return std::nullopt;
+        return;
+    out.kind = SetAside::Kind::not_a_log;
     struct stat st;
     if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         diagnose_file("not taken as a log: a link", dos);
-        out.kind = SetAside::Kind::not_a_log;
-        return std::nullopt;
+        return;
     }
     int fd = open_host_file(host, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT)
-            return std::nullopt;
-        return failure("Unable to Open", "cannot read the set-aside log", dos, errno,
-                       errno == EISDIR || errno == ENXIO ? "not a plain file: remove it" : "");
+            out.kind = SetAside::Kind::none;
+        else if (errno == EISDIR || errno == ENXIO)
+            diagnose_file("not taken as a log: not a plain file; remove it", dos);
+        else
+            diagnose_file("not taken as a log: cannot be read", dos, errno);
+        return;
     }
     out.fd.reset(fd);
     if (!made_by_us(fd, host)) {
         diagnose_file("not taken as a log: made by another user in a folder others may write", dos);
         out.fd.reset();
-        out.kind = SetAside::Kind::not_a_log;
-        return std::nullopt;
+        return;
     }
     out.kind = SetAside::Kind::log;
-    return std::nullopt;
 }
 
 // The turn's state, held to the end of it on every way out: giving the
@@ -242,8 +249,7 @@ Date board_date(const Turn& turn, int days_after = 0)
 //    log was set aside; it is the log of the day ZELK.DAY still holds.
 std::optional<TurnFailure> finish_earlier_turn(Turn& turn)
 {
-    if (auto failed = find_set_aside(turn.aside))
-        return failed;
+    find_set_aside(turn.aside);
     bool has_log = turn.aside.kind == SetAside::Kind::log;
     DayPending pending = turn.board.pending;
     if (pending == DayPending::none) {
