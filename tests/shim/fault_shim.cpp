@@ -4,7 +4,7 @@
 //
 //   ZELK_FAULT=<operation>:<file name>:<errno name>[:after]
 //
-// <operation> is rename (the source's name), unlink, or write (any write,
+// <operation> is rename (the source's or the target's name), unlink, or write (any write,
 // truncate or flush of an open file of that name); with "after" the
 // operation is done and its failure reported all the same.
 #include <dlfcn.h>
@@ -120,7 +120,7 @@ extern "C" {
 int rename(const char* from, const char* to)
 {
     static auto real = next<int (*)(const char*, const char*)>("rename");
-    if (hits("rename", from))
+    if (hits("rename", from) || hits("rename", to))
         return fail_or_do([&] { return real(from, to); });
     return real(from, to);
 }
@@ -128,7 +128,7 @@ int rename(const char* from, const char* to)
 int renameat(int from_dir, const char* from, int to_dir, const char* to)
 {
     static auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
-    if (hits("rename", from))
+    if (hits("rename", from) || hits("rename", to))
         return fail_or_do([&] { return real(from_dir, from, to_dir, to); });
     return real(from_dir, from, to_dir, to);
 }
@@ -136,7 +136,7 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to)
 int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags)
 {
     static auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
-    if (hits("rename", from))
+    if (hits("rename", from) || hits("rename", to))
         return fail_or_do([&] { return real(from_dir, from, to_dir, to, flags); });
     return real(from_dir, from, to_dir, to, flags);
 }

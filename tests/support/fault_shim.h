@@ -1,7 +1,7 @@
 // The environment of a run whose file operation of one kind on one file
-// fails (tests/shim/fault_shim.cpp, preloaded): "rename", "unlink" or
-// "write", the file's name, the errno name, and `after` for an operation
-// that takes place but reports the failure.
+// fails (tests/shim/fault_shim.cpp, preloaded): "rename" (from or to the
+// name), "unlink" or "write", the file's name, the errno name, and `after`
+// for an operation that takes place but reports the failure.
 #pragma once
 #include <map>
 #include <optional>
