@@ -82,8 +82,9 @@ TEST(TurnFailures, AYesterdaysBulletinThatCannotBeWrittenHoldsTheTurnUntilItCan)
         std::string cat = day.record("CAT CHARLIE", 1);
         EXPECT_EQ(day.log(), cat);
         EXPECT_TRUE(day.board.exists("ZELK.OLD"));
-        if (day.board.exists("ZELK.OLD"))
+        if (day.board.exists("ZELK.OLD")) {
             EXPECT_EQ(day.board.read("ZELK.OLD"), b.log);
+        }
         EXPECT_TRUE(pending_list(day, dec22)) << day.board.read("ZELK.DAY");
         day.next_call("DAN DELTA");
         RunResult check = day.check("2026-12-22 08:30:00");
