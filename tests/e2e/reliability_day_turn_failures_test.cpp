@@ -219,7 +219,6 @@ TEST(TurnFailures, AFailedStepOfTheTurnStopsItAndTheNextRunFinishesIt)
         {"the log's rename to ZELK.OLD fails (EPERM)", false, with_fault("rename", "ZELK.DAT", "EPERM")},
         {"the old log's delete after a gap fails (EIO)", true, with_fault("unlink", "ZELK.DAT", "EIO")},
         {"the old log's delete after a gap fails (EPERM)", true, with_fault("unlink", "ZELK.DAT", "EPERM")},
-        {"ZELK.OLD's delete after the bulletins fails (EIO)", false, with_fault("unlink", "ZELK.OLD", "EIO")},
         {"ZELK.DAY cannot be written (EIO)", false, with_fault("write", "ZELK.DAY", "EIO")},
         {"ZELK.DAY cannot be written (ENOSPC)", false, with_fault("write", "ZELK.DAY", "ENOSPC")},
         {"ZELK.DAY cannot be written after a gap (EIO)", true, with_fault("write", "ZELK.DAY", "EIO")},
@@ -245,6 +244,30 @@ TEST(TurnFailures, AFailedStepOfTheTurnStopsItAndTheNextRunFinishesIt)
         EXPECT_EQ(day.log(), day.record("DAN DELTA", 1));
         EXPECT_EQ(program_day(day.board), stored_stamp(dec22));
     }
+}
+
+// ZELK.OLD cannot be deleted once yesterday's bulletins are on the disk:
+// nothing is lost by going on, so the call is counted into the new day's
+// log; the turn stays pending and the next run deletes it.
+TEST(TurnFailures, ASetAsideLogThatCannotBeDeletedAfterItsListWaitsForTheNextRun)
+{
+    YesterdaysBoard b;
+    DayBoard& day = b.day;
+    RunResult first = day.call("CAT CHARLIE", "2026-12-22 08:00:00", {}, with_fault("unlink", "ZELK.OLD", "EIO"));
+    EXPECT_EQ(first.exit_code, 0) << first.err;
+    expect_told(first);
+    EXPECT_EQ(day.yesterday(), yesterday_ascii7(b.listed));
+    EXPECT_EQ(day.board.read("ZELK.OLD"), b.log);
+    EXPECT_TRUE(pending_list(day, dec22)) << day.board.read("ZELK.DAY");
+    std::string cat = day.record("CAT CHARLIE", 1);
+    EXPECT_EQ(day.log(), cat);
+
+    RunResult normal = day.call("DAN DELTA", "2026-12-22 09:00:00");
+    EXPECT_EQ(normal.exit_code, 0) << normal.err;
+    EXPECT_EQ(day.yesterday(), yesterday_ascii7(b.listed));
+    EXPECT_FALSE(day.board.exists("ZELK.OLD"));
+    EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
+    EXPECT_EQ(day.log(), cat + day.record("DAN DELTA", 1));
 }
 
 // A network folder's lost reply: the rename of ZELK.DAT to ZELK.OLD took
@@ -277,23 +300,35 @@ TEST(TurnFailures, ARenameReportedAsFailedThatTookPlaceIsCheckedAgainstTheFolder
     EXPECT_EQ(day.log(), day.record("EVE ECHO", 1));
 }
 
-// A ZELK.OLD that is not a plain file (a folder, a FIFO) stops every run of
-// the new day with 1 and a line naming it, and no call is counted, until it
-// is removed; then the next run turns the day as usual.
-TEST(TurnFailures, ASetAsideLogThatIsNotAPlainFileStopsEveryRunUntilRemoved)
+// A ZELK.OLD that is not a plain file is never read. A folder cannot be
+// renamed over: every run of the new day stops at the set-aside with 1 and a
+// line naming it, and no call is counted, until it is removed; then the next
+// run turns the day as usual. A FIFO is replaced by the set-aside log.
+TEST(TurnFailures, ASetAsideLogThatIsNotAPlainFileIsNeverRead)
 {
     struct Case {
         const char* label;
         std::function<void(const std::string&)> make;
+        bool stops;
     } cases[] = {
-        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
-        {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, true},
+        {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         YesterdaysBoard b;
         DayBoard& day = b.day;
         c.make(day.board.file("ZELK.OLD"));
+        if (!c.stops) {
+            RunResult r = day.call("CAT CHARLIE", "2026-12-22 08:00:00");
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_NE(r.err.find("ZELK.OLD"), std::string::npos) << r.err;
+            EXPECT_EQ(day.yesterday(), yesterday_ascii7(b.listed));
+            EXPECT_EQ(day.log(), day.record("CAT CHARLIE", 1));
+            EXPECT_FALSE(day.board.exists("ZELK.OLD"));
+            EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
+            continue;
+        }
         for (const char* name : {"CAT CHARLIE", "DAN DELTA"}) {
             RunResult r = day.call(name, "2026-12-22 08:00:00");
             EXPECT_EQ(r.exit_code, 1) << r.err;
