@@ -370,6 +370,40 @@ TEST_F(TerminalConfig, EditsTypedIntoTheMenuAreSavedInTheCopysTail)
     EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
 }
 
+// The version selector starts on the stored version: C and Enter at once
+// keep an 18.00 board one (the old program started on the first option and
+// made it a 14.00 board, whose USER.CTL it then did not find).
+TEST_F(TerminalConfig, TheVersionSelectorKeepsTheStoredVersion)
+{
+    RecordBytes record;
+    record.byte(at::gt_version, '2');
+    install_copy(board, &record.bytes);
+    start({"CONFIG"});
+    MenuValues v;
+    v.version = "18.00ß +     ";
+    ASSERT_TRUE(shows(menu_picture(v)));
+
+    pane.type("C");
+    ASSERT_TRUE(pane.wait_for_text("Select The Version Of GT In Use"));
+    PaneScreen selector = pane.screen();
+    EXPECT_EQ(utf32(selector.text(21)).substr(26, 31), utf32("             18.00ß +          "));
+    for (int column = 27; column <= 57; ++column) {
+        EXPECT_EQ(selector.at(column, 20).fg, 15) << "column " << column;
+        EXPECT_EQ(selector.at(column, 20).bg, 4) << "column " << column;
+        EXPECT_EQ(selector.at(column, 21).fg, 0) << "column " << column;
+        EXPECT_EQ(selector.at(column, 21).bg, 7) << "column " << column;
+    }
+    pane.keys({"Enter"});
+    EXPECT_TRUE(shows(menu_picture(v)));
+
+    pane.type("S");
+    ASSERT_EQ(pane.wait_for_exit(), 0);
+    std::string saved = board.read("zelk");
+    ASSERT_EQ(saved.size(), program_bytes.size() + 275);
+    EXPECT_EQ(saved.substr(program_bytes.size()), "\nConfig!" + record.bytes);
+    EXPECT_EQ(saved[program_bytes.size() + 8 + 242], '2');
+}
+
 TEST_F(TerminalConfig, EscThenYesLeavesTheCopyAsItWas)
 {
     RecordBytes record;
