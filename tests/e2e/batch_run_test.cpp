@@ -154,11 +154,9 @@ TEST_F(Batch, SettingsThatCannotBeReadEndTheRunBeforeAnyFileIsTouched)
         {"ZELK_NOW", "2026-12-21 09:00:00 "},
         {"ZELK_NOW", "@12x"},
         {"ZELK_NOW", "@-5"},
-        {"ZELK_NOW", "@99999999999"},  // past what a stored day can hold
         {"ZELK_LOCK_WAIT", "abc"},
         {"ZELK_LOCK_WAIT", "-5"},
         {"ZELK_LOCK_WAIT", "10s"},
-        {"ZELK_LOCK_WAIT", "3600001"},
         {"ZELK_DRIVE_C", "bulletins"},
         {"ZELK_DRIVE_C", "C:\\BBS"},
     };
@@ -173,6 +171,41 @@ TEST_F(Batch, SettingsThatCannotBeReadEndTheRunBeforeAnyFileIsTouched)
             std::string head = std::string("zelk: ") + c.variable + "='" + c.value + "' cannot be read; the form is ";
             EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(snapshot(board.root()), before);
+        }
+    }
+}
+
+// A value in its form but out of its range says the range, not the form.
+TEST_F(Batch, SettingsOutOfTheirRangeSayTheRange)
+{
+    const std::string clock_range =
+        "' is out of range; it takes 1970-01-01 00:00:00 to 2106-02-07 06:28:15 UTC ('@0' to '@4294967295')\n";
+    const std::string wait_range = "' is out of range; it takes 0 to 3600000 milliseconds\n";
+    struct Case {
+        const char* variable;
+        const char* value;
+        const std::string& range;
+    } cases[] = {
+        {"ZELK_NOW", "2150-01-01 00:00:00", clock_range},
+        {"ZELK_NOW", "2106-02-07 06:28:16", clock_range},
+        {"ZELK_NOW", "1969-12-31 23:59:59", clock_range},
+        {"ZELK_NOW", "0000-01-01 00:00:00", clock_range},
+        {"ZELK_NOW", "@4294967296", clock_range},
+        {"ZELK_NOW", "@99999999999999999999999", clock_range},
+        {"ZELK_LOCK_WAIT", "3600001", wait_range},
+        {"ZELK_LOCK_WAIT", "99999999999999999999999", wait_range},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        for (const char* argument : {"", "CONFIG", "--list", "--check"}) {
+            SCOPED_TRACE(argument);
+            const auto before = snapshot(board.root());
+            RunResult r = run(*argument ? std::vector<std::string>{argument} : std::vector<std::string>{},
+                              {{c.variable, c.value}});
+            EXPECT_EQ(r.exit_code, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, std::string("zelk: ") + c.variable + "='" + c.value + c.range);
             EXPECT_EQ(snapshot(board.root()), before);
         }
     }
