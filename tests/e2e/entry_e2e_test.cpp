@@ -3,7 +3,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "support/board.h"
@@ -23,6 +26,34 @@ TEST(Entry, HelpAndVersionTouchNoFile)
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out, "ZELK 1.70\n");
     EXPECT_EQ(board.read("zelk"), before);
+}
+
+// What was asked for and could not be written is a failure a script sees:
+// a full disk or device under --help or --version ends with 1 and a line on
+// standard error, which can still be written.
+TEST(Entry, HelpAndVersionThatCannotBeWrittenEndWithOne)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    Board board;
+    board.install(std::nullopt);
+    struct Case {
+        const char* option;
+        const char* line;
+    } cases[] = {
+        {"--help", "zelk: cannot write the help: No space left on device\n"},
+        {"-h", "zelk: cannot write the help: No space left on device\n"},
+        {"--version", "zelk: cannot write the version: No space left on device\n"},
+        {"-V", "zelk: cannot write the version: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string err = board.file("err.txt");
+        std::string command = "'" + board.program() + "' " + c.option + " >/dev/full 2>'" + err + "'";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.option;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.option;
+        EXPECT_EQ(board.read("err.txt"), c.line) << c.option;
+    }
 }
 
 TEST(Entry, ANewCopyRunWithoutATerminalDoesNotWaitForever)
