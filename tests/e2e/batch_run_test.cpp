@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <ctime>
@@ -318,6 +320,45 @@ TEST_F(BatchFailure, EachBulletinThatCannotBeWrittenIsNamedAndTheOthersAreWritte
                      "zelk: cannot write the bulletin: " + node + "/Bulletins/TODAY.ANS: not a plain file\n");
     EXPECT_TRUE(std::filesystem::exists(node + "/Bulletins/YESTER.ANS"));
     EXPECT_EQ(r.out, "");
+}
+
+// At its limit of open files a run cannot read a folder to find a name
+// ignoring case; its message still names the file as it is on disk (a board
+// in a folder of mixed case, a user file in small letters or capitalised),
+// never the DOS upper case, which is no file at all.
+TEST(OnDiskNames, AMessageAtTheLimitOfOpenFilesNamesTheFileAsItIsOnDisk)
+{
+    struct Case {
+        char version;
+        const char* on_disk;
+    } cases[] = {{'2', "_user.ctl"}, {'1', "User.ctl"}, {'2', "_USER.CTL"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.on_disk);
+        Board board;
+        const std::string folder = board.root() + "/Night-Owl";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        board.write("Night-Owl/gt.cnf", "\r\n");
+        board.write("Night-Owl/GtUser.Bbs", "1 JOHN SMITH 2400\r\n");
+        board.users(c.version, {{"JOHN SMITH", "Bucksnort, TN", 120, 'A'}}, "Night-Owl");
+        std::filesystem::rename(folder + (c.version == '2' ? "/_USER.CTL" : "/USER.CTL"), folder + "/" + c.on_disk);
+        ConfigRecord cfg = default_config();
+        cfg.gt_version = c.version;
+        cfg.last_run_day = utc_midnight(2026, 12, 21);  // no change of day
+        board.install(cfg);
+        board.write("Night-Owl/ZELK.DAY", std::to_string(utc_midnight(2026, 12, 21)) + "\n");
+
+        // Standard input, output and error, and room for one file more:
+        // GTUSER.BBS, which the run keeps open.
+        const std::string err = board.file("err.txt");
+        std::string command = "cd '" + board.root() + "' && GTPATH='" + folder +
+                              "' ZELK_NOW='2026-12-21 09:00:00' TZ=UTC sh -c 'ulimit -n 4; exec ./zelk' "
+                              "</dev/null >/dev/null 2>'" + err + "'";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(board.read("err.txt"), "zelk: cannot open the user control file: " + folder + "/" + c.on_disk +
+                                             ": Too many open files\n");
+    }
 }
 
 }  // namespace
