@@ -129,6 +129,10 @@ void TerminalBackend::present()
         follow_resize();
     }
     write_out(present_frame(picture_, screen(), console_cursor()));
+    // A stop or a signal from now on hands the terminal back below this
+    // picture, as the way out does.
+    if (guarding_ && picture_.known)
+        terminal_guard_hand_back(hand_back_bytes(picture_));
 }
 
 int TerminalBackend::escape_time_left() const
@@ -278,8 +282,10 @@ void TerminalBackend::run_shell()
     // line for the sysop); the shell goes on from where its cursor stands.
     if (picture_.known)
         write_out(leave_frame(picture_, console_cursor()));
-    if (guarding_)
+    if (guarding_) {
         terminal_guard_in_charge(false);  // the shell's modes are its own
+        terminal_guard_hand_back({});     // and so is its cursor
+    }
     if (raw_)
         leave_raw();
     std::fflush(nullptr);

@@ -591,5 +591,119 @@ TEST_F(TerminalConfig, StoppedAndResumedTheMenuComesBackAndTakesKeys)
     EXPECT_EQ(board.read("zelk"), read_file(ZELK_BINARY) + "\nConfig!" + record.bytes);
 }
 
+// The menu run from an interactive shell in the pane, with its process id.
+struct FromTheShell {
+    TmuxPane& pane;
+    const Board& board;
+
+    // stty -g in the shell, into a file of its own.
+    std::string settings(const std::string& name) const
+    {
+        const std::string file = pane.scratch().file(name);
+        pane.type("stty -g > " + file);
+        pane.keys({"Enter"});
+        auto written = [&](const PaneScreen&) { return file_exists(file) && !read_file(file).empty(); };
+        EXPECT_TRUE(pane.wait_until(written, name));
+        return read_file(file);
+    }
+
+    // On a cleared screen, so that the menu seen is this run's.
+    pid_t start_menu(const std::string& name) const
+    {
+        pane.type("clear");
+        pane.keys({"Enter"});
+        EXPECT_TRUE(pane.wait_until([](const PaneScreen& s) { return !s.contains("S)ave and Exit"); }, "clear"));
+        const std::string pid_file = pane.scratch().file(name + ".pid");
+        pane.type("sh -c 'echo $$ > " + pid_file + "; exec env GTPATH=" + board.root() + " TZ=UTC " +
+                  board.program() + " config'");
+        pane.keys({"Enter"});
+        EXPECT_TRUE(pane.wait_until(
+            [&](const PaneScreen& s) { return file_exists(pid_file) && s.contains("S)ave and Exit"); }, "the menu"));
+        return file_exists(pid_file) ? std::atoi(read_file(pid_file).c_str()) : -1;
+    }
+};
+
+// Every signal whose default ends the program and that can be caught gives
+// the terminal back as it was (stty -g the same) before the program dies of
+// it; the old program left SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU and
+// SIGVTALRM with the terminal raw and without echo.
+TEST_F(TerminalConfig, EachSignalThatEndsTheMenuGivesTheTerminalBack)
+{
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+    ASSERT_TRUE(pane.start_shell(board.root()));
+    ASSERT_TRUE(pane.wait_for_text("$"));
+    FromTheShell shell{pane, board};
+    const std::string before = shell.settings("stty.before");
+    const struct {
+        const char* name;
+        int sig;
+    } signals[] = {
+        {"HUP", SIGHUP},       {"INT", SIGINT},   {"QUIT", SIGQUIT},   {"TERM", SIGTERM}, {"USR1", SIGUSR1},
+        {"USR2", SIGUSR2},     {"ALRM", SIGALRM}, {"PIPE", SIGPIPE},   {"XCPU", SIGXCPU}, {"VTALRM", SIGVTALRM},
+        {"PROF", SIGPROF},     {"IO", SIGIO},     {"PWR", SIGPWR},     {"SYS", SIGSYS},   {"STKFLT", SIGSTKFLT},
+        {"RTMIN", SIGRTMIN},   {"RTMAX", SIGRTMAX},
+    };
+    for (const auto& s : signals) {
+        SCOPED_TRACE(s.name);
+        const pid_t pid = shell.start_menu(s.name);
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, s.sig), 0);
+        ASSERT_TRUE(pane.wait_until([&](const PaneScreen&) { return ::kill(pid, 0) != 0; }, "the program to end"));
+        EXPECT_EQ(shell.settings(std::string("stty.after.") + s.name), before);
+    }
+    EXPECT_EQ(board.read("zelk"), read_file(ZELK_BINARY) + "\nConfig!" + record.bytes);
+}
+
+// Stopped (kill -TSTP, or Ctrl-Z where the terminal sends it) at a prompt,
+// the program puts the cursor below the picture first, as its way out does:
+// the shell's "Stopped" line comes under the whole frame, which scrolls up,
+// instead of over the prompt. After fg the picture is drawn anew.
+TEST_F(TerminalConfig, StoppedTheShellsLineComesBelowTheWholeFrame)
+{
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+    ASSERT_TRUE(pane.start_shell(board.root()));
+    ASSERT_TRUE(pane.wait_for_text("$"));
+    FromTheShell shell{pane, board};
+    const pid_t pid = shell.start_menu("menu");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(shows(menu_picture({})));
+    // At a prompt, where the cursor stands in the middle of the picture.
+    pane.type("1");
+    ASSERT_TRUE(pane.wait_for_text("Enter The Name Of Your BBS"));
+    ASSERT_TRUE(pane.cursor().visible);
+    const PaneScreen menu = pane.screen();
+
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(pane.wait_for_text("Stopped"));
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return s.printed(s.height()) == "$"; }, "the prompt"));
+    // The shell's lines (the job, wrapped, and the prompt) start on the row
+    // of "Stopped"; every row of the frame stands whole above them, the
+    // frame's last row right above.
+    const PaneScreen stopped = pane.screen();
+    int first_shell_row = 0;
+    for (int row = 1; row <= stopped.height() && !first_shell_row; ++row)
+        if (stopped.text(row).find("Stopped") != std::string::npos)
+            first_shell_row = row;
+    ASSERT_GT(first_shell_row, 1) << stopped.dump();
+    const int scrolled = 26 - first_shell_row;
+    for (int row = 1; row < first_shell_row; ++row)
+        for (int column = 1; column <= 80; ++column)
+            ASSERT_EQ(stopped.at(column, row), menu.at(column, row + scrolled))
+                << "column " << column << ", row " << row << "\n" << stopped.dump();
+
+    pane.type("fg");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_until([&](const PaneScreen& s) { return s.rows == menu.rows; }, "the prompt drawn anew"));
+    pane.keys({"Enter"});
+    EXPECT_TRUE(shows(menu_picture({})));
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for_text("Abort Changes And Exit [y/N] ?"));
+    pane.type("y");
+    ASSERT_TRUE(pane.wait_for_text("Thank you for Using ZELK 1.70"));
+    ASSERT_TRUE(pane.wait_until([&](const PaneScreen&) { return ::kill(pid, 0) != 0; }, "the program to end"));
+}
+
 }  // namespace
 }  // namespace zelk::test
