@@ -125,6 +125,9 @@ int show_version(int, char**, const std::string&)
 
 void missing_config_screen()
 {
+    // Until a save, every wait for a key is one of a copy that has no
+    // settings: a batch that starts it without a terminal is told so.
+    set_key_wait(KeyWait::unconfigured_copy);
     console_clear_window();
     speaker_tone(300);
     speaker_wait(75);

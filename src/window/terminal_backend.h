@@ -42,6 +42,7 @@ public:
     void present() override;
     bool key_waiting() override;
     int read_key() override;
+    bool key_input_ended() const override { return in_ >= 0 && input_ended_; }
     void tone(int hertz) override;
     void silence() override {}
     void wait_ms(int milliseconds) override;

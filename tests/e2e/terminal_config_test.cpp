@@ -705,5 +705,49 @@ TEST_F(TerminalConfig, StoppedTheShellsLineComesBelowTheWholeFrame)
     ASSERT_TRUE(pane.wait_until([&](const PaneScreen&) { return ::kill(pid, 0) != 0; }, "the program to end"));
 }
 
+// Keys piped into the screen on a terminal that run out before S: the
+// screen says so in a red box where the sysop looks, standard error below
+// the picture, and nothing is saved.
+TEST_F(TerminalConfig, PipedKeysThatRunOutSayItOnTheScreen)
+{
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+    ASSERT_TRUE(pane.start_shell(board.root()));
+    ASSERT_TRUE(pane.wait_for_text("$"));
+    const std::string code_file = pane.scratch().file("code");
+    pane.type("printf '1abc' | env GTPATH=" + board.root() + " TZ=UTC " + board.program() + " CONFIG; echo $? > " +
+              code_file);
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_until([&](const PaneScreen&) { return file_exists(code_file) && !read_file(code_file).empty(); },
+                                "the program to end"));
+    EXPECT_EQ(read_file(code_file), "2\n");
+    ASSERT_TRUE(pane.wait_for_text("Nothing Was Saved"));
+    PaneScreen s = pane.screen_and_history();
+    // The box of columns 15-66, rows 10-15 (its lines on rows 12 and 13),
+    // wherever the end's line feeds scrolled the picture to.
+    int row = 0;
+    for (int r = 1; r <= s.height() && !row; ++r)
+        if (s.text(r).find("The Keys Ran Out Before The Save") != std::string::npos)
+            row = r;
+    ASSERT_GT(row, 2) << s.dump();
+    EXPECT_EQ(utf32(s.text(row - 2)).substr(14, 52), utf32("╔" + rep("═", 50) + "╗"));
+    EXPECT_EQ(utf32(s.text(row)).substr(14, 52),
+              utf32("║" + std::string(8, ' ') + "The Keys Ran Out Before The Save" + std::string(10, ' ') + "║"));
+    EXPECT_EQ(utf32(s.text(row + 1)).substr(14, 52),
+              utf32("║" + std::string(16, ' ') + "Nothing Was Saved" + std::string(17, ' ') + "║"));
+    for (int column = 16; column <= 65; ++column) {
+        EXPECT_EQ(s.at(column, row).bg, 4) << "column " << column;
+        EXPECT_EQ(s.at(column, row + 1).bg, 4) << "column " << column;
+    }
+    EXPECT_EQ(s.at(24, row).fg, 14);
+    // Below the picture, wrapped at the 80th column.
+    std::string below;
+    for (int r = row + 1; r <= s.height(); ++r)
+        below += s.printed(r).rfind("zelk:", 0) == 0 || !below.empty() ? s.printed(r) : "";
+    const std::string line = "zelk: the keys from standard input ran out before the save (S): nothing was saved";
+    EXPECT_EQ(below.substr(0, line.size()), line) << s.dump();
+    EXPECT_EQ(board.read("zelk"), read_file(ZELK_BINARY) + "\nConfig!" + record.bytes);
+}
+
 }  // namespace
 }  // namespace zelk::test
