@@ -348,10 +348,11 @@ TEST(OnDiskNames, AMessageAtTheLimitOfOpenFilesNamesTheFileAsItIsOnDisk)
         board.write("Night-Owl/ZELK.DAY", std::to_string(utc_midnight(2026, 12, 21)) + "\n");
 
         // Standard input, output and error, and room for one file more:
-        // GTUSER.BBS, which the run keeps open.
+        // GTUSER.BBS, which the run keeps open (descriptor 3, which a test
+        // runner may have left open, is closed first).
         const std::string err = board.file("err.txt");
         std::string command = "cd '" + board.root() + "' && GTPATH='" + folder +
-                              "' ZELK_NOW='2026-12-21 09:00:00' TZ=UTC sh -c 'ulimit -n 4; exec ./zelk' "
+                              "' ZELK_NOW='2026-12-21 09:00:00' TZ=UTC sh -c 'exec 3<&-; ulimit -n 4; exec ./zelk' "
                               "</dev/null >/dev/null 2>'" + err + "'";
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
