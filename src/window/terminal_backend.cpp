@@ -1,5 +1,6 @@
 #include "window/terminal_backend.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "dos/dos_file.h"
 #include "window/console.h"
@@ -291,6 +293,24 @@ void TerminalBackend::run_shell()
     std::fflush(nullptr);
     std::string shell = command_interpreter();
 
+    // The definitions that make EXIT a way out reach the shell through a
+    // pipe only this process writes: small, so the write cannot block.
+    int definitions[2] = {-1, -1};
+    if (::pipe2(definitions, O_CLOEXEC) == 0) {
+        std::string text = shell_definitions(definitions[0]);
+        bool written = write_fully(definitions[1], text.data(), text.size());
+        ::close(definitions[1]);
+        if (!written) {
+            ::close(definitions[0]);
+            definitions[0] = -1;
+        }
+    }
+    std::vector<std::string> env_strings = shell_environment(definitions[0]);
+    std::vector<char*> env;
+    for (std::string& setting : env_strings)
+        env.push_back(setting.data());
+    env.push_back(nullptr);
+
     struct sigaction ignore {}, old_int {}, old_quit {};
     ignore.sa_handler = SIG_IGN;
     ::sigemptyset(&ignore.sa_mask);
@@ -308,7 +328,10 @@ void TerminalBackend::run_shell()
             ::dup2(in_, STDIN_FILENO);
         if (out_ != STDOUT_FILENO)
             ::dup2(out_, STDOUT_FILENO);
-        ::execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+        if (definitions[0] >= 0)
+            ::fcntl(definitions[0], F_SETFD, 0);  // kept open across the exec, for ENV
+        char* argv[] = {shell.data(), nullptr};
+        ::execve(shell.c_str(), argv, env.data());
         // Only calls that are safe between fork and exec from here on.
         const char* parts[] = {"zelk: cannot start ", shell.c_str(), "\n"};
         for (const char* part : parts) {
@@ -322,6 +345,8 @@ void TerminalBackend::run_shell()
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    if (definitions[0] >= 0)
+        ::close(definitions[0]);
     ::sigaction(SIGINT, &old_int, nullptr);
     ::sigaction(SIGQUIT, &old_quit, nullptr);
 

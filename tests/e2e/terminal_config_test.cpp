@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 
@@ -473,23 +475,46 @@ TEST_F(TerminalConfig, TheMenuComesBackWholeAfterTheCommandShell)
     board.write("quick-shell", "#!/bin/sh\necho ran > '" + board.file("shell-ran") + "'\n");
     ::chmod(quick.c_str(), 0755);
 
+    // The sysop's own ENV file, which the shell still reads.
+    board.write("own.env", "OWN_ENV_READ=yes\n");
+
+    // The screen says "Type EXIT": EXIT in any case leaves the shell as exit
+    // does, in sh (dash, through ENV) and in bash (its exported functions).
     struct Shell {
         const char* what;
         std::string comspec;
         bool type_exit;
+        const char* exit_word = "exit";
+        std::map<std::string, std::string> env = {};
     };
-    const Shell shells[] = {{"an interactive shell left with exit", "/bin/sh", true},
-                            {"a command processor that ends at once", quick, false}};
+    const bool have_bash = ::access("/bin/bash", X_OK) == 0;
+    std::vector<Shell> shells = {{"an interactive shell left with exit", "/bin/sh", true},
+                                 {"a command processor that ends at once", quick, false},
+                                 {"sh left with EXIT", "/bin/sh", true, "EXIT"},
+                                 {"sh left with Exit", "/bin/sh", true, "Exit"},
+                                 {"sh with the sysop's own ENV, left with EXIT", "/bin/sh", true, "EXIT",
+                                  {{"ENV", board.file("own.env")}}}};
+    if (have_bash) {
+        // A home without a .bashrc, so that the prompt is the one given.
+        const std::map<std::string, std::string> home = {{"HOME", board.root()}};
+        shells.push_back({"bash left with EXIT", "/bin/bash", true, "EXIT", home});
+        shells.push_back({"bash left with eXiT", "/bin/bash", true, "eXiT", home});
+        shells.push_back({"bash left with exit", "/bin/bash", true, "exit", home});
+    }
     for (const Shell& shell : shells) {
         SCOPED_TRACE(shell.what);
         TmuxPane own;
-        ASSERT_TRUE(own.start(board_program(board, {"CONFIG"}, {{"COMSPEC", shell.comspec}, {"PS1", "zelk-shell$ "}})));
+        std::map<std::string, std::string> env = shell.env;
+        env["COMSPEC"] = shell.comspec;
+        env["PS1"] = "zelk-shell$ ";
+        ASSERT_TRUE(own.start(board_program(board, {"CONFIG"}, env)));
         ASSERT_TRUE(own.wait_for_text("Night Owl BBS"));
         PaneScreen menu = own.screen();
 
         own.type("d");
         if (shell.type_exit) {
-            ASSERT_TRUE(own.wait_for_text("zelk-shell$"));
+            // The prompt: the one given, or the one a system-wide bashrc sets.
+            ASSERT_TRUE(own.wait_until([](const PaneScreen& s) { return s.printed(1).size() > 33; }, "the prompt"));
             // The shell goes on from the sysop's line on the cleared screen.
             PaneScreen at_shell = own.screen();
             EXPECT_EQ(at_shell.text(1).substr(0, 32), "Type EXIT to Return to ZELK 1.70");
@@ -500,7 +525,13 @@ TEST_F(TerminalConfig, TheMenuComesBackWholeAfterTheCommandShell)
                     EXPECT_EQ(at_shell.text(row).find_first_not_of(' '), std::string::npos) << "row " << row;
                 }
             }
-            own.type("exit");
+            if (shell.env.count("ENV")) {
+                // Theirs was read, and ours leaves no trace in the shell.
+                own.type("echo \"read:$OWN_ENV_READ env:$ENV saved:${ZELK_SHELL_ENV-none}\"");
+                own.keys({"Enter"});
+                EXPECT_TRUE(own.wait_for_text("read:yes env:" + board.file("own.env") + " saved:none"));
+            }
+            own.type(shell.exit_word);
             own.keys({"Enter"});
         } else {
             ASSERT_TRUE(own.wait_until([&](const PaneScreen&) { return board.exists("shell-ran"); }, "the shell to run"));
