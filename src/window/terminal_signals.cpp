@@ -278,6 +278,8 @@ void terminal_guard_hand_back(std::string_view bytes)
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (bytes.size() > sizeof hand_back_bytes)
         return;  // the colours and the cursor alone, then
+    if (bytes.empty())
+        return;
     std::memcpy(hand_back_bytes, bytes.data(), bytes.size());
     std::atomic_signal_fence(std::memory_order_seq_cst);
     hand_back_length = static_cast<std::sig_atomic_t>(bytes.size());

@@ -328,6 +328,13 @@ TEST_F(BatchFailure, EachBulletinThatCannotBeWrittenIsNamedAndTheOthersAreWritte
 // never the DOS upper case, which is no file at all.
 TEST(OnDiskNames, AMessageAtTheLimitOfOpenFilesNamesTheFileAsItIsOnDisk)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own: four are too few for it";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own: four are too few for it";
+#endif
+#endif
     struct Case {
         char version;
         const char* on_disk;

@@ -386,7 +386,12 @@ TEST_F(TerminalConfig, TheVersionSelectorKeepsTheStoredVersion)
     ASSERT_TRUE(shows(menu_picture(v)));
 
     pane.type("C");
-    ASSERT_TRUE(pane.wait_for_text("Select The Version Of GT In Use"));
+    // Drawn whole: the title and both options, the second one grey.
+    ASSERT_TRUE(pane.wait_until(
+        [](const PaneScreen& s) {
+            return s.contains("Select The Version Of GT In Use") && s.at(57, 20).bg == 4 && s.at(57, 21).bg != 1;
+        },
+        "the selector"));
     PaneScreen selector = pane.screen();
     EXPECT_EQ(utf32(selector.text(21)).substr(26, 31), utf32("             18.00ß +          "));
     for (int column = 27; column <= 57; ++column) {
@@ -514,7 +519,11 @@ TEST_F(TerminalConfig, TheMenuComesBackWholeAfterTheCommandShell)
         own.type("d");
         if (shell.type_exit) {
             // The prompt: the one given, or the one a system-wide bashrc sets.
-            ASSERT_TRUE(own.wait_until([](const PaneScreen& s) { return s.printed(1).size() > 33; }, "the prompt"));
+            ASSERT_TRUE(own.wait_until(
+                [](const PaneScreen& s) {
+                    return s.printed(1).rfind("Type EXIT to Return to ZELK 1.70", 0) == 0 && s.printed(1).size() > 33;
+                },
+                "the prompt"));
             // The shell goes on from the sysop's line on the cleared screen.
             PaneScreen at_shell = own.screen();
             EXPECT_EQ(at_shell.text(1).substr(0, 32), "Type EXIT to Return to ZELK 1.70");
