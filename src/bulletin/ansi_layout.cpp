@@ -25,7 +25,7 @@ struct Painter {
 void cursor_forward(DosTextOutput& out, int columns)
 {
     out.write("\x1B[");
-    out.write(decimal(static_cast<std::int16_t>(columns)).view());
+    out.write(decimal(columns).view());
     out.put('C');
 }
 
@@ -168,7 +168,7 @@ void write_ansi_bulletin(DosTextOutput& out, const BulletinSettings& settings, c
     pair(slot_border, slot_bkgnd2);
     out.write("\x1B[K\n");
 
-    std::int16_t total = 0;
+    CallTotal total = 0;
     CallerRecord record;
     while (log.next(record)) {
         total = add_calls(total, record.calls_today);
@@ -187,7 +187,7 @@ void write_ansi_bulletin(DosTextOutput& out, const BulletinSettings& settings, c
     out.write("\x1B[K\n");
 
     if (settings.totals_box)
-        write_text_box(out, pair, totals_words(settings.day), decimal(total).view());
+        write_text_box(out, pair, totals_words(settings.day), decimal(static_cast<std::int64_t>(total)).view());
 
     // No line end after the reset: the BBS's own output follows.
     out.write("\x1B[K\n\x1B[0m");

@@ -114,7 +114,7 @@ void write_ascii_bulletin(DosTextOutput& out, const BulletinSettings& settings, 
     write_table_rule(out, b.head_left, b.line, b.head_joint, b.head_right);
     out.put('\n');
 
-    std::int16_t total = 0;
+    CallTotal total = 0;
     CallerRecord record;
     while (log.next(record)) {
         total = add_calls(total, record.calls_today);
@@ -127,7 +127,7 @@ void write_ascii_bulletin(DosTextOutput& out, const BulletinSettings& settings, 
     out.write(settings.day == BulletinDay::today ? "\n\n" : "\n");
 
     if (settings.totals_box)
-        write_text_box(out, b, totals_words(settings.day), decimal(total).view());
+        write_text_box(out, b, totals_words(settings.day), decimal(static_cast<std::int64_t>(total)).view());
 }
 
 void write_ascii_no_data(DosTextOutput& out, const BulletinSettings& settings, AsciiSet set)

@@ -26,17 +26,12 @@ std::string_view totals_words(BulletinDay day)
 
 int box_margin(std::size_t text_length) { return 37 - static_cast<int>(text_length / 2); }
 
-Decimal decimal(std::int16_t value)
+Decimal decimal(std::int64_t value)
 {
     Decimal d;
     auto result = std::to_chars(d.digits, d.digits + sizeof d.digits, value);
     d.length = static_cast<std::size_t>(result.ptr - d.digits);
     return d;
-}
-
-std::int16_t add_calls(std::int16_t total, std::int16_t calls)
-{
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(total) + static_cast<std::uint16_t>(calls));
 }
 
 void TableRow::text(const char (&field)[31], std::size_t width)
@@ -59,11 +54,12 @@ void TableRow::text(const char (&field)[31], std::size_t width)
         spaces(width - length);
 }
 
-void TableRow::count(std::int16_t value)
+void TableRow::count(std::int16_t field)
 {
+    std::uint16_t value = stored_count(field);
     // Nearly every count has one to four digits: those go down as four
     // characters at once.
-    if (value >= 0 && value <= 9999) {
+    if (value <= 9999) {
         char digits[4] = {' ', ' ', ' ', ' '};
         int v = value;
         int at = 3;

@@ -34,17 +34,23 @@ std::string_view totals_words(BulletinDay day);
 // 37 minus half the length, rounded down.
 int box_margin(std::size_t text_length);
 
-// A count in signed decimal, without any heap.
+// A number in decimal, without any heap.
 struct Decimal {
-    char digits[8];
+    char digits[24];
     std::size_t length;
     std::string_view view() const { return {digits, length}; }
 };
-Decimal decimal(std::int16_t value);
+Decimal decimal(std::int64_t value);
 
-// The log's 16-bit total: it wraps at 16 bits, the figure existing boards'
-// bulletins show for such a day.
-std::int16_t add_calls(std::int16_t total, std::int16_t calls);
+// A count as the log stores it: 16 bits, 0 to 65535. The old program
+// printed them signed, so that 40000 calls read -25536.
+inline std::uint16_t stored_count(std::int16_t field) { return static_cast<std::uint16_t>(field); }
+
+// The day's total: a sum of 16-bit counts over any number of callers, wide
+// enough never to wrap (the old program's 16-bit sum read -32535 for a day
+// of 33001 calls).
+using CallTotal = std::uint64_t;
+inline CallTotal add_calls(CallTotal total, std::int16_t calls) { return total + stored_count(calls); }
 
 // A line across the caller table: its ends, and joints over the separators
 // of the name, city and two count columns.
@@ -94,8 +100,8 @@ public:
     // A name or city, "%-28s": up to its NUL, never beyond the field, each
     // control byte replaced by the stand-in, padded with spaces, never cut.
     void text(const char (&field)[31], std::size_t width);
-    // "%4d": right-aligned, never cut.
-    void count(std::int16_t value);
+    // A stored count, 0 to 65535, right-aligned in 4, never cut.
+    void count(std::int16_t field);
     // CR LF: the row's line feed as a DOS text file holds it.
     void line_end()
     {

@@ -189,7 +189,9 @@ void select_gt_version()
         "          14.00 - 18.00        ",
         "             18.00\xE1 +          ",
     };
-    int selected = 1;
+    // On the stored version, so that Enter at once keeps it: starting on the
+    // first, as the old program did, turned an 18.00 board into a 14.00 one.
+    int selected = config().gt_version == '2' ? 2 : 1;
     for (;;) {
         for (int option = 1; option <= 2; ++option) {
             console_goto(2, 2 + option);

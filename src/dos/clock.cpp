@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <limits>
 #include <cstdlib>
 #include <ctime>
 
@@ -16,7 +15,10 @@ std::optional<std::int64_t> environment_now()
     const char* text = std::getenv("ZELK_NOW");
     if (!text || !*text)
         return std::nullopt;
-    return read_clock_setting(text);
+    ClockReading reading = read_clock_setting(text);
+    if (reading.status != ClockSetting::read)
+        return std::nullopt;
+    return reading.seconds;
 }
 
 bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -27,8 +29,14 @@ int days_in_month(int year, int month)
     return month == 2 && leap_year(year) ? 29 : days[month - 1];
 }
 
-// The day stamps are stored in 32 bits.
-bool fits_a_stamp(long long seconds) { return seconds >= 0 && seconds <= std::numeric_limits<std::int32_t>::max(); }
+ClockReading wrong_form() { return {ClockSetting::wrong_form, 0}; }
+
+ClockReading in_range(std::int64_t seconds)
+{
+    if (seconds < clock_setting_first || seconds > clock_setting_last)
+        return {ClockSetting::out_of_range, 0};
+    return {ClockSetting::read, seconds};
+}
 
 std::tm local(std::int64_t when)
 {
@@ -40,19 +48,23 @@ std::tm local(std::int64_t when)
 
 }  // namespace
 
-std::optional<std::int64_t> read_clock_setting(const char* text)
+ClockReading read_clock_setting(const char* text)
 {
     if (!text)
-        return std::nullopt;
+        return wrong_form();
     if (text[0] == '@') {
-        if (!std::isdigit(static_cast<unsigned char>(text[1])))
-            return std::nullopt;
+        const char* digits = text + 1;
+        if (!*digits)
+            return wrong_form();
+        for (const char* c = digits; *c; ++c)
+            if (!std::isdigit(static_cast<unsigned char>(*c)))
+                return wrong_form();
         errno = 0;
         char* end = nullptr;
-        long long seconds = std::strtoll(text + 1, &end, 10);
-        if (errno != 0 || *end != '\0' || !fits_a_stamp(seconds))
-            return std::nullopt;
-        return seconds;
+        long long seconds = std::strtoll(digits, &end, 10);
+        if (errno == ERANGE)
+            return {ClockSetting::out_of_range, 0};  // digits beyond any clock
+        return in_range(seconds);
     }
     // Exactly "YYYY-MM-DD HH:MM:SS": every field its own width, nothing after.
     static const char shape[] = "dddd-dd-dd dd:dd:dd";
@@ -60,7 +72,7 @@ std::optional<std::int64_t> read_clock_setting(const char* text)
         char c = text[i];
         bool ok = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : c == shape[i];
         if (!ok)
-            return std::nullopt;
+            return wrong_form();
     }
     auto field = [text](int at, int width) {
         int value = 0;
@@ -73,7 +85,7 @@ std::optional<std::int64_t> read_clock_setting(const char* text)
     int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
     if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 ||
         second > 59)
-        return std::nullopt;
+        return wrong_form();  // no such date or time
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
     tm.tm_mday = day;
@@ -81,10 +93,12 @@ std::optional<std::int64_t> read_clock_setting(const char* text)
     tm.tm_min = minute;
     tm.tm_sec = second;
     tm.tm_isdst = -1;
+    // time_t has 64 bits here: every date of four digits has its time, and
+    // -1 (one second before 1970 in UTC) is out of the range as well.
     std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1) || !fits_a_stamp(static_cast<long long>(t)))
-        return std::nullopt;
-    return static_cast<std::int64_t>(t);
+    if (t == static_cast<std::time_t>(-1))
+        return {ClockSetting::out_of_range, 0};
+    return in_range(static_cast<std::int64_t>(t));
 }
 
 std::int64_t clock_now()

@@ -10,10 +10,22 @@ namespace zelk {
 // HH:MM:SS" in local time, or "@seconds") stands in for the clock.
 std::int64_t clock_now();
 
+// What a ZELK_NOW value says: a time, a value in neither form, or a time
+// outside what a day stamp holds, so that the sysop is told which.
+enum class ClockSetting { read, wrong_form, out_of_range };
+struct ClockReading {
+    ClockSetting status;
+    std::int64_t seconds;  // when read
+};
+
+// The range of ZELK_NOW: the day stamps are 32 bits, read without a sign,
+// 1970-01-01 00:00:00 to 2106-02-07 06:28:15 UTC.
+inline constexpr std::int64_t clock_setting_first = 0;
+inline constexpr std::int64_t clock_setting_last = 4294967295;
+
 // The time a ZELK_NOW value stands for: "YYYY-MM-DD HH:MM:SS" (a date and
-// time that exist, in local time) or "@seconds", from 1970 to early 2038;
-// nullopt for anything else.
-std::optional<std::int64_t> read_clock_setting(const char* text);
+// time that exist, in local time) or "@seconds", within the range above.
+ClockReading read_clock_setting(const char* text);
 
 // Tests set the clock directly; nullopt gives the system clock back.
 void set_clock_for_testing(std::optional<std::int64_t> now);

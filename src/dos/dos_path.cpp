@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "dos/dos_text.h"
@@ -18,20 +20,57 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+std::string joined(const std::string& dir, const std::string& component)
+{
+    return dir.empty() ? component : (dir.back() == '/' ? dir + component : dir + "/" + component);
+}
+
+// The names found by reading a folder, for when the folder cannot be read
+// again: without a free descriptor (a run at its limit of open files) no
+// folder opens, and a message would name the file in the DOS upper case
+// that is not on disk. A name is only taken from here while it still exists.
+std::map<std::string, std::string>& names_found()
+{
+    static std::map<std::string, std::string> names;
+    return names;
+}
+
+// Without reading the folder: the name found there before, or the component
+// in small letters, or capitalised, whichever exists. lstat needs no
+// descriptor.
+std::optional<std::string> find_without_reading(const std::string& dir, const std::string& component)
+{
+    auto known = names_found().find(joined(dir, component));
+    if (known != names_found().end() && exists(joined(dir, known->second)))
+        return known->second;
+    std::string small = component;
+    for (char& c : small)
+        c = lower(c);
+    if (exists(joined(dir, small)))
+        return small;
+    std::string capitalised = small;
+    if (!capitalised.empty())
+        capitalised[0] = upper(capitalised[0]);
+    if (exists(joined(dir, capitalised)))
+        return capitalised;
+    return std::nullopt;
+}
+
 // The name under which `component` exists in `dir` ignoring case, or the
 // component itself when no such entry exists (a file about to be created).
 std::string find_component(const std::string& dir, const std::string& component)
 {
-    std::string exact = dir.empty() ? component : (dir.back() == '/' ? dir + component : dir + "/" + component);
+    std::string exact = joined(dir, component);
     if (component == "." || component == ".." || exists(exact))
         return component;
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d)
-        return component;
+        return find_without_reading(dir, component).value_or(component);
     std::string found = component;
     while (const dirent* entry = ::readdir(d)) {
         if (::strcasecmp(entry->d_name, component.c_str()) == 0) {
             found = entry->d_name;
+            names_found()[exact] = found;
             break;
         }
     }

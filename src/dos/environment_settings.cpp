@@ -25,17 +25,54 @@ void cannot_read(std::string_view name, std::string_view value, std::string_view
     diagnose(text);
 }
 
+// A value in the right form that the setting cannot take: the range is what
+// the sysop needs to hear, not the form again.
+void out_of_range(std::string_view name, std::string_view value, std::string_view range)
+{
+    std::string text(name);
+    text += "='";
+    text += value;
+    text += "' is out of range; it takes ";
+    text += range;
+    diagnose(text);
+}
+
+bool only_digits(const char* text)
+{
+    if (!*text)
+        return false;
+    for (const char* c = text; *c; ++c)
+        if (*c < '0' || *c > '9')
+            return false;
+    return true;
+}
+
 }  // namespace
 
 bool check_environment_settings()
 {
     bool ok = true;
-    if (const char* now = std::getenv("ZELK_NOW"); now && *now && !read_clock_setting(now)) {
-        cannot_read("ZELK_NOW", now, "'YYYY-MM-DD HH:MM:SS' (a local date and time that exist) or '@SECONDS'");
-        ok = false;
+    if (const char* now = std::getenv("ZELK_NOW"); now && *now) {
+        switch (read_clock_setting(now).status) {
+        case ClockSetting::read:
+            break;
+        case ClockSetting::wrong_form:
+            cannot_read("ZELK_NOW", now, "'YYYY-MM-DD HH:MM:SS' (a local date and time that exist) or '@SECONDS'");
+            ok = false;
+            break;
+        case ClockSetting::out_of_range:
+            out_of_range("ZELK_NOW", now,
+                         "1970-01-01 00:00:00 to 2106-02-07 06:28:15 UTC ('@0' to '@4294967295')");
+            ok = false;
+            break;
+        }
     }
     if (const char* wait = std::getenv("ZELK_LOCK_WAIT"); wait && *wait && !read_lock_wait_setting(wait)) {
-        cannot_read("ZELK_LOCK_WAIT", wait, "whole milliseconds from 0 to 3600000");
+        // Digits that are not taken can only be too many milliseconds.
+        if (only_digits(wait))
+            out_of_range("ZELK_LOCK_WAIT", wait, "0 to 3600000 milliseconds");
+        else
+            cannot_read("ZELK_LOCK_WAIT", wait, "whole milliseconds from 0 to 3600000");
         ok = false;
     }
     static constexpr std::string_view drive_prefix = "ZELK_DRIVE_";

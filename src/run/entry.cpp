@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -40,6 +41,17 @@ struct Option {
 void plain_output()
 {
     console_backend().leave();
+}
+
+// Text a user asked for on standard output: a write that fails (a full disk,
+// a closed pipe) must not look like success to a script.
+int print_asked(const std::string& text, const char* what)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        diagnose(std::string("cannot write ") + what + ": " + std::strerror(errno));
+        return 1;
+    }
+    return 0;
 }
 
 int show_usage(int, char**, const std::string&);
@@ -102,19 +114,20 @@ int show_usage(int, char**, const std::string&)
         "  1  GTUSER.BBS or ZELK.DAT unusable, or an incomplete logon\n"
         "  2  user control or program file unusable, bad option or setting, no terminal\n"
         "  3  GTPATH not set, or GT.CNF missing\n";
-    std::fputs(text.c_str(), stdout);
-    return 0;
+    return print_asked(text, "the help");
 }
 
 int show_version(int, char**, const std::string&)
 {
     plain_output();
-    std::printf("%s\n", program_title);
-    return 0;
+    return print_asked(std::string(program_title) + "\n", "the version");
 }
 
 void missing_config_screen()
 {
+    // Until a save, every wait for a key is one of a copy that has no
+    // settings: a batch that starts it without a terminal is told so.
+    set_key_wait(KeyWait::unconfigured_copy);
     console_clear_window();
     speaker_tone(300);
     speaker_wait(75);

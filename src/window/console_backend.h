@@ -22,6 +22,11 @@ public:
     // (no terminal, or the input has ended).
     virtual int read_key() = 0;
 
+    // True once keys came from an input that has ended (a pipe or a file
+    // read to its end, a terminal hung up); false while there never was an
+    // input or it is still open. Tells "the keys ran out" from "no keys".
+    virtual bool key_input_ended() const { return false; }
+
     // The speaker: a tone until silenced, silence, and real waits.
     virtual void tone(int hertz) = 0;
     virtual void silence() = 0;

@@ -19,8 +19,16 @@ inline constexpr std::uint16_t alt_r = 0x1300;
 }  // namespace key
 
 // Waits for the next key. When no key can ever come (no terminal, input
-// ended) the program ends with exit code 2 after saying why on stderr.
+// ended) the program ends with exit code 2 after saying why on standard
+// error, and on the screen when the keys ran out: with no terminal, that
+// a terminal is needed (or, on a copy not configured yet, that it is not
+// configured and how to do it); when piped keys ran out, that they ran out
+// before the save and nothing was saved.
 std::uint16_t read_key();
+
+// What the wait for a key is about, for its words when none can come.
+enum class KeyWait { screen, unconfigured_copy };
+void set_key_wait(KeyWait wait);
 
 bool key_waiting();
 

@@ -1,5 +1,6 @@
 #include "window/terminal_backend.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "dos/dos_file.h"
 #include "window/console.h"
@@ -129,6 +131,10 @@ void TerminalBackend::present()
         follow_resize();
     }
     write_out(present_frame(picture_, screen(), console_cursor()));
+    // A stop or a signal from now on hands the terminal back below this
+    // picture, as the way out does.
+    if (guarding_ && picture_.known)
+        terminal_guard_hand_back(hand_back_bytes(picture_));
 }
 
 int TerminalBackend::escape_time_left() const
@@ -278,12 +284,32 @@ void TerminalBackend::run_shell()
     // line for the sysop); the shell goes on from where its cursor stands.
     if (picture_.known)
         write_out(leave_frame(picture_, console_cursor()));
-    if (guarding_)
+    if (guarding_) {
         terminal_guard_in_charge(false);  // the shell's modes are its own
+        terminal_guard_hand_back({});     // and so is its cursor
+    }
     if (raw_)
         leave_raw();
     std::fflush(nullptr);
     std::string shell = command_interpreter();
+
+    // The definitions that make EXIT a way out reach the shell through a
+    // pipe only this process writes: small, so the write cannot block.
+    int definitions[2] = {-1, -1};
+    if (::pipe2(definitions, O_CLOEXEC) == 0) {
+        std::string text = shell_definitions(definitions[0]);
+        bool written = write_fully(definitions[1], text.data(), text.size());
+        ::close(definitions[1]);
+        if (!written) {
+            ::close(definitions[0]);
+            definitions[0] = -1;
+        }
+    }
+    std::vector<std::string> env_strings = shell_environment(definitions[0]);
+    std::vector<char*> env;
+    for (std::string& setting : env_strings)
+        env.push_back(setting.data());
+    env.push_back(nullptr);
 
     struct sigaction ignore {}, old_int {}, old_quit {};
     ignore.sa_handler = SIG_IGN;
@@ -302,7 +328,10 @@ void TerminalBackend::run_shell()
             ::dup2(in_, STDIN_FILENO);
         if (out_ != STDOUT_FILENO)
             ::dup2(out_, STDOUT_FILENO);
-        ::execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+        if (definitions[0] >= 0)
+            ::fcntl(definitions[0], F_SETFD, 0);  // kept open across the exec, for ENV
+        char* argv[] = {shell.data(), nullptr};
+        ::execve(shell.c_str(), argv, env.data());
         // Only calls that are safe between fork and exec from here on.
         const char* parts[] = {"zelk: cannot start ", shell.c_str(), "\n"};
         for (const char* part : parts) {
@@ -316,6 +345,8 @@ void TerminalBackend::run_shell()
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    if (definitions[0] >= 0)
+        ::close(definitions[0]);
     ::sigaction(SIGINT, &old_int, nullptr);
     ::sigaction(SIGQUIT, &old_quit, nullptr);
 

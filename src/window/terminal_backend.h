@@ -3,9 +3,10 @@
 // command shell run on the terminal itself.
 //
 // The terminal is in raw mode while the program runs and is handed back as
-// it was found on every way out: leave(), the termination signals (SIGINT,
-// SIGTERM, SIGHUP, SIGQUIT: restored, then the signal again with its default
-// action) and crashes (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT).
+// it was found on every way out: leave(), every signal whose default ends
+// the process (restored, the cursor below the picture, then the signal again
+// with its default action; terminal_signals.h lists them) and crashes
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT).
 #pragma once
 #include <termios.h>
 
@@ -41,6 +42,7 @@ public:
     void present() override;
     bool key_waiting() override;
     int read_key() override;
+    bool key_input_ended() const override { return in_ >= 0 && input_ended_; }
     void tone(int hertz) override;
     void silence() override {}
     void wait_ms(int milliseconds) override;

@@ -151,15 +151,17 @@ std::string leave_frame(TerminalPicture& p, TerminalCursor cursor)
     return out;
 }
 
-std::string hand_back_frame(TerminalPicture& p)
+std::string hand_back_bytes(const TerminalPicture& p)
 {
-    std::string out = "\x1b[0m";
-    p.attr = -1;
-    p.at_column = p.at_row = 0;
-    move_to(out, p, 1, visible_rows(p));
     // A line feed, not a move: below the last row of the terminal there is
     // no line to move to, and the terminal scrolls only for a line feed.
-    out += "\r\n\x1b[?25h";
+    return "\x1b[0m\x1b[" + std::to_string(visible_rows(p)) + "H\r\n\x1b[?25h";
+}
+
+std::string hand_back_frame(TerminalPicture& p)
+{
+    std::string out = hand_back_bytes(p);
+    p.attr = -1;
     p.at_column = p.at_row = 0;
     p.cursor_shown = true;
     return out;

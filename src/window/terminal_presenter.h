@@ -53,6 +53,10 @@ std::string leave_frame(TerminalPicture& picture, TerminalCursor cursor);
 // one line, as the PC's command prompt did below a full screen.
 std::string hand_back_frame(TerminalPicture& picture);
 
+// The same bytes, for a stop or a signal to write from the picture as it
+// stands; the picture's record of the terminal is not changed.
+std::string hand_back_bytes(const TerminalPicture& picture);
+
 // The SGR parameters of a PC attribute: ANSI colour numbers are the PC's with
 // the red and blue bits exchanged; bright text uses 90-97; bit 7 blinks.
 std::string attr_sgr(std::uint8_t attr);

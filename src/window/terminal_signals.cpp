@@ -8,11 +8,27 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace zelk {
 namespace {
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default ends the process and that can be caught, but
+// for the faults below: each gives the terminal back, then ends the process
+// as its default would, with its own status. SIGXCPU and SIGSYS end it too,
+// though the kernel sends them (a CPU limit, a refused system call): the
+// handler returning would let the program go on past them. Left out:
+// SIGXFSZ, which the program ignores (a file too large is a failed write it
+// reports), and SIGTRAP, which belongs to debuggers. The real-time signals
+// (SIGRTMIN to SIGRTMAX, also ending by default) are added at arming.
+constexpr int ending_signals[] = {
+    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM, SIGPIPE, SIGXCPU,
+    SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Faults, and abort: the earlier handler (a sanitizer's) sees them next.
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Read by the handlers. Written only while `armed` is 0, but for
@@ -28,6 +44,11 @@ struct Guard {
 };
 
 Guard guard;
+// The bytes that hand the terminal back below the picture, as the program's
+// own way out writes them; kept current by the program, read by a stop.
+// `hand_back_length` is 0 while they are written.
+char hand_back_bytes[64];
+volatile std::sig_atomic_t hand_back_length = 0;
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t resumed = 0;
 struct sigaction previous[NSIG];
@@ -38,15 +59,29 @@ constexpr char reset_sequence[] = "\x1b[0m\x1b[?25h";
 // Colours off and the cursor shown, when the terminal takes them: one that
 // takes no output (a hung connection, a terminal nobody reads) must not keep
 // a signal from ending the program, so it gets a moment and no more.
-void write_reset_sequence()
+void write_to_terminal(const char* bytes, std::size_t length)
 {
     if (guard.out_fd < 0)
         return;
     pollfd out{guard.out_fd, POLLOUT, 0};
     if (::poll(&out, 1, 200) == 1 && (out.revents & POLLOUT)) {
-        ssize_t ignored = ::write(guard.out_fd, reset_sequence, sizeof reset_sequence - 1);
+        ssize_t ignored = ::write(guard.out_fd, bytes, length);
         (void)ignored;
     }
+}
+
+void write_reset_sequence() { write_to_terminal(reset_sequence, sizeof reset_sequence - 1); }
+
+// The colours off, the cursor below the picture and shown: what the shell
+// writes next (its prompt, "Stopped") starts under the picture, not over it.
+void write_hand_back()
+{
+    std::size_t length = static_cast<std::size_t>(hand_back_length);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (length > 0)
+        write_to_terminal(hand_back_bytes, length);
+    else
+        write_reset_sequence();
 }
 
 void hand_back_terminal()
@@ -54,7 +89,7 @@ void hand_back_terminal()
     if (!guard.armed)
         return;
     guard.armed = 0;
-    write_reset_sequence();
+    write_hand_back();
     if (guard.tty_fd >= 0)
         ::tcsetattr(guard.tty_fd, TCSANOW, &guard.saved);
 }
@@ -130,7 +165,7 @@ void on_stop(int sig, siginfo_t*, void*)
 {
     int saved_errno = errno;
     if (guard.armed && guard.in_charge) {
-        write_reset_sequence();
+        write_hand_back();
         if (guard.tty_fd >= 0)
             ::tcsetattr(guard.tty_fd, TCSANOW, &guard.saved);
     }
@@ -168,6 +203,18 @@ void install(int sig, void (*action)(int, siginfo_t*, void*), void (*handler)(in
         installed[sig] = true;
 }
 
+// A signal that ends the process by default; one that already has a
+// handler (a profiler's SIGPROF, a test rig's SIGUSR1) is left to it.
+void install_ending(int sig)
+{
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0)
+        return;
+    if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler != SIG_DFL)
+        return;
+    install(sig, on_signal, nullptr);
+}
+
 void uninstall(int sig)
 {
     if (installed[sig])
@@ -192,7 +239,9 @@ bool terminal_guard_arm(int tty_fd, const termios& saved, const termios& raw, in
     guard.armed = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     for (int sig : ending_signals)
-        install(sig, on_signal, nullptr);
+        install_ending(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < NSIG; ++sig)
+        install_ending(sig);
     for (int sig : crash_signals)
         install(sig, on_signal, nullptr);
     resized = 0;
@@ -209,6 +258,8 @@ void terminal_guard_disarm()
     std::atomic_signal_fence(std::memory_order_seq_cst);
     for (int sig : ending_signals)
         uninstall(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX && sig < NSIG; ++sig)
+        uninstall(sig);
     for (int sig : crash_signals)
         uninstall(sig);
     uninstall(SIGWINCH);
@@ -219,6 +270,19 @@ void terminal_guard_disarm()
             ::close(fd);
         fd = -1;
     }
+}
+
+void terminal_guard_hand_back(std::string_view bytes)
+{
+    hand_back_length = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (bytes.size() > sizeof hand_back_bytes)
+        return;  // the colours and the cursor alone, then
+    if (bytes.empty())
+        return;
+    std::memcpy(hand_back_bytes, bytes.data(), bytes.size());
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    hand_back_length = static_cast<std::sig_atomic_t>(bytes.size());
 }
 
 void terminal_guard_in_charge(bool in_charge) { guard.in_charge = in_charge ? 1 : 0; }

@@ -4,18 +4,30 @@
 #pragma once
 #include <termios.h>
 
+#include <string_view>
+
 namespace zelk {
 
-// Installs the handlers for one terminal. `tty_fd` gets `saved` back when a
-// termination or crash signal arrives (-1: no modes to restore); `out_fd`
-// (-1: none) gets default colours and a visible cursor. A signal whose
-// disposition was "ignore" when the program started stays ignored.
+// Installs the handlers for one terminal. `tty_fd` (-1: no modes to
+// restore) gets `saved` back when a signal arrives whose default ends the
+// process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+// SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS, the real-time
+// signals; not SIGXFSZ or SIGTRAP) or a crash; `out_fd` (-1: none) gets the
+// hand-back bytes, or default colours and a visible cursor. The process then
+// ends of the signal as its default would. A signal whose disposition was
+// "ignore" when the program started stays ignored, and one that ends it by
+// default but already has a handler is left to that handler.
 // False when another terminal already holds the guard.
 //
 // SIGTSTP from outside hands the terminal back the same way, then stops the
 // process; once it is continued (SIGCONT) `tty_fd` gets `raw` again and the
 // program is told to draw everything anew.
 bool terminal_guard_arm(int tty_fd, const termios& saved, const termios& raw, int out_fd);
+
+// What a stop or an ending signal writes to `out_fd` to hand the terminal
+// back below the picture (at most 64 bytes; nothing given: the colours and
+// the cursor alone). The program keeps it current as its picture changes.
+void terminal_guard_hand_back(std::string_view bytes);
 
 // Removes the handlers; the earlier dispositions come back.
 void terminal_guard_disarm();

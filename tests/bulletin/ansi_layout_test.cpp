@@ -128,6 +128,39 @@ TEST(AnsiBulletin, YesterdaySelectsEachPairInTwoEscapes)
     EXPECT_EQ(read_file(board.file("YESTER.ANS")).substr(0, start.size()), start);
 }
 
+// Counts of 32768, 40000 and 65535 and a day of 33,001 calls: the rows show
+// the stored 16-bit counts as they count, the total their whole sum.
+TEST(AnsiBulletin, CountsAboveThirtyTwoThousandAreShownAsTheyCount)
+{
+    for (bool today : {true, false}) {
+        AnsiBoard board;
+        board.write_log(
+            caller_record("ANN", "AKRON", static_cast<std::int16_t>(40000), static_cast<std::int16_t>(32768)) +
+            caller_record("BOB", "BOSTON", static_cast<std::int16_t>(65535), 232) +
+            caller_record("CY", "CAIRO", static_cast<std::int16_t>(32768), 1));
+        const Pairs& p = today ? today_pairs : yesterday_pairs;
+        std::string expected = dos(
+            esc + "[2J" + p.border2 + el + "\n" +
+            text_box(p, today ? "Todays Callers At " : "Yesterdays Callers At ", "Unknown BBS") +
+            el + "\n" +
+            table_head(p) +
+            row(p, "ANN" + rep(" ", 25), "AKRON" + rep(" ", 23), "32768", "40000") +
+            row(p, "BOB" + rep(" ", 25), "BOSTON" + rep(" ", 22), " 232", "65535") +
+            row(p, "CY" + rep(" ", 26), "CAIRO" + rep(" ", 23), "   1", "32768") +
+            table_end(p) +
+            text_box(p, today ? "Total Calls Today " : "Total Calls Yesterday ", "33001") +
+            el + "\n" + esc + "[0m");
+        EXPECT_EQ(today ? board.today() : board.yesterday(), expected) << (today ? "today" : "yesterday");
+        // The total's box, spelled out once: "Total Calls Today 33001" is 23
+        // characters, so the box stands after 26 columns.
+        if (today) {
+            EXPECT_NE(expected.find(el + forward(26) + p.border1 + side + p.headr1 + " Total Calls Today " + p.name1 +
+                                    "33001 "),
+                      std::string::npos);
+        }
+    }
+}
+
 TEST(AnsiBulletin, WithoutTotalsBoxTheFileEndsAfterTheTableShadow)
 {
     for (bool today : {true, false}) {

@@ -170,8 +170,10 @@ TEST(AsciiBulletin, RowsGrowWithLongTextsAndWideCounts)
         {n28 + "cd", "X", 1, 2, "  | " + n28 + "cd| X" + rep(" ", 27) + "|    1 |    2 |", 34},
         {n28 + "cd", n28 + "cd", 1, 2, "  | " + n28 + "cd| " + n28 + "cd|    1 |    2 |", 34},
         {"A", "B", 12345, 9999, "  | A" + rep(" ", 27) + "| B" + rep(" ", 27) + "| 12345 | 9999 |", 32},
-        {"A", "B", -5, -32768, "  | A" + rep(" ", 27) + "| B" + rep(" ", 27) + "|   -5 | -32768 |", 32},
-        {"A", "B", 0, -1, "  | A" + rep(" ", 27) + "| B" + rep(" ", 27) + "|    0 |   -1 |", 32},
+        // The stored 16-bit counts, 0 to 65535 (the old program printed
+        // them signed: 65531 as -5, 32768 as -32768, 65535 as -1).
+        {"A", "B", -5, -32768, "  | A" + rep(" ", 27) + "| B" + rep(" ", 27) + "| 65531 | 32768 |", 32},
+        {"A", "B", 0, -1, "  | A" + rep(" ", 27) + "| B" + rep(" ", 27) + "|    0 | 65535 |", 32},
     };
     for (const Case& c : cases) {
         AsciiBoard board;
@@ -187,22 +189,26 @@ TEST(AsciiBulletin, RowsGrowWithLongTextsAndWideCounts)
     EXPECT_EQ(cases[2].row.size(), 79u);
 }
 
-TEST(AsciiBulletin, TotalsAreSixteenBitAndShownSigned)
+// The total is the sum of the stored counts, never wrapped at 16 bits.
+TEST(AsciiBulletin, TotalsAreTheWholeSumOfTheStoredCounts)
 {
     struct Case {
-        std::vector<std::int16_t> calls;
+        std::vector<int> calls;
         std::string text;
     } cases[] = {
-        {{32767, 1}, "Total Calls Today -32768"},   // wraps, as the 16-bit counter did
-        {{-3, 1}, "Total Calls Today -2"},
+        {{32767, 1}, "Total Calls Today 32768"},  // the old 16-bit sum read -32768
+        {{30000, 3001}, "Total Calls Today 33001"},
+        {{65533, 1}, "Total Calls Today 65534"},
+        {{65535, 65535, 2}, "Total Calls Today 131072"},
         {{12345}, "Total Calls Today 12345"},
+        {{}, "Total Calls Today 0"},
     };
     for (const Case& c : cases) {
         AsciiBoard board;
         board.config.ascii_bits = '7';
         std::string log;
-        for (std::int16_t n : c.calls)
-            log += caller_record("A", "B", 1, n);
+        for (int n : c.calls)
+            log += caller_record("A", "B", 1, static_cast<std::int16_t>(n));
         board.write_log(log);
         std::vector<std::string> lines = dos_lines(board.today());
         int margin = 37 - static_cast<int>(c.text.size()) / 2;
@@ -211,6 +217,72 @@ TEST(AsciiBulletin, TotalsAreSixteenBitAndShownSigned)
         ASSERT_GT(lines.size(), box + 2);
         EXPECT_EQ(lines[box], rep(" ", margin) + "+-" + rep("-", static_cast<int>(c.text.size())) + "-+");
         EXPECT_EQ(lines[box + 1], rep(" ", margin) + "| " + c.text + " |");
+    }
+}
+
+// Counts of 32768, 40000 and 65535 and a day of 33,001 calls, each file
+// whole: the log holds them as 16-bit numbers, which the rows show as they
+// count, 0 to 65535.
+TEST(AsciiBulletin, CountsAboveThirtyTwoThousandAreShownAsTheyCount)
+{
+    auto busy_log = [] {
+        return caller_record("ANN", "AKRON", static_cast<std::int16_t>(40000), static_cast<std::int16_t>(32768)) +
+               caller_record("BOB", "BOSTON", static_cast<std::int16_t>(65535), 232) +
+               caller_record("CY", "CAIRO", static_cast<std::int16_t>(32768), 1);
+    };
+    {
+        AsciiBoard board;
+        board.config.ascii_bits = '7';
+        board.write_log(busy_log());
+        std::string m(23, ' ');
+        std::string t(26, ' ');  // "Total Calls Today 33001": L = 23
+        std::string expected = dos(
+            "\n" +
+            m + "+-" + rep("-", 29) + "-+\n" +
+            m + "| Todays Callers At Unknown BBS |\n" +
+            m + "+-" + rep("-", 29) + "-+\n\n" +
+            "  +" + rep("-", 73) + "+\n"
+            "  |      Callers Log-in                   Calling                Times On   |\n"
+            "  |           Name                         From                Today  Total |\n"
+            "  |" + rep("-", 73) + "|\n"
+            "  | ANN" + rep(" ", 25) + "| AKRON" + rep(" ", 23) + "| 32768 | 40000 |\n"
+            "  | BOB" + rep(" ", 25) + "| BOSTON" + rep(" ", 22) + "|  232 | 65535 |\n"
+            "  | CY" + rep(" ", 26) + "| CAIRO" + rep(" ", 23) + "|    1 | 32768 |\n"
+            "  +" + rep("-", 73) + "+\n\n" +
+            t + "+-" + rep("-", 23) + "-+\n" +
+            t + "| Total Calls Today 33001 |\n" +
+            t + "+-" + rep("-", 23) + "-+\n\n");
+        EXPECT_EQ(board.today(), expected);
+    }
+    {
+        AsciiBoard board;
+        board.config.ascii_bits = '8';
+        board.write_log(busy_log());
+        std::string m(21, ' ');
+        std::string t(24, ' ');  // "Total Calls Yesterday 33001": L = 27
+        std::string expected =
+            esc + "[2J" +
+            dos("\n" +
+                m + top_left + line + rep(line, 33) + line + top_right + "\n" +
+                m + side + " Yesterdays Callers At Unknown BBS " + side + "\n" +
+                m + bottom_left + line + rep(line, 33) + line + bottom_right + "\n\n" +
+                "  " + top_left + rep(line, 73) + top_right + "\n" +
+                "  " + side + "      Callers Log-in                   Calling                Times On   " + side + "\n" +
+                "  " + side + "           Name                         From                Today  Total " + side + "\n" +
+                "  " + head_left + rep(line, 29) + head_joint + rep(line, 29) + head_joint + rep(line, 6) +
+                head_joint + rep(line, 6) + head_right + "\n" +
+                "  " + side + " ANN" + rep(" ", 25) + side + " AKRON" + rep(" ", 23) + side + " 32768 " + side +
+                " 40000 " + side + "\n" +
+                "  " + side + " BOB" + rep(" ", 25) + side + " BOSTON" + rep(" ", 22) + side + "  232 " + side +
+                " 65535 " + side + "\n" +
+                "  " + side + " CY" + rep(" ", 26) + side + " CAIRO" + rep(" ", 23) + side + "    1 " + side +
+                " 32768 " + side + "\n" +
+                "  " + bottom_left + rep(line, 29) + bottom_joint + rep(line, 29) + bottom_joint + rep(line, 6) +
+                bottom_joint + rep(line, 6) + bottom_right + "\n" +
+                t + top_left + line + rep(line, 27) + line + top_right + "\n" +
+                t + side + " Total Calls Yesterday 33001 " + side + "\n" +
+                t + bottom_left + line + rep(line, 27) + line + bottom_right + "\n\n");
+        EXPECT_EQ(board.yesterday(), expected);
     }
 }
 

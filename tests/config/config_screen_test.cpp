@@ -59,7 +59,7 @@ TEST_F(MenuTest, ShorterValuesLeaveNoTraceOfLongerOnes)
     type("c:\\x\\y\r");
     press({0x0938});
     type("AB\r");
-    press({0x0A39, 'n', 0x1E41, 'n', 0x3042, 0x2E43, enter});
+    press({0x0A39, 'n', 0x1E41, 'n', 0x3042, 0x2E43, 0x5000, enter});  // C: Down from 18.00 to 14.00
     press({esc, 'y'});
     EXPECT_EQ(run_screen(), 0);
 

@@ -305,28 +305,48 @@ TEST_F(FieldEditors, AsciiBitsToggleBetweenSevenAndEight)
     EXPECT_TRUE(tones().empty());
 }
 
-TEST_F(FieldEditors, VersionSelectorStartsOnTheFirstOption)
+TEST_F(FieldEditors, VersionSelectorStartsOnTheStoredVersion)
 {
     struct Case {
+        char before;
         std::vector<int> keys;
         char stored;
     } cases[] = {
-        {{enter}, '1'},
-        {{down, enter}, '2'},
-        {{up, enter}, '2'},
-        {{down, down, enter}, '1'},
-        {{up, up, enter}, '1'},
-        {{esc, 0x3B00, 0x1C0A, '2', enter}, '1'},  // only the arrows move, only Enter stores
-        {{down, esc, enter}, '2'},
+        {'2', {enter}, '2'},  // Enter at once keeps an 18.00 board one
+        {'1', {enter}, '1'},
+        {'3', {enter}, '1'},  // a damaged value starts on the first
+        {'\0', {enter}, '1'},
+        {'2', {down, enter}, '1'},
+        {'2', {up, enter}, '1'},
+        {'1', {down, enter}, '2'},
+        {'1', {up, enter}, '2'},
+        {'2', {down, down, enter}, '2'},
+        {'2', {up, up, enter}, '2'},
+        {'1', {esc, 0x3B00, 0x1C0A, '1', enter}, '1'},  // only the arrows move, only Enter stores
+        {'2', {esc, 0x3B00, 0x1C0A, '1', enter}, '2'},
+        {'2', {down, esc, enter}, '1'},
     };
     for (const Case& c : cases) {
         reset();
-        config().gt_version = '2';
+        config().gt_version = c.before;
         for (int k : c.keys)
             backend.keys.push_back(k);
         EXPECT_EQ(run(select_gt_version), 0);
-        EXPECT_EQ(config().gt_version, c.stored) << c.keys.size();
+        EXPECT_EQ(config().gt_version, c.stored) << int(c.before) << " " << c.keys.size();
     }
+}
+
+TEST_F(FieldEditors, TheSelectorShowsTheStoredVersionSelected)
+{
+    config().gt_version = '2';
+    press({enter});
+    EXPECT_EQ(run(select_gt_version), 0);
+    Picture want = Picture::over_screen();
+    draw_box(want, version_box);
+    want.text(27, 18, "Select The Version Of GT In Use", 0x4F);
+    want.text(27, 20, "          14.00 - 18.00        ", 0x4F);
+    want.text(27, 21, "             18.00\xE1 +          ", 0x70);
+    EXPECT_TRUE(screen_is(watch.when_read(enter).screen, cleared_screen(), want));
 }
 
 TEST_F(FieldEditors, TheSelectedOptionIsBlackOnGrey)

@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <ctime>
@@ -154,11 +156,9 @@ TEST_F(Batch, SettingsThatCannotBeReadEndTheRunBeforeAnyFileIsTouched)
         {"ZELK_NOW", "2026-12-21 09:00:00 "},
         {"ZELK_NOW", "@12x"},
         {"ZELK_NOW", "@-5"},
-        {"ZELK_NOW", "@99999999999"},  // past what a stored day can hold
         {"ZELK_LOCK_WAIT", "abc"},
         {"ZELK_LOCK_WAIT", "-5"},
         {"ZELK_LOCK_WAIT", "10s"},
-        {"ZELK_LOCK_WAIT", "3600001"},
         {"ZELK_DRIVE_C", "bulletins"},
         {"ZELK_DRIVE_C", "C:\\BBS"},
     };
@@ -173,6 +173,41 @@ TEST_F(Batch, SettingsThatCannotBeReadEndTheRunBeforeAnyFileIsTouched)
             std::string head = std::string("zelk: ") + c.variable + "='" + c.value + "' cannot be read; the form is ";
             EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(snapshot(board.root()), before);
+        }
+    }
+}
+
+// A value in its form but out of its range says the range, not the form.
+TEST_F(Batch, SettingsOutOfTheirRangeSayTheRange)
+{
+    const std::string clock_range =
+        "' is out of range; it takes 1970-01-01 00:00:00 to 2106-02-07 06:28:15 UTC ('@0' to '@4294967295')\n";
+    const std::string wait_range = "' is out of range; it takes 0 to 3600000 milliseconds\n";
+    struct Case {
+        const char* variable;
+        const char* value;
+        const std::string& range;
+    } cases[] = {
+        {"ZELK_NOW", "2150-01-01 00:00:00", clock_range},
+        {"ZELK_NOW", "2106-02-07 06:28:16", clock_range},
+        {"ZELK_NOW", "1969-12-31 23:59:59", clock_range},
+        {"ZELK_NOW", "0000-01-01 00:00:00", clock_range},
+        {"ZELK_NOW", "@4294967296", clock_range},
+        {"ZELK_NOW", "@99999999999999999999999", clock_range},
+        {"ZELK_LOCK_WAIT", "3600001", wait_range},
+        {"ZELK_LOCK_WAIT", "99999999999999999999999", wait_range},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        for (const char* argument : {"", "CONFIG", "--list", "--check"}) {
+            SCOPED_TRACE(argument);
+            const auto before = snapshot(board.root());
+            RunResult r = run(*argument ? std::vector<std::string>{argument} : std::vector<std::string>{},
+                              {{c.variable, c.value}});
+            EXPECT_EQ(r.exit_code, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, std::string("zelk: ") + c.variable + "='" + c.value + c.range);
             EXPECT_EQ(snapshot(board.root()), before);
         }
     }
@@ -288,6 +323,53 @@ TEST_F(BatchFailure, EachBulletinThatCannotBeWrittenIsNamedAndTheOthersAreWritte
                      "zelk: cannot write the bulletin: " + node + "/Bulletins/TODAY.ANS: not a plain file\n");
     EXPECT_TRUE(std::filesystem::exists(node + "/Bulletins/YESTER.ANS"));
     EXPECT_EQ(r.out, "");
+}
+
+// At its limit of open files a run cannot read a folder to find a name
+// ignoring case; its message still names the file as it is on disk (a board
+// in a folder of mixed case, a user file in small letters or capitalised),
+// never the DOS upper case, which is no file at all.
+TEST(OnDiskNames, AMessageAtTheLimitOfOpenFilesNamesTheFileAsItIsOnDisk)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own: four are too few for it";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own: four are too few for it";
+#endif
+#endif
+    struct Case {
+        char version;
+        const char* on_disk;
+    } cases[] = {{'2', "_user.ctl"}, {'1', "User.ctl"}, {'2', "_USER.CTL"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.on_disk);
+        Board board;
+        const std::string folder = board.root() + "/Night-Owl";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        board.write("Night-Owl/gt.cnf", "\r\n");
+        board.write("Night-Owl/GtUser.Bbs", "1 JOHN SMITH 2400\r\n");
+        board.users(c.version, {{"JOHN SMITH", "Bucksnort, TN", 120, 'A'}}, "Night-Owl");
+        std::filesystem::rename(folder + (c.version == '2' ? "/_USER.CTL" : "/USER.CTL"), folder + "/" + c.on_disk);
+        ConfigRecord cfg = default_config();
+        cfg.gt_version = c.version;
+        cfg.last_run_day = utc_midnight(2026, 12, 21);  // no change of day
+        board.install(cfg);
+        board.write("Night-Owl/ZELK.DAY", std::to_string(utc_midnight(2026, 12, 21)) + "\n");
+
+        // Standard input, output and error, and room for one file more:
+        // GTUSER.BBS, which the run keeps open (descriptor 3, which a test
+        // runner may have left open, is closed first).
+        const std::string err = board.file("err.txt");
+        std::string command = "cd '" + board.root() + "' && GTPATH='" + folder +
+                              "' ZELK_NOW='2026-12-21 09:00:00' TZ=UTC sh -c 'exec 3<&-; ulimit -n 4; exec ./zelk' "
+                              "</dev/null >/dev/null 2>'" + err + "'";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(board.read("err.txt"), "zelk: cannot open the user control file: " + folder + "/" + c.on_disk +
+                                             ": Too many open files\n");
+    }
 }
 
 }  // namespace

@@ -3,8 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "support/board.h"
 
@@ -25,6 +31,34 @@ TEST(Entry, HelpAndVersionTouchNoFile)
     EXPECT_EQ(board.read("zelk"), before);
 }
 
+// What was asked for and could not be written is a failure a script sees:
+// a full disk or device under --help or --version ends with 1 and a line on
+// standard error, which can still be written.
+TEST(Entry, HelpAndVersionThatCannotBeWrittenEndWithOne)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    Board board;
+    board.install(std::nullopt);
+    struct Case {
+        const char* option;
+        const char* line;
+    } cases[] = {
+        {"--help", "zelk: cannot write the help: No space left on device\n"},
+        {"-h", "zelk: cannot write the help: No space left on device\n"},
+        {"--version", "zelk: cannot write the version: No space left on device\n"},
+        {"-V", "zelk: cannot write the version: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string err = board.file("err.txt");
+        std::string command = "'" + board.program() + "' " + c.option + " >/dev/full 2>'" + err + "'";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.option;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.option;
+        EXPECT_EQ(board.read("err.txt"), c.line) << c.option;
+    }
+}
+
 TEST(Entry, ANewCopyRunWithoutATerminalDoesNotWaitForever)
 {
     Board board;
@@ -33,9 +67,54 @@ TEST(Entry, ANewCopyRunWithoutATerminalDoesNotWaitForever)
     std::string before = board.read("zelk");
     RunResult r = board.run();
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.err.find("needs a terminal"), std::string::npos) << r.err;
+    // It is not configured, and that is what the batch's log says: not that
+    // a terminal of some kind is missing.
+    EXPECT_EQ(r.err,
+              "zelk: this copy is not configured yet: run zelk CONFIG in a terminal to configure it "
+              "(or pipe its keys in, ending with S)\n");
     EXPECT_EQ(r.out, "");  // no escape bytes without a terminal
     EXPECT_EQ(board.read("zelk"), before);
+}
+
+// Keys piped in that run out before S: nothing is saved, exit 2, and the
+// line says so; a copy not configured yet says that it still is not. Without
+// any input a configured copy's screen still needs a terminal.
+TEST(Entry, PipedKeysThatRunOutBeforeTheSaveSaveNothing)
+{
+    const std::string ran_out = "zelk: the keys from standard input ran out before the save (S): nothing was saved";
+    struct Case {
+        const char* what;
+        bool configured;
+        std::vector<std::string> args;
+        std::optional<std::string> keys;
+        std::string err;
+    } cases[] = {
+        {"1abc into CONFIG", true, {"CONFIG"}, "1abc", ran_out + "\n"},
+        {"a name and no S", true, {"CONFIG"}, "1Ann\r", ran_out + "\n"},
+        {"Esc and no answer", true, {"config"}, "\x1b", ran_out + "\n"},
+        {"an empty pipe", true, {"CONFIG"}, "", ran_out + "\n"},
+        {"the greeting left, no S", false, {}, "\r1Ann\r", ran_out +
+             ", and this copy is still not configured; run zelk CONFIG in a terminal\n"},
+        {"an empty pipe into a new copy", false, {}, "", ran_out +
+             ", and this copy is still not configured; run zelk CONFIG in a terminal\n"},
+        {"no input at all", true, {"CONFIG"}, std::nullopt,
+         "zelk: this screen needs a terminal able to show 80x25 colour, and a key from it\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board board;
+        board.gt_cnf("\r\n");
+        if (c.configured)
+            board.install(default_config());
+        else
+            board.install(std::nullopt);
+        const std::string before = board.read("zelk");
+        RunResult r = board.run(c.args, {}, c.keys);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(board.read("zelk"), before);
+    }
 }
 
 struct timespec modified(const std::string& path)

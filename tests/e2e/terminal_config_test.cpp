@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 
@@ -370,6 +372,45 @@ TEST_F(TerminalConfig, EditsTypedIntoTheMenuAreSavedInTheCopysTail)
     EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
 }
 
+// The version selector starts on the stored version: C and Enter at once
+// keep an 18.00 board one (the old program started on the first option and
+// made it a 14.00 board, whose USER.CTL it then did not find).
+TEST_F(TerminalConfig, TheVersionSelectorKeepsTheStoredVersion)
+{
+    RecordBytes record;
+    record.byte(at::gt_version, '2');
+    install_copy(board, &record.bytes);
+    start({"CONFIG"});
+    MenuValues v;
+    v.version = "18.00ß +     ";
+    ASSERT_TRUE(shows(menu_picture(v)));
+
+    pane.type("C");
+    // Drawn whole: the title and both options, the second one grey.
+    ASSERT_TRUE(pane.wait_until(
+        [](const PaneScreen& s) {
+            return s.contains("Select The Version Of GT In Use") && s.at(57, 20).bg == 4 && s.at(57, 21).bg != 1;
+        },
+        "the selector"));
+    PaneScreen selector = pane.screen();
+    EXPECT_EQ(utf32(selector.text(21)).substr(26, 31), utf32("             18.00ß +          "));
+    for (int column = 27; column <= 57; ++column) {
+        EXPECT_EQ(selector.at(column, 20).fg, 15) << "column " << column;
+        EXPECT_EQ(selector.at(column, 20).bg, 4) << "column " << column;
+        EXPECT_EQ(selector.at(column, 21).fg, 0) << "column " << column;
+        EXPECT_EQ(selector.at(column, 21).bg, 7) << "column " << column;
+    }
+    pane.keys({"Enter"});
+    EXPECT_TRUE(shows(menu_picture(v)));
+
+    pane.type("S");
+    ASSERT_EQ(pane.wait_for_exit(), 0);
+    std::string saved = board.read("zelk");
+    ASSERT_EQ(saved.size(), program_bytes.size() + 275);
+    EXPECT_EQ(saved.substr(program_bytes.size()), "\nConfig!" + record.bytes);
+    EXPECT_EQ(saved[program_bytes.size() + 8 + 242], '2');
+}
+
 TEST_F(TerminalConfig, EscThenYesLeavesTheCopyAsItWas)
 {
     RecordBytes record;
@@ -439,23 +480,50 @@ TEST_F(TerminalConfig, TheMenuComesBackWholeAfterTheCommandShell)
     board.write("quick-shell", "#!/bin/sh\necho ran > '" + board.file("shell-ran") + "'\n");
     ::chmod(quick.c_str(), 0755);
 
+    // The sysop's own ENV file, which the shell still reads.
+    board.write("own.env", "OWN_ENV_READ=yes\n");
+
+    // The screen says "Type EXIT": EXIT in any case leaves the shell as exit
+    // does, in sh (dash, through ENV) and in bash (its exported functions).
     struct Shell {
         const char* what;
         std::string comspec;
         bool type_exit;
+        const char* exit_word = "exit";
+        std::map<std::string, std::string> env = {};
     };
-    const Shell shells[] = {{"an interactive shell left with exit", "/bin/sh", true},
-                            {"a command processor that ends at once", quick, false}};
+    const bool have_bash = ::access("/bin/bash", X_OK) == 0;
+    std::vector<Shell> shells = {{"an interactive shell left with exit", "/bin/sh", true},
+                                 {"a command processor that ends at once", quick, false},
+                                 {"sh left with EXIT", "/bin/sh", true, "EXIT"},
+                                 {"sh left with Exit", "/bin/sh", true, "Exit"},
+                                 {"sh with the sysop's own ENV, left with EXIT", "/bin/sh", true, "EXIT",
+                                  {{"ENV", board.file("own.env")}}}};
+    if (have_bash) {
+        // A home without a .bashrc, so that the prompt is the one given.
+        const std::map<std::string, std::string> home = {{"HOME", board.root()}};
+        shells.push_back({"bash left with EXIT", "/bin/bash", true, "EXIT", home});
+        shells.push_back({"bash left with eXiT", "/bin/bash", true, "eXiT", home});
+        shells.push_back({"bash left with exit", "/bin/bash", true, "exit", home});
+    }
     for (const Shell& shell : shells) {
         SCOPED_TRACE(shell.what);
         TmuxPane own;
-        ASSERT_TRUE(own.start(board_program(board, {"CONFIG"}, {{"COMSPEC", shell.comspec}, {"PS1", "zelk-shell$ "}})));
+        std::map<std::string, std::string> env = shell.env;
+        env["COMSPEC"] = shell.comspec;
+        env["PS1"] = "zelk-shell$ ";
+        ASSERT_TRUE(own.start(board_program(board, {"CONFIG"}, env)));
         ASSERT_TRUE(own.wait_for_text("Night Owl BBS"));
         PaneScreen menu = own.screen();
 
         own.type("d");
         if (shell.type_exit) {
-            ASSERT_TRUE(own.wait_for_text("zelk-shell$"));
+            // The prompt: the one given, or the one a system-wide bashrc sets.
+            ASSERT_TRUE(own.wait_until(
+                [](const PaneScreen& s) {
+                    return s.printed(1).rfind("Type EXIT to Return to ZELK 1.70", 0) == 0 && s.printed(1).size() > 33;
+                },
+                "the prompt"));
             // The shell goes on from the sysop's line on the cleared screen.
             PaneScreen at_shell = own.screen();
             EXPECT_EQ(at_shell.text(1).substr(0, 32), "Type EXIT to Return to ZELK 1.70");
@@ -466,7 +534,13 @@ TEST_F(TerminalConfig, TheMenuComesBackWholeAfterTheCommandShell)
                     EXPECT_EQ(at_shell.text(row).find_first_not_of(' '), std::string::npos) << "row " << row;
                 }
             }
-            own.type("exit");
+            if (shell.env.count("ENV")) {
+                // Theirs was read, and ours leaves no trace in the shell.
+                own.type("echo \"read:$OWN_ENV_READ env:$ENV saved:${ZELK_SHELL_ENV-none}\"");
+                own.keys({"Enter"});
+                EXPECT_TRUE(own.wait_for_text("read:yes env:" + board.file("own.env") + " saved:none"));
+            }
+            own.type(shell.exit_word);
             own.keys({"Enter"});
         } else {
             ASSERT_TRUE(own.wait_until([&](const PaneScreen&) { return board.exists("shell-ran"); }, "the shell to run"));
@@ -554,6 +628,164 @@ TEST_F(TerminalConfig, StoppedAndResumedTheMenuComesBackAndTakesKeys)
     ASSERT_TRUE(pane.wait_for_text("Thank you for Using ZELK 1.70"));
     ASSERT_TRUE(pane.wait_until([&](const PaneScreen&) { return ::kill(pid, 0) != 0; }, "the program to end"));
     EXPECT_EQ(settings("stty.shell-after"), before);
+    EXPECT_EQ(board.read("zelk"), read_file(ZELK_BINARY) + "\nConfig!" + record.bytes);
+}
+
+// The menu run from an interactive shell in the pane, with its process id.
+struct FromTheShell {
+    TmuxPane& pane;
+    const Board& board;
+
+    // stty -g in the shell, into a file of its own.
+    std::string settings(const std::string& name) const
+    {
+        const std::string file = pane.scratch().file(name);
+        pane.type("stty -g > " + file);
+        pane.keys({"Enter"});
+        auto written = [&](const PaneScreen&) { return file_exists(file) && !read_file(file).empty(); };
+        EXPECT_TRUE(pane.wait_until(written, name));
+        return read_file(file);
+    }
+
+    // On a cleared screen, so that the menu seen is this run's.
+    pid_t start_menu(const std::string& name) const
+    {
+        pane.type("clear");
+        pane.keys({"Enter"});
+        EXPECT_TRUE(pane.wait_until([](const PaneScreen& s) { return !s.contains("S)ave and Exit"); }, "clear"));
+        const std::string pid_file = pane.scratch().file(name + ".pid");
+        pane.type("sh -c 'echo $$ > " + pid_file + "; exec env GTPATH=" + board.root() + " TZ=UTC " +
+                  board.program() + " config'");
+        pane.keys({"Enter"});
+        EXPECT_TRUE(pane.wait_until(
+            [&](const PaneScreen& s) { return file_exists(pid_file) && s.contains("S)ave and Exit"); }, "the menu"));
+        return file_exists(pid_file) ? std::atoi(read_file(pid_file).c_str()) : -1;
+    }
+};
+
+// Every signal whose default ends the program and that can be caught gives
+// the terminal back as it was (stty -g the same) before the program dies of
+// it; the old program left SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU and
+// SIGVTALRM with the terminal raw and without echo.
+TEST_F(TerminalConfig, EachSignalThatEndsTheMenuGivesTheTerminalBack)
+{
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+    ASSERT_TRUE(pane.start_shell(board.root()));
+    ASSERT_TRUE(pane.wait_for_text("$"));
+    FromTheShell shell{pane, board};
+    const std::string before = shell.settings("stty.before");
+    const struct {
+        const char* name;
+        int sig;
+    } signals[] = {
+        {"HUP", SIGHUP},       {"INT", SIGINT},   {"QUIT", SIGQUIT},   {"TERM", SIGTERM}, {"USR1", SIGUSR1},
+        {"USR2", SIGUSR2},     {"ALRM", SIGALRM}, {"PIPE", SIGPIPE},   {"XCPU", SIGXCPU}, {"VTALRM", SIGVTALRM},
+        {"PROF", SIGPROF},     {"IO", SIGIO},     {"PWR", SIGPWR},     {"SYS", SIGSYS},   {"STKFLT", SIGSTKFLT},
+        {"RTMIN", SIGRTMIN},   {"RTMAX", SIGRTMAX},
+    };
+    for (const auto& s : signals) {
+        SCOPED_TRACE(s.name);
+        const pid_t pid = shell.start_menu(s.name);
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, s.sig), 0);
+        ASSERT_TRUE(pane.wait_until([&](const PaneScreen&) { return ::kill(pid, 0) != 0; }, "the program to end"));
+        EXPECT_EQ(shell.settings(std::string("stty.after.") + s.name), before);
+    }
+    EXPECT_EQ(board.read("zelk"), read_file(ZELK_BINARY) + "\nConfig!" + record.bytes);
+}
+
+// Stopped (kill -TSTP, or Ctrl-Z where the terminal sends it) at a prompt,
+// the program puts the cursor below the picture first, as its way out does:
+// the shell's "Stopped" line comes under the whole frame, which scrolls up,
+// instead of over the prompt. After fg the picture is drawn anew.
+TEST_F(TerminalConfig, StoppedTheShellsLineComesBelowTheWholeFrame)
+{
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+    ASSERT_TRUE(pane.start_shell(board.root()));
+    ASSERT_TRUE(pane.wait_for_text("$"));
+    FromTheShell shell{pane, board};
+    const pid_t pid = shell.start_menu("menu");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(shows(menu_picture({})));
+    // At a prompt, where the cursor stands in the middle of the picture.
+    pane.type("1");
+    ASSERT_TRUE(pane.wait_for_text("Enter The Name Of Your BBS"));
+    ASSERT_TRUE(pane.cursor().visible);
+    const PaneScreen menu = pane.screen();
+
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(pane.wait_for_text("Stopped"));
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return s.printed(s.height()) == "$"; }, "the prompt"));
+    // The shell's lines (the job, wrapped, and the prompt) start on the row
+    // of "Stopped"; every row of the frame stands whole above them, the
+    // frame's last row right above.
+    const PaneScreen stopped = pane.screen();
+    int first_shell_row = 0;
+    for (int row = 1; row <= stopped.height() && !first_shell_row; ++row)
+        if (stopped.text(row).find("Stopped") != std::string::npos)
+            first_shell_row = row;
+    ASSERT_GT(first_shell_row, 1) << stopped.dump();
+    const int scrolled = 26 - first_shell_row;
+    for (int row = 1; row < first_shell_row; ++row)
+        for (int column = 1; column <= 80; ++column)
+            ASSERT_EQ(stopped.at(column, row), menu.at(column, row + scrolled))
+                << "column " << column << ", row " << row << "\n" << stopped.dump();
+
+    pane.type("fg");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_until([&](const PaneScreen& s) { return s.rows == menu.rows; }, "the prompt drawn anew"));
+    pane.keys({"Enter"});
+    EXPECT_TRUE(shows(menu_picture({})));
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for_text("Abort Changes And Exit [y/N] ?"));
+    pane.type("y");
+    ASSERT_TRUE(pane.wait_for_text("Thank you for Using ZELK 1.70"));
+    ASSERT_TRUE(pane.wait_until([&](const PaneScreen&) { return ::kill(pid, 0) != 0; }, "the program to end"));
+}
+
+// Keys piped into the screen on a terminal that run out before S: the
+// screen says so in a red box where the sysop looks, standard error below
+// the picture, and nothing is saved.
+TEST_F(TerminalConfig, PipedKeysThatRunOutSayItOnTheScreen)
+{
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+    ASSERT_TRUE(pane.start_shell(board.root()));
+    ASSERT_TRUE(pane.wait_for_text("$"));
+    const std::string code_file = pane.scratch().file("code");
+    pane.type("printf '1abc' | env GTPATH=" + board.root() + " TZ=UTC " + board.program() + " CONFIG; echo $? > " +
+              code_file);
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_until([&](const PaneScreen&) { return file_exists(code_file) && !read_file(code_file).empty(); },
+                                "the program to end"));
+    EXPECT_EQ(read_file(code_file), "2\n");
+    ASSERT_TRUE(pane.wait_for_text("Nothing Was Saved"));
+    PaneScreen s = pane.screen_and_history();
+    // The box of columns 15-66, rows 10-15 (its lines on rows 12 and 13),
+    // wherever the end's line feeds scrolled the picture to.
+    int row = 0;
+    for (int r = 1; r <= s.height() && !row; ++r)
+        if (s.text(r).find("The Keys Ran Out Before The Save") != std::string::npos)
+            row = r;
+    ASSERT_GT(row, 2) << s.dump();
+    EXPECT_EQ(utf32(s.text(row - 2)).substr(14, 52), utf32("╔" + rep("═", 50) + "╗"));
+    EXPECT_EQ(utf32(s.text(row)).substr(14, 52),
+              utf32("║" + std::string(8, ' ') + "The Keys Ran Out Before The Save" + std::string(10, ' ') + "║"));
+    EXPECT_EQ(utf32(s.text(row + 1)).substr(14, 52),
+              utf32("║" + std::string(16, ' ') + "Nothing Was Saved" + std::string(17, ' ') + "║"));
+    for (int column = 16; column <= 65; ++column) {
+        EXPECT_EQ(s.at(column, row).bg, 4) << "column " << column;
+        EXPECT_EQ(s.at(column, row + 1).bg, 4) << "column " << column;
+    }
+    EXPECT_EQ(s.at(24, row).fg, 14);
+    // Below the picture, wrapped at the 80th column.
+    std::string below;
+    for (int r = row + 1; r <= s.height(); ++r)
+        below += s.printed(r).rfind("zelk:", 0) == 0 || !below.empty() ? s.printed(r) : "";
+    const std::string line = "zelk: the keys from standard input ran out before the save (S): nothing was saved";
+    EXPECT_EQ(below.substr(0, line.size()), line) << s.dump();
     EXPECT_EQ(board.read("zelk"), read_file(ZELK_BINARY) + "\nConfig!" + record.bytes);
 }
 

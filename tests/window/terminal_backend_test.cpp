@@ -202,8 +202,13 @@ TEST(TerminalBackend, TerminalModesComeBackWhenASignalEndsTheProgram)
         int sig;
         bool crash;
     } cases[] = {
-        {"SIGINT", SIGINT, false},   {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false},
-        {"SIGQUIT", SIGQUIT, false}, {"abort", SIGABRT, true},    {"fault", SIGSEGV, true},
+        {"SIGINT", SIGINT, false},       {"SIGTERM", SIGTERM, false},     {"SIGHUP", SIGHUP, false},
+        {"SIGQUIT", SIGQUIT, false},     {"SIGUSR1", SIGUSR1, false},     {"SIGUSR2", SIGUSR2, false},
+        {"SIGALRM", SIGALRM, false},     {"SIGPIPE", SIGPIPE, false},     {"SIGXCPU", SIGXCPU, false},
+        {"SIGVTALRM", SIGVTALRM, false}, {"SIGPROF", SIGPROF, false},     {"SIGIO", SIGIO, false},
+        {"SIGPWR", SIGPWR, false},       {"SIGSYS", SIGSYS, false},       {"SIGSTKFLT", SIGSTKFLT, false},
+        {"SIGRTMIN", SIGRTMIN, false},   {"SIGRTMAX", SIGRTMAX, false},   {"abort", SIGABRT, true},
+        {"fault", SIGSEGV, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,6 +247,50 @@ TEST(TerminalBackend, TerminalModesComeBackWhenASignalEndsTheProgram)
         }
         EXPECT_TRUE(same_modes(pty.modes(), before));
     }
+}
+
+// A signal that ends the program draws nothing over the picture: the
+// cursor goes below it, as the way out leaves it, before the process dies.
+// A signal with a handler of someone else's (here SIGUSR1) is left to it.
+TEST(TerminalBackend, AnEndingSignalHandsBackBelowThePictureAndLeavesOtherHandlersAlone)
+{
+    Pty pty;
+    ASSERT_GE(pty.master, 0);
+    const termios before = pty.modes();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct sigaction theirs {};
+        theirs.sa_handler = [](int) {
+            if (::write(STDERR_FILENO, "", 0) < 0)
+                ::_exit(91);
+        };
+        ::sigemptyset(&theirs.sa_mask);
+        ::sigaction(SIGUSR1, &theirs, nullptr);
+        screen().cells[0][0] = Cell{'P', 0x1F};
+        TerminalBackend backend(pty.slave, pty.slave, KeyDialect::standard);
+        backend.present();
+        ::raise(SIGUSR1);  // their handler runs; the program goes on
+        if (::write(ready[1], "r", 1) != 1)
+            ::_exit(90);
+        backend.read_key();
+        ::_exit(4);
+    }
+    PtyReader reader(pty.master);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    reader.take();
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(ended_within_5s(child, status));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(reader.take(), "\x1b[0m\x1b[25H\r\r\n\x1b[?25h");  // the line feed made CR LF
+    EXPECT_TRUE(same_modes(pty.modes(), before));
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 // A terminal that takes no output (a hung connection: nobody reads the
@@ -309,7 +358,13 @@ TEST(TerminalBackend, AStopHandsTheTerminalBackAndAContinueTakesItAgain)
     ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
     ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
     EXPECT_TRUE(same_modes(pty.modes(), before)) << "stopped with the terminal still raw";
-    EXPECT_NE(reader.take().find("\x1b[0m\x1b[?25h"), std::string::npos) << "colours and cursor not given back";
+    // Colours off, the cursor shown on the line below the picture's last
+    // row, as the way out leaves it: the shell's "Stopped" goes there.
+    std::string handed_back = reader.take();
+    // (The terminal's output processing makes its line feed CR LF.)
+    ASSERT_GE(handed_back.size(), 18u);
+    EXPECT_EQ(handed_back.substr(handed_back.size() - 18), "\x1b[0m\x1b[25H\r\r\n\x1b[?25h")
+        << "colours, cursor and its place not given back";
 
     ASSERT_EQ(::kill(child, SIGCONT), 0);
     std::string redrawn = reader.take();
