@@ -73,6 +73,19 @@ Try try_lock(int fd, short type)
     }
 }
 
+// Whether any open file holds a lock on the temporary: its writer holds a
+// write lock while it writes, a read lock from the moment it has closed its
+// writing descriptor until the rename. `locked`: nobody does.
+Try anyone_holds(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;  // asks about every lock, read locks too
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
+        return Try::unsupported;
+    return lock.l_type == F_UNLCK ? Try::locked : Try::held;
+}
+
 bool temporary_name(const char* name)
 {
     if (std::strlen(name) != 17 || std::strncmp(name, ".ZELK", 5) != 0 || std::strcmp(name + 13, ".TMP") != 0)
@@ -110,7 +123,7 @@ void remove_stale_temporaries(int dir)
         // In a shared folder only our own: the name is no proof of origin.
         bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (!shared || st.st_uid == ::geteuid());
         if (candidate) {
-            Try held = try_lock(fd, F_RDLCK);
+            Try held = anyone_holds(fd);
             bool dead = held == Try::locked || (held == Try::unsupported && now - st.st_mtime > 3600);
             if (dead && ::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(st, named))
                 ::unlinkat(dir, entry->d_name, 0);
@@ -141,8 +154,9 @@ int create_temporary(int dir, std::string& name)
         unsigned long value = seed + 7919ul * ++counter;
         char tag[32];
         std::snprintf(tag, sizeof tag, ".ZELK%08lX.TMP", value & 0xFFFFFFFFul);
-        // 0666 lets the umask decide, as for any new file.
-        int fd = ::openat(dir, tag, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // 0666 lets the umask decide, as for any new file. Readable too, so
+        // that its lock can become a read lock before the descriptor goes.
+        int fd = ::openat(dir, tag, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -327,6 +341,27 @@ ReplaceStart examine_target(const WritePlace& place, const ReplaceOptions& optio
     return writable ? ReplaceStart::ready : ReplaceStart::not_writable;
 }
 
+// A read-only descriptor of the temporary `name` that `writing` was opened
+// as, holding a read lock in place of the writer's lock; -1 with errno.
+int hold_for_reading(int dir, const std::string& name, int writing)
+{
+    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat mine, opened;
+    if (::fstat(writing, &mine) != 0 || ::fstat(fd, &opened) != 0 || !same_file(mine, opened)) {
+        ::close(fd);
+        errno = ESTALE;  // the name is no longer our temporary
+        return -1;
+    }
+    // Two open files of one process conflict as two processes do: the
+    // writer's lock becomes a read lock first, which the new one can share.
+    // Where the file system has no such locks there is none to hand over.
+    if (try_lock(writing, F_RDLCK) == Try::locked)
+        try_lock(fd, F_RDLCK);
+    return fd;
+}
+
 bool in_my_groups(gid_t gid)
 {
     if (gid == ::getegid())
@@ -494,20 +529,28 @@ bool FileReplacement::commit()
             check(::futimens(fd_, times) == 0);
         }
     }
-    if (options_.to_disk)
-        check(::fsync(fd_) == 0);
-    // Some file systems report a full disk only when a file is closed; a
-    // second descriptor is closed for that, the first keeps the temporary
-    // held until it has its final name.
-    int probe = ::dup(fd_);
-    check(probe >= 0 && ::close(probe) == 0);
+    // The new file takes the target's name only once nothing has it open
+    // for writing: a program started from that name in the moment after
+    // the rename would otherwise meet "Text file busy". A read-only
+    // descriptor keeps the temporary held (a read lock, taken over from the
+    // writer's lock without a gap) and flushes it.
+    int held = -1;
+    if (ok) {
+        held = hold_for_reading(place_.dir, temporary_, fd_);
+        check(held >= 0);
+    }
+    // Some file systems report a full disk only when a file is closed.
+    check(::close(fd_) == 0);
+    fd_ = -1;
+    if (ok && options_.to_disk)
+        check(::fsync(held) == 0);
     const char* temp = temporary_.c_str();
     if (ok)
         check(::renameat(place_.dir, temp, place_.dir, place_.name.c_str()) == 0);
     if (!ok)
         ::unlinkat(place_.dir, temp, 0);
-    ::close(fd_);
-    fd_ = -1;
+    if (held >= 0)
+        ::close(held);
     if (ok && options_.to_disk) {
         int folder = ::openat(place_.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder >= 0) {
