@@ -50,6 +50,14 @@ bool may_follow(int folder_fd, const struct stat& link)
     return link.st_uid == 0 || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
+// The users whose files count as the board's in a folder others may write.
+bool trusted_owner(const struct stat& file, const struct stat& folder)
+{
+    if (!others_may_write(folder))
+        return true;
+    return file.st_uid == 0 || file.st_uid == ::geteuid() || file.st_uid == folder.st_uid;
+}
+
 int open_root(bool absolute)
 {
     return ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -290,19 +298,127 @@ WritePlace find_write_place(const std::string& host_path)
     return fail(EISDIR, dir);  // the path names a folder
 }
 
-int open_for_writing(const std::string& host_path, int flags, mode_t mode)
+const char* file_refusal_text(FileRefusal refusal)
 {
+    switch (refusal) {
+    case FileRefusal::none:
+        break;
+    case FileRefusal::foreign_link:
+        return "not following a link of another user in a folder others may write";
+    case FileRefusal::hard_links:
+        return "not written in place: it has other hard links, in a folder others may write";
+    case FileRefusal::foreign_owner:
+        return "not written in place: it belongs to another user, in a folder others may write";
+    }
+    return "";
+}
+
+bool made_by_trusted_user(int fd, int folder_fd)
+{
+    struct stat file, folder;
+    if (::fstat(fd, &file) != 0 || ::fstat(folder_fd, &folder) != 0)
+        return false;
+    return trusted_owner(file, folder);
+}
+
+namespace {
+
+// Whether the file open at `fd` in the folder `dir` may be written in place.
+FileRefusal in_place_refusal(int fd, int dir)
+{
+    struct stat file, folder;
+    if (::fstat(fd, &file) != 0 || ::fstat(dir, &folder) != 0 || !others_may_write(folder))
+        return FileRefusal::none;
+    // Another name of the file, elsewhere, is someone else's to keep.
+    if (S_ISREG(file.st_mode) && file.st_nlink > 1)
+        return FileRefusal::hard_links;
+    if (!trusted_owner(file, folder))
+        return FileRefusal::foreign_owner;
+    return FileRefusal::none;
+}
+
+int refusal_errno(FileRefusal refusal)
+{
+    switch (refusal) {
+    case FileRefusal::none:
+        break;
+    case FileRefusal::foreign_link:
+        return ELOOP;
+    case FileRefusal::hard_links:
+        return EMLINK;
+    case FileRefusal::foreign_owner:
+        return EPERM;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int open_for_writing(const std::string& host_path, int flags, mode_t mode, FileRefusal& refusal)
+{
+    refusal = FileRefusal::none;
     WritePlace place = find_write_place(host_path);
     if (!place.ok()) {
+        if (place.refused_link)
+            refusal = FileRefusal::foreign_link;
         errno = place.error;
         return -1;
     }
-    int fd = ::openat(place.dir, place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    // Truncated only once the file may be written at all.
+    int fd = ::openat(place.dir, place.name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                      mode);
     if (fd < 0)
         return -1;
     // A FIFO or a device where a file is to be written is told as EINVAL
     // ("Invalid argument" in the batch's diagnostics), one only read as ENXIO.
-    return keep_plain_file(fd, flags & ~O_NONBLOCK, EINVAL);
+    fd = keep_plain_file(fd, flags & ~O_NONBLOCK, EINVAL);
+    if (fd < 0)
+        return -1;
+    refusal = in_place_refusal(fd, place.dir);
+    int error = refusal_errno(refusal);
+    if (error == 0 && (flags & O_TRUNC) && ::ftruncate(fd, 0) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+int open_for_writing(const std::string& host_path, int flags, mode_t mode)
+{
+    FileRefusal refusal;
+    return open_for_writing(host_path, flags, mode, refusal);
+}
+
+int open_board_file_for_reading(const std::string& host_path, FileRefusal& refusal, bool* trusted)
+{
+    refusal = FileRefusal::none;
+    WritePlace place = find_write_place(host_path);
+    if (!place.ok()) {
+        if (place.refused_link)
+            refusal = FileRefusal::foreign_link;
+        errno = place.error;
+        return -1;
+    }
+    int fd = ::openat(place.dir, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // A link put there since the walk is not followed either.
+        if (errno == ELOOP)
+            refusal = FileRefusal::foreign_link;
+        return -1;
+    }
+    fd = keep_plain_file(fd, O_RDONLY);
+    if (fd >= 0 && trusted)
+        *trusted = made_by_trusted_user(fd, place.dir);
+    return fd;
+}
+
+int open_board_file_for_reading(const std::string& host_path)
+{
+    FileRefusal refusal;
+    return open_board_file_for_reading(host_path, refusal);
 }
 
 bool set_aside(const std::string& from, const std::string& to)
@@ -425,24 +541,34 @@ OwnerAfterReplace owner_after_replace(const struct stat& old)
     return out;
 }
 
-int check_open_for_writing(const std::string& host_path, bool create, bool& refused_link)
+int check_open_for_writing(const std::string& host_path, bool create, FileRefusal& refusal)
 {
-    refused_link = false;
+    refusal = FileRefusal::none;
     WritePlace place = find_write_place(host_path);
     if (!place.ok()) {
-        refused_link = place.refused_link;
+        if (place.refused_link)
+            refusal = FileRefusal::foreign_link;
         return place.error;
     }
     struct stat st;
     if (::fstatat(place.dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode)) {
-            refused_link = true;
+            refusal = FileRefusal::foreign_link;
             return ELOOP;
         }
         if (S_ISDIR(st.st_mode))
             return EISDIR;
         if (!S_ISREG(st.st_mode))
             return EINVAL;
+        struct stat folder;
+        if (::fstat(place.dir, &folder) == 0 && others_may_write(folder)) {
+            if (st.st_nlink > 1)
+                refusal = FileRefusal::hard_links;
+            else if (!trusted_owner(st, folder))
+                refusal = FileRefusal::foreign_owner;
+            if (refusal != FileRefusal::none)
+                return refusal_errno(refusal);
+        }
         return ::faccessat(place.dir, place.name.c_str(), R_OK | W_OK, AT_EACCESS) == 0 ? 0 : errno;
     }
     if (errno != ENOENT)
@@ -450,6 +576,14 @@ int check_open_for_writing(const std::string& host_path, bool create, bool& refu
     if (!create)
         return ENOENT;
     return ::faccessat(place.dir, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+int check_open_for_writing(const std::string& host_path, bool create, bool& refused_link)
+{
+    FileRefusal refusal;
+    int error = check_open_for_writing(host_path, create, refusal);
+    refused_link = refusal == FileRefusal::foreign_link;
+    return error;
 }
 
 ReplaceStart FileReplacement::begin(const std::string& host_path, const ReplaceOptions& options, bool allow_in_place)
@@ -477,6 +611,11 @@ ReplaceStart FileReplacement::begin(const std::string& host_path, const ReplaceO
     fd_ = ::openat(place_.dir, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd_ >= 0)
         fd_ = keep_plain_file(fd_, O_WRONLY);
+    if (fd_ >= 0 && in_place_refusal(fd_, place_.dir) != FileRefusal::none) {
+        ::close(fd_);
+        fd_ = -1;
+        return ReplaceStart::not_writable;
+    }
     if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0) {
         error_ = errno;
         ::close(fd_);
