@@ -74,7 +74,8 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
             return bulletins_done;
         // Not while another node is counting a call in it.
         CallerLogReader log;
-        if (log.open(log_path) == LogOpen::busy)
+        LogOpen state = log.open(log_path);
+        if (state == LogOpen::busy || state == LogOpen::unreadable)
             return bulletins_log_busy;
         dos_delete(log_path);
         return bulletins_done;
@@ -88,6 +89,14 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
         log.attach(held->fd);
         state = LogOpen::opened;
     }
+    if (state == LogOpen::unreadable) {
+        // Not an empty day: the old bulletins stay, and the run says so as
+        // for a log held too long.
+        int error = errno;
+        diagnose_file("cannot read the caller log", log_path, error);
+        errno = error;
+        return bulletins_log_busy;
+    }
     if (state == LogOpen::busy)
         return bulletins_log_busy;  // the outputs are abandoned: the old files stay
 
@@ -100,11 +109,23 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
         if (ansi)
             write_ansi_no_data(ansi_out, settings, palette);
     } else {
-        if (ascii)
+        int read_error = 0;
+        if (ascii) {
             write_ascii_bulletin(ascii_out, settings, set, log);
+            read_error = log.read_error();
+        }
         log.rewind();
-        if (ansi)
+        if (ansi && read_error == 0) {
             write_ansi_bulletin(ansi_out, settings, palette, log);
+            read_error = log.read_error();
+        }
+        // A log that could not be read to its end would give a bulletin
+        // short of callers: the old files stay, as for a log held too long.
+        if (read_error != 0) {
+            diagnose_file("cannot read the caller log", log_path, read_error);
+            errno = read_error;
+            return bulletins_log_busy;
+        }
     }
     // Put in place while the log is still locked, so that a bulletin of an
     // older moment of the log never replaces one of a newer moment. A

@@ -125,6 +125,13 @@ LogOutcome update_caller_log(const char* caller_name, const UserControlRecord& u
     off_t offset = 0;
     for (;;) {
         std::size_t got = pread_fully(fd, block, sizeof block, offset);
+        // A read that fails is no end of the log: a record appended there
+        // would overwrite the callers after it.
+        if (got < sizeof block && errno != 0) {
+            int error = errno;
+            ::close(fd);
+            report_file_unusable("Unable to Open", "cannot read the caller log", path, status, error);
+        }
         std::size_t whole = got / sizeof(CallerRecord);
         for (std::size_t i = 0; i < whole; ++i) {
             CallerRecord& record = block[i];

@@ -22,6 +22,7 @@ const std::vector<std::string>& FaultShim::kinds()
 RunEnvironment FaultShim::with_rules(const std::string& rules, RunEnvironment env)
 {
     report_path_ = reports_.file("report" + std::to_string(++runs_));
+    trace_path_ = reports_.file("trace" + std::to_string(runs_));
     env["LD_PRELOAD"] = fault_shim_library();
     // A sanitized program wants its runtime first among the libraries; the
     // shim makes raw system calls and needs nothing of it.
@@ -32,6 +33,7 @@ RunEnvironment FaultShim::with_rules(const std::string& rules, RunEnvironment en
     env["ZELK_FAULT"] = rules;
     env["ZELK_FAULT_ROOT"] = root_;
     env["ZELK_FAULT_REPORT"] = report_path_;
+    env["ZELK_FAULT_TRACE"] = trace_path_;
     return env;
 }
 
@@ -42,6 +44,14 @@ RunEnvironment FaultShim::failing(const std::string& kind, unsigned long call, c
 {
     std::string rule = kind + ":" + std::to_string(call) + ":" + error + (done ? ":done" : "");
     return with_rules(rule, std::move(env));
+}
+
+std::string FaultShim::trace() const
+{
+    std::ifstream in(trace_path_);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
 }
 
 FaultReport FaultShim::report() const

@@ -48,6 +48,8 @@ public:
 
     // The report of the last run given one of these environments.
     FaultReport report() const;
+    // Its counted calls, a line each: "KIND N PATH".
+    std::string trace() const;
 
     // The kinds fault_shim.c knows, in its order.
     static const std::vector<std::string>& kinds();
@@ -57,6 +59,7 @@ private:
     TempDir reports_;
     int runs_ = 0;
     std::string report_path_;
+    std::string trace_path_;
 };
 
 // The shim's file, built with the tests.
