@@ -54,7 +54,7 @@ void commit_output(DosTextOutput& out, const char (&path)[N])
 {
     errno = 0;
     if (!out.commit())
-        cannot_write(path_of(path), errno);
+        cannot_write(path_of(path), out.error() != 0 ? out.error() : errno);
 }
 
 // `held`: the log as its lock holder passes it; none: opened here.

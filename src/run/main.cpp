@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -6,8 +8,24 @@
 #include "window/console_backend.h"
 #include "window/platform_backend.h"
 
+namespace {
+
+// Memory so short that not even an exception can be made (the C++ runtime
+// then ends the program instead of throwing): one line and the code of a
+// failed run, not an abort.
+[[noreturn]] void out_of_memory_at_once()
+{
+    const char text[] = "zelk: the run stopped: out of memory\n";
+    ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
+    (void)ignored;
+    ::_exit(zelk::failed_run_exit_code);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    std::set_terminate(out_of_memory_at_once);
     // A write past the file-size limit (ulimit -f) fails with EFBIG and is
     // told as any failed write is, instead of ending the run by a signal
     // with a temporary left behind.
