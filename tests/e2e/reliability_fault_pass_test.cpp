@@ -33,7 +33,6 @@ namespace zelk::test {
 namespace {
 
 const char* const board_files[] = {"ZELK.DAT", "ZELK.OLD", "ZELK.DAY", "TODAY.ASC", "YESTER.ASC", "zelk"};
-const char* const errors[] = {"EIO", "ENOSPC", "EPERM"};
 
 const std::string today = "2026-12-21 10:00:00";
 const std::string yesterday_bulletin_before = "the day before's bulletin, as its last run left it\r\n";
@@ -78,7 +77,7 @@ struct Scenario {
     bool config;    // the run under faults is `zelk CONFIG` with keys piped in
 };
 
-class FaultPass : public ::testing::Test {
+class FaultPass : public ::testing::TestWithParam<const char*> {
 protected:
     std::string binary = read_file(ZELK_BINARY);
 
@@ -161,8 +160,11 @@ protected:
         EXPECT_EQ(tails.count(program.substr(binary.size())), 1u) << "the stored record is neither old nor new";
     }
 
+    // Each error is a test of its own: a sanitized build takes minutes for
+    // the many reads and writes of a configuration save.
     void pass(const Scenario& s)
     {
+        const char* error = GetParam();
         // A clean run: what the board looks like when nothing fails, and how
         // many operations of each kind it makes.
         ConfigRecord installed;
@@ -179,7 +181,7 @@ protected:
         int runs = 0;
         for (const auto& [kind, count] : counts) {
             for (unsigned long n = 1; n <= count; ++n) {
-                for (const char* error : errors) {
+                {
                     std::ostringstream label;
                     label << s.label << ": " << kind << " " << n << " of " << count << " fails with " << error;
                     SCOPED_TRACE(label.str());
@@ -303,14 +305,17 @@ protected:
     int failures_reported_ = 0;
 };
 
-TEST_F(FaultPass, ACountedCall) { pass({"a counted call", false, false}); }
+TEST_P(FaultPass, ACountedCall) { pass({"a counted call", false, false}); }
 
 // Fails while the change of day goes on past a step that failed (a
 // yesterday's bulletin that could not be written, a rename or delete whose
 // failure is not checked): yesterday's callers are then in no list.
-TEST_F(FaultPass, TheFirstCallOfANewDayAwaitsTheCheckedTurn) { pass({"the first call of a new day", true, false}); }
+TEST_P(FaultPass, TheFirstCallOfANewDayAwaitsTheCheckedTurn) { pass({"the first call of a new day", true, false}); }
 
-TEST_F(FaultPass, AConfigurationSave) { pass({"a configuration save", false, true}); }
+TEST_P(FaultPass, AConfigurationSave) { pass({"a configuration save", false, true}); }
+
+INSTANTIATE_TEST_SUITE_P(Errors, FaultPass, ::testing::Values("EIO", "ENOSPC", "EPERM"),
+                         [](const ::testing::TestParamInfo<const char*>& error) { return std::string(error.param); });
 
 }  // namespace
 }  // namespace zelk::test
