@@ -65,7 +65,7 @@ bool commit_output(DosTextOutput& out, const char (&path)[N])
     errno = 0;
     if (out.commit())
         return true;
-    cannot_write(path_of(path), errno);
+    cannot_write(path_of(path), out.error() != 0 ? out.error() : errno);
     return false;
 }
 
@@ -86,7 +86,8 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
             return done;
         // Not while another node is counting a call in it.
         CallerLogReader log;
-        if (log.open(log_path) == LogOpen::busy)
+        LogOpen state = log.open(log_path);
+        if (state == LogOpen::busy || state == LogOpen::unreadable)
             return bulletins_log_busy;
         if (!failed)
             dos_delete(log_path);
@@ -101,6 +102,14 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
         log.attach(held->fd);
         state = LogOpen::opened;
     }
+    if (state == LogOpen::unreadable) {
+        // Not an empty day: the old bulletins stay, and the run says so as
+        // for a log held too long.
+        int error = errno;
+        diagnose_file("cannot read the caller log", log_path, error);
+        errno = error;
+        return bulletins_log_busy;
+    }
     if (state == LogOpen::busy)
         return bulletins_log_busy;  // the outputs are abandoned: the old files stay
 
@@ -113,11 +122,23 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
         if (ansi)
             write_ansi_no_data(ansi_out, settings, palette);
     } else {
-        if (ascii)
+        int read_error = 0;
+        if (ascii) {
             write_ascii_bulletin(ascii_out, settings, set, log);
+            read_error = log.read_error();
+        }
         log.rewind();
-        if (ansi)
+        if (ansi && read_error == 0) {
             write_ansi_bulletin(ansi_out, settings, palette, log);
+            read_error = log.read_error();
+        }
+        // A log that could not be read to its end would give a bulletin
+        // short of callers: the old files stay, as for a log held too long.
+        if (read_error != 0) {
+            diagnose_file("cannot read the caller log", log_path, read_error);
+            errno = read_error;
+            return bulletins_log_busy;
+        }
     }
     // Put in place while the log is still locked, so that a bulletin of an
     // older moment of the log never replaces one of a newer moment. A

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/file_lock.h"
 
@@ -19,6 +20,15 @@ LogOpen CallerLogReader::open(std::string_view dos_path)
     LockedFile log = open_locked(dos_path, LockKind::shared);
     if (log.status == LockedOpen::timed_out)
         return LogOpen::busy;
+    if (log.status == LockedOpen::failed && log.refused != FileRefusal::none) {
+        diagnose_file("not reading the caller log", dos_path, file_refusal_text(log.refused));
+        return LogOpen::missing;
+    }
+    // Not there for us, as DOS would say: no such name, or no plain file
+    // (a folder, a FIFO, a device). Anything else is a log we cannot read.
+    if (log.status == LockedOpen::failed && errno != ENOENT && errno != ENOTDIR && errno != ENXIO &&
+        errno != EISDIR && errno != ELOOP)
+        return LogOpen::unreadable;
     if (log.status != LockedOpen::locked)
         return LogOpen::missing;
     attach(log.fd);

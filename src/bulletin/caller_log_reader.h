@@ -14,8 +14,10 @@ namespace zelk {
 
 enum class LogOpen {
     opened,
-    missing,  // missing or unreadable: an empty day
-    busy,     // another node kept it locked longer than we may wait
+    missing,     // not there: an empty day (a link of another user in a
+                 // folder others may write is not there either; it is told)
+    busy,        // another node kept it locked longer than we may wait
+    unreadable,  // there, but the system would not open it (errno says why)
 };
 
 class CallerLogReader {

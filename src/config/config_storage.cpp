@@ -43,9 +43,13 @@ bool has_tail(int fd, off_t size)
 {
     if (size < marker_from_end)
         return false;
+    // errno tells a read that failed (else it is 0).
     char bytes[marker_size];
-    if (::pread(fd, bytes, sizeof bytes, size - marker_from_end) != static_cast<ssize_t>(sizeof bytes))
+    if (pread_fully(fd, bytes, sizeof bytes, size - marker_from_end) != sizeof bytes) {
+        if (errno == 0)
+            errno = EIO;
         return false;
+    }
     return marker_matches(bytes);
 }
 
@@ -150,11 +154,21 @@ SaveResult save_with(const std::string& path, const RecordChange& change)
     }
 
     // The record as the file holds it at this moment, under the lock.
+    // A read that fails is no missing tail: a second tail would be added.
+    errno = 0;
     bool stored = has_tail(fd, st.st_size);
     ConfigRecord record;
     std::memset(&record, 0, sizeof record);
-    if (stored && pread_fully(fd, &record, sizeof record, st.st_size - static_cast<off_t>(sizeof record)) != sizeof record)
-        stored = false;
+    if (!stored && errno != 0) {
+        int e = errno;
+        ::close(fd);
+        return {false, error_text("cannot read the program file", e)};
+    }
+    if (stored && pread_fully(fd, &record, sizeof record, st.st_size - static_cast<off_t>(sizeof record)) != sizeof record) {
+        int e = errno ? errno : EIO;
+        ::close(fd);
+        return {false, error_text("cannot read the program file", e)};
+    }
     change(record, stored);
 
     off_t keep = stored ? st.st_size - static_cast<off_t>(sizeof record) : st.st_size;
@@ -182,13 +196,30 @@ LoadResult load_config(ConfigRecord& record, const std::string& path)
     if (fd < 0)
         return {ConfigLoad::unreadable, errno};
     struct stat st;
-    bool stored = ::fstat(fd, &st) == 0 && has_tail(fd, st.st_size);
+    if (::fstat(fd, &st) != 0) {
+        int error = errno;
+        ::close(fd);
+        return {ConfigLoad::unreadable, error};
+    }
+    // A read that fails is no missing configuration: the run would go on
+    // with the defaults (no day, no bulletins) and turn the board's day.
+    errno = 0;
+    bool stored = has_tail(fd, st.st_size);
+    if (!stored && errno != 0) {
+        int error = errno;
+        ::close(fd);
+        return {ConfigLoad::unreadable, error};
+    }
     if (stored) {
         ConfigRecord loaded;
         std::memcpy(&loaded, &record, sizeof loaded);
-        ssize_t n = ::pread(fd, &loaded, sizeof loaded, st.st_size - static_cast<off_t>(sizeof loaded));
-        if (n > 0)
-            std::memcpy(&record, &loaded, static_cast<std::size_t>(n));
+        std::size_t n = pread_fully(fd, &loaded, sizeof loaded, st.st_size - static_cast<off_t>(sizeof loaded));
+        if (n != sizeof loaded) {
+            int error = errno != 0 ? errno : EIO;
+            ::close(fd);
+            return {ConfigLoad::unreadable, error};
+        }
+        std::memcpy(&record, &loaded, sizeof loaded);
     }
     ::close(fd);
     return {stored ? ConfigLoad::stored : ConfigLoad::missing};

@@ -1,10 +1,13 @@
 #include "dos/dos_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "dos/dos_path.h"
 
@@ -91,6 +94,25 @@ bool write_fully(int fd, const void* buffer, std::size_t size)
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+int open_scratch_file(bool in_memory)
+{
+    if (!in_memory) {
+        const char* folder = std::getenv("TMPDIR");
+        std::string dir = folder && *folder ? folder : "/tmp";
+        int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return fd;
+        // A file system without nameless files: a name, given up at once.
+        std::string name = dir + "/.zelk-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) {
+            ::unlink(name.c_str());
+            return fd;
+        }
+    }
+    return ::memfd_create("zelk-scratch", MFD_CLOEXEC);
 }
 
 DosTextFile::~DosTextFile() { close(); }

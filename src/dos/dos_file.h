@@ -43,6 +43,12 @@ std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset
 // written before the failure stays written.
 bool write_fully(int fd, const void* buffer, std::size_t size);
 
+// A file of our own with no name, for data too long to hold in memory: in
+// $TMPDIR (or /tmp) where that folder takes one, else in memory outside the
+// process (a memfd); read and write, gone once closed. -1 with errno.
+// `in_memory` asks for the memfd at once (where the folder had no room).
+int open_scratch_file(bool in_memory = false);
+
 // A file of the BBS read as DOS text.
 class DosTextFile {
 public:

@@ -86,18 +86,19 @@ Wait lock_until(int fd, LockKind kind, Clock::time_point deadline)
     }
 }
 
-int open_for(const std::string& host, LockKind kind, bool& created)
+int open_for(const std::string& host, LockKind kind, bool& created, FileRefusal& refusal)
 {
     created = false;
+    // Read or written, no link of another user in a folder others may
+    // write; written, no file of another user or with other names either.
     if (kind == LockKind::shared)
-        return open_host_file(host, O_RDONLY);
-    // Written: no link of another user in a folder others may write.
+        return open_board_file_for_reading(host, refusal);
     for (;;) {
-        int fd = open_for_writing(host, O_RDWR);
+        int fd = open_for_writing(host, O_RDWR, 0666, refusal);
         if (fd >= 0 || errno != ENOENT)
             return fd;
         // Only the node that makes the file says it did.
-        fd = open_for_writing(host, O_RDWR | O_CREAT | O_EXCL, 0666);
+        fd = open_for_writing(host, O_RDWR | O_CREAT | O_EXCL, 0666, refusal);
         if (fd >= 0) {
             created = true;
             return fd;
@@ -129,6 +130,11 @@ std::optional<std::chrono::milliseconds> read_lock_wait_setting(const char* text
     if (errno != 0 || *end != '\0' || ms > 3600000)
         return std::nullopt;
     return std::chrono::milliseconds(ms);
+}
+
+std::string lock_held_reason()
+{
+    return "held by another run for more than " + std::to_string(lock_wait().count()) + " ms";
 }
 
 void set_lock_wait_for_testing(std::optional<std::chrono::milliseconds> wait) { wait_for_testing = wait; }
@@ -163,7 +169,7 @@ LockedFile open_locked(std::string_view dos_path, LockKind kind)
         if (host.empty())
             return result;
         bool created = false;
-        int fd = open_for(host, kind, created);
+        int fd = open_for(host, kind, created, result.refused);
         if (fd < 0) {
             result.status = kind == LockKind::shared && errno == ENOENT ? LockedOpen::missing : LockedOpen::failed;
             return result;
@@ -171,6 +177,7 @@ LockedFile open_locked(std::string_view dos_path, LockKind kind)
         if (lock_until(fd, kind, deadline) == Wait::timed_out) {
             ::close(fd);
             result.status = LockedOpen::timed_out;
+            errno = ETIMEDOUT;
             return result;
         }
         if (still_names(fd, host.c_str())) {

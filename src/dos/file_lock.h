@@ -12,7 +12,10 @@
 #pragma once
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "dos/file_replace.h"
 
 namespace zelk {
 
@@ -24,6 +27,9 @@ std::chrono::milliseconds lock_wait();
 // A ZELK_LOCK_WAIT value: whole milliseconds, 0 to 3600000; nullopt for
 // anything else.
 std::optional<std::chrono::milliseconds> read_lock_wait_setting(const char* text);
+// Why a lock could not be had in time, for a diagnostic line: "held by
+// another run for more than N ms", N the wait.
+std::string lock_held_reason();
 // Tests set the wait directly; nullopt gives the usual one back.
 void set_lock_wait_for_testing(std::optional<std::chrono::milliseconds> wait);
 
@@ -37,18 +43,20 @@ enum class LockedOpen {
     locked,     // fd holds the lock on the file now under the path
     missing,    // no such file (shared locks only: they never create it)
     failed,     // the file cannot be opened or created
-    timed_out,  // another node held it longer than lock_wait()
+    timed_out,  // another node held it longer than lock_wait(); errno ETIMEDOUT
 };
 
 struct LockedFile {
     LockedOpen status = LockedOpen::failed;
     int fd = -1;           // open while locked; the caller closes it
     bool created = false;  // the file did not exist and was made to lock it
+    FileRefusal refused = FileRefusal::none;  // failed: a rule for shared folders said no
 };
 
 // Shared: opened read-only and never created. Exclusive: opened for reading
 // and writing, created when missing (readable and writable by everyone the
-// umask allows).
+// umask allows). Both under the rules of open_board_file_for_reading and
+// open_for_writing (file_replace.h) for folders that others may write.
 LockedFile open_locked(std::string_view dos_path, LockKind kind);
 
 }  // namespace zelk

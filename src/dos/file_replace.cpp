@@ -50,6 +50,14 @@ bool may_follow(int folder_fd, const struct stat& link)
     return link.st_uid == 0 || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
+// The users whose files count as the board's in a folder others may write.
+bool trusted_owner(const struct stat& file, const struct stat& folder)
+{
+    if (!others_may_write(folder))
+        return true;
+    return file.st_uid == 0 || file.st_uid == ::geteuid() || file.st_uid == folder.st_uid;
+}
+
 int open_root(bool absolute)
 {
     return ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -71,6 +79,19 @@ Try try_lock(int fd, short type)
             continue;
         return errno == EAGAIN || errno == EACCES ? Try::held : Try::unsupported;
     }
+}
+
+// Whether any open file holds a lock on the temporary: its writer holds a
+// write lock while it writes, a read lock from the moment it has closed its
+// writing descriptor until the rename. `locked`: nobody does.
+Try anyone_holds(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;  // asks about every lock, read locks too
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
+        return Try::unsupported;
+    return lock.l_type == F_UNLCK ? Try::locked : Try::held;
 }
 
 bool temporary_name(const char* name)
@@ -110,7 +131,7 @@ void remove_stale_temporaries(int dir)
         // In a shared folder only our own: the name is no proof of origin.
         bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (!shared || st.st_uid == ::geteuid());
         if (candidate) {
-            Try held = try_lock(fd, F_RDLCK);
+            Try held = anyone_holds(fd);
             bool dead = held == Try::locked || (held == Try::unsupported && now - st.st_mtime > 3600);
             if (dead && ::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(st, named))
                 ::unlinkat(dir, entry->d_name, 0);
@@ -141,8 +162,9 @@ int create_temporary(int dir, std::string& name)
         unsigned long value = seed + 7919ul * ++counter;
         char tag[32];
         std::snprintf(tag, sizeof tag, ".ZELK%08lX.TMP", value & 0xFFFFFFFFul);
-        // 0666 lets the umask decide, as for any new file.
-        int fd = ::openat(dir, tag, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // 0666 lets the umask decide, as for any new file. Readable too, so
+        // that its lock can become a read lock before the descriptor goes.
+        int fd = ::openat(dir, tag, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -276,19 +298,127 @@ WritePlace find_write_place(const std::string& host_path)
     return fail(EISDIR, dir);  // the path names a folder
 }
 
-int open_for_writing(const std::string& host_path, int flags, mode_t mode)
+const char* file_refusal_text(FileRefusal refusal)
 {
+    switch (refusal) {
+    case FileRefusal::none:
+        break;
+    case FileRefusal::foreign_link:
+        return "not following a link of another user in a folder others may write";
+    case FileRefusal::hard_links:
+        return "not written in place: it has other hard links, in a folder others may write";
+    case FileRefusal::foreign_owner:
+        return "not written in place: it belongs to another user, in a folder others may write";
+    }
+    return "";
+}
+
+bool made_by_trusted_user(int fd, int folder_fd)
+{
+    struct stat file, folder;
+    if (::fstat(fd, &file) != 0 || ::fstat(folder_fd, &folder) != 0)
+        return false;
+    return trusted_owner(file, folder);
+}
+
+namespace {
+
+// Whether the file open at `fd` in the folder `dir` may be written in place.
+FileRefusal in_place_refusal(int fd, int dir)
+{
+    struct stat file, folder;
+    if (::fstat(fd, &file) != 0 || ::fstat(dir, &folder) != 0 || !others_may_write(folder))
+        return FileRefusal::none;
+    // Another name of the file, elsewhere, is someone else's to keep.
+    if (S_ISREG(file.st_mode) && file.st_nlink > 1)
+        return FileRefusal::hard_links;
+    if (!trusted_owner(file, folder))
+        return FileRefusal::foreign_owner;
+    return FileRefusal::none;
+}
+
+int refusal_errno(FileRefusal refusal)
+{
+    switch (refusal) {
+    case FileRefusal::none:
+        break;
+    case FileRefusal::foreign_link:
+        return ELOOP;
+    case FileRefusal::hard_links:
+        return EMLINK;
+    case FileRefusal::foreign_owner:
+        return EPERM;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int open_for_writing(const std::string& host_path, int flags, mode_t mode, FileRefusal& refusal)
+{
+    refusal = FileRefusal::none;
     WritePlace place = find_write_place(host_path);
     if (!place.ok()) {
+        if (place.refused_link)
+            refusal = FileRefusal::foreign_link;
         errno = place.error;
         return -1;
     }
-    int fd = ::openat(place.dir, place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    // Truncated only once the file may be written at all.
+    int fd = ::openat(place.dir, place.name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                      mode);
     if (fd < 0)
         return -1;
     // A FIFO or a device where a file is to be written is told as EINVAL
     // ("Invalid argument" in the batch's diagnostics), one only read as ENXIO.
-    return keep_plain_file(fd, flags & ~O_NONBLOCK, EINVAL);
+    fd = keep_plain_file(fd, flags & ~O_NONBLOCK, EINVAL);
+    if (fd < 0)
+        return -1;
+    refusal = in_place_refusal(fd, place.dir);
+    int error = refusal_errno(refusal);
+    if (error == 0 && (flags & O_TRUNC) && ::ftruncate(fd, 0) != 0)
+        error = errno;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+int open_for_writing(const std::string& host_path, int flags, mode_t mode)
+{
+    FileRefusal refusal;
+    return open_for_writing(host_path, flags, mode, refusal);
+}
+
+int open_board_file_for_reading(const std::string& host_path, FileRefusal& refusal, bool* trusted)
+{
+    refusal = FileRefusal::none;
+    WritePlace place = find_write_place(host_path);
+    if (!place.ok()) {
+        if (place.refused_link)
+            refusal = FileRefusal::foreign_link;
+        errno = place.error;
+        return -1;
+    }
+    int fd = ::openat(place.dir, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // A link put there since the walk is not followed either.
+        if (errno == ELOOP)
+            refusal = FileRefusal::foreign_link;
+        return -1;
+    }
+    fd = keep_plain_file(fd, O_RDONLY);
+    if (fd >= 0 && trusted)
+        *trusted = made_by_trusted_user(fd, place.dir);
+    return fd;
+}
+
+int open_board_file_for_reading(const std::string& host_path)
+{
+    FileRefusal refusal;
+    return open_board_file_for_reading(host_path, refusal);
 }
 
 bool set_aside(const std::string& from, const std::string& to)
@@ -325,6 +455,27 @@ ReplaceStart examine_target(const WritePlace& place, const ReplaceOptions& optio
     bool writable = ::geteuid() == 0 && options.root_respects_read_only ? (old.st_mode & 0222) != 0
                                                                          : ::faccessat(place.dir, name, W_OK, 0) == 0;
     return writable ? ReplaceStart::ready : ReplaceStart::not_writable;
+}
+
+// A read-only descriptor of the temporary `name` that `writing` was opened
+// as, holding a read lock in place of the writer's lock; -1 with errno.
+int hold_for_reading(int dir, const std::string& name, int writing)
+{
+    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat mine, opened;
+    if (::fstat(writing, &mine) != 0 || ::fstat(fd, &opened) != 0 || !same_file(mine, opened)) {
+        ::close(fd);
+        errno = ESTALE;  // the name is no longer our temporary
+        return -1;
+    }
+    // Two open files of one process conflict as two processes do: the
+    // writer's lock becomes a read lock first, which the new one can share.
+    // Where the file system has no such locks there is none to hand over.
+    if (try_lock(writing, F_RDLCK) == Try::locked)
+        try_lock(fd, F_RDLCK);
+    return fd;
 }
 
 bool in_my_groups(gid_t gid)
@@ -390,24 +541,34 @@ OwnerAfterReplace owner_after_replace(const struct stat& old)
     return out;
 }
 
-int check_open_for_writing(const std::string& host_path, bool create, bool& refused_link)
+int check_open_for_writing(const std::string& host_path, bool create, FileRefusal& refusal)
 {
-    refused_link = false;
+    refusal = FileRefusal::none;
     WritePlace place = find_write_place(host_path);
     if (!place.ok()) {
-        refused_link = place.refused_link;
+        if (place.refused_link)
+            refusal = FileRefusal::foreign_link;
         return place.error;
     }
     struct stat st;
     if (::fstatat(place.dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode)) {
-            refused_link = true;
+            refusal = FileRefusal::foreign_link;
             return ELOOP;
         }
         if (S_ISDIR(st.st_mode))
             return EISDIR;
         if (!S_ISREG(st.st_mode))
             return EINVAL;
+        struct stat folder;
+        if (::fstat(place.dir, &folder) == 0 && others_may_write(folder)) {
+            if (st.st_nlink > 1)
+                refusal = FileRefusal::hard_links;
+            else if (!trusted_owner(st, folder))
+                refusal = FileRefusal::foreign_owner;
+            if (refusal != FileRefusal::none)
+                return refusal_errno(refusal);
+        }
         return ::faccessat(place.dir, place.name.c_str(), R_OK | W_OK, AT_EACCESS) == 0 ? 0 : errno;
     }
     if (errno != ENOENT)
@@ -415,6 +576,14 @@ int check_open_for_writing(const std::string& host_path, bool create, bool& refu
     if (!create)
         return ENOENT;
     return ::faccessat(place.dir, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+int check_open_for_writing(const std::string& host_path, bool create, bool& refused_link)
+{
+    FileRefusal refusal;
+    int error = check_open_for_writing(host_path, create, refusal);
+    refused_link = refusal == FileRefusal::foreign_link;
+    return error;
 }
 
 ReplaceStart FileReplacement::begin(const std::string& host_path, const ReplaceOptions& options, bool allow_in_place)
@@ -442,6 +611,11 @@ ReplaceStart FileReplacement::begin(const std::string& host_path, const ReplaceO
     fd_ = ::openat(place_.dir, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd_ >= 0)
         fd_ = keep_plain_file(fd_, O_WRONLY);
+    if (fd_ >= 0 && in_place_refusal(fd_, place_.dir) != FileRefusal::none) {
+        ::close(fd_);
+        fd_ = -1;
+        return ReplaceStart::not_writable;
+    }
     if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0) {
         error_ = errno;
         ::close(fd_);
@@ -494,20 +668,28 @@ bool FileReplacement::commit()
             check(::futimens(fd_, times) == 0);
         }
     }
-    if (options_.to_disk)
-        check(::fsync(fd_) == 0);
-    // Some file systems report a full disk only when a file is closed; a
-    // second descriptor is closed for that, the first keeps the temporary
-    // held until it has its final name.
-    int probe = ::dup(fd_);
-    check(probe >= 0 && ::close(probe) == 0);
+    // The new file takes the target's name only once nothing has it open
+    // for writing: a program started from that name in the moment after
+    // the rename would otherwise meet "Text file busy". A read-only
+    // descriptor keeps the temporary held (a read lock, taken over from the
+    // writer's lock without a gap) and flushes it.
+    int held = -1;
+    if (ok) {
+        held = hold_for_reading(place_.dir, temporary_, fd_);
+        check(held >= 0);
+    }
+    // Some file systems report a full disk only when a file is closed.
+    check(::close(fd_) == 0);
+    fd_ = -1;
+    if (ok && options_.to_disk)
+        check(::fsync(held) == 0);
     const char* temp = temporary_.c_str();
     if (ok)
         check(::renameat(place_.dir, temp, place_.dir, place_.name.c_str()) == 0);
     if (!ok)
         ::unlinkat(place_.dir, temp, 0);
-    ::close(fd_);
-    fd_ = -1;
+    if (held >= 0)
+        ::close(held);
     if (ok && options_.to_disk) {
         int folder = ::openat(place_.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder >= 0) {

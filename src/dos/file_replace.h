@@ -45,10 +45,42 @@ struct WritePlace {
 // Walks `host_path` under the link rule above.
 WritePlace find_write_place(const std::string& host_path);
 
-// Opens `host_path` with open(2) flags (O_CREAT allowed) under the link rule,
-// without following a link at the last name once it is found; -1 with errno
-// (ELOOP for a refused link) on failure.
+// Why the rules for folders that others may write turned a board file down.
+enum class FileRefusal {
+    none,
+    foreign_link,   // a link of another user
+    hard_links,     // a file to be written in place has other hard links
+    foreign_owner,  // ... or belongs to another user than ours, root, the folder's owner
+};
+// The reason as a diagnostic line gives it; "" for none.
+const char* file_refusal_text(FileRefusal refusal);
+
+// Opens `host_path` with open(2) flags (O_CREAT, O_TRUNC allowed) for
+// writing the file in place (the caller log, the board's day) under the link
+// rule, without following a link at the last name once it is found. In a
+// folder others may write, a file with other hard links, or one whose owner
+// is not the running user, root or the folder's owner, is not written in
+// place: nothing of it is changed. -1 with errno on failure: ELOOP for a
+// refused link, EMLINK for hard links, EPERM for another user's file;
+// `refusal` tells those from the system's own errors.
+int open_for_writing(const std::string& host_path, int flags, mode_t mode, FileRefusal& refusal);
 int open_for_writing(const std::string& host_path, int flags, mode_t mode = 0666);
+
+// Opens a board file (ZELK.DAT, ZELK.OLD, ZELK.DAY) read-only under the same
+// link rule as the writes: in a folder others may write, a link is followed
+// only when it is root's, the running user's or the folder's owner's. Never
+// waits on a FIFO, and keeps only a plain file (as open_host_file). -1 with
+// errno on failure, ELOOP (and `refusal` foreign_link) for a refused link.
+// With `trusted`, also whether the file was made by the running user, root
+// or the owner of the folder it was found in (as made_by_trusted_user).
+int open_board_file_for_reading(const std::string& host_path, FileRefusal& refusal, bool* trusted = nullptr);
+int open_board_file_for_reading(const std::string& host_path);
+
+// Whether the file open at `fd`, found in the folder open at `folder_fd`,
+// may be taken as the board's own: always in a folder only its owner may
+// write; in one others may write, when the file's owner is the running user,
+// root, or the folder's owner. False when either cannot be looked at.
+bool made_by_trusted_user(int fd, int folder_fd);
 
 // Gives the file at `from` the name `to` (a file there is replaced), as the
 // day's log is put aside for yesterday's bulletins. Both folders are found
@@ -130,7 +162,9 @@ OwnerAfterReplace owner_after_replace(const struct stat& old);
 
 // Whether open_for_writing(host_path, O_RDWR, plus O_CREAT when `create`)
 // would succeed, found without opening or creating the file: 0, or the errno
-// it would meet; `refused_link` for a link of another user in a shared folder.
+// it would meet; `refused_link` for a link of another user in a shared folder,
+// `refusal` for each of the rules.
 int check_open_for_writing(const std::string& host_path, bool create, bool& refused_link);
+int check_open_for_writing(const std::string& host_path, bool create, FileRefusal& refusal);
 
 }  // namespace zelk

@@ -106,10 +106,12 @@ void DosTextOutput::repeat(char c, int count)
 void DosTextOutput::flush()
 {
     if (fd_ >= 0 && !failed_ && used_ > 0) {
-        if (write_fully(fd_, buffer_, used_))
+        if (write_fully(fd_, buffer_, used_)) {
             written_ += used_;
-        else
+        } else {
             failed_ = true;
+            error_ = errno;  // taken here: what runs later may change errno
+        }
     }
     used_ = 0;
     // The disk starts on what is written while the rest is still being
@@ -128,9 +130,11 @@ bool DosTextOutput::commit()
         return false;
     flush();
     bool placed = !failed_ && replacement_.commit();
+    int error = failed_ ? error_ : replacement_.error();
     if (!placed)
         replacement_.abandon();
     reset();
+    error_ = placed ? 0 : error;
     return placed;
 }
 
@@ -144,6 +148,7 @@ void DosTextOutput::reset()
 {
     fd_ = -1;
     failed_ = false;
+    error_ = 0;
     in_place_ = false;
     used_ = 0;
     written_ = sent_ = 0;

@@ -73,6 +73,8 @@ public:
     // Puts the contents in place; false when they could not be, in which
     // case the old file is left untouched (unless it was written in place).
     bool commit();
+    // Why the last commit() failed (errno of the step that failed), or 0.
+    int error() const { return error_; }
     // Throws the new contents away.
     void abandon();
 
@@ -94,6 +96,7 @@ private:
 
     int fd_ = -1;
     bool failed_ = false;
+    int error_ = 0;
     bool in_place_ = false;
     bool to_disk_ = true;
     bool refused_link_ = false;

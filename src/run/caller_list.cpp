@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "bulletin/caller_log_reader.h"
 #include "dos/diagnostics.h"
+#include "dos/dos_file.h"
 #include "dos/file_lock.h"
+#include "dos/file_replace.h"
 #include "run/bbs_environment.h"
 #include "window/cp437.h"
 #include "window/program_exit.h"
@@ -80,38 +83,99 @@ enum class ListFormat { json, csv };
     end_program(2);
 }
 
-// The list goes to standard output only after the log has been let go: a
-// reader at the other end of a pipe (a pager, a slow script) must not keep
-// the next caller's run waiting for the log.
-std::string read_list(const std::string& log_path, ListFormat format)
+// What stopped a copy: 0, or errno and which side it was.
+struct CopyResult {
+    int error = 0;
+    bool writing = false;
+};
+
+// Copies the whole of `from` into `to` through one block of memory.
+CopyResult copy_file(int from, int to, std::size_t block_size)
 {
-    std::string list = format == ListFormat::csv ? caller_csv_header : "";
+    std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
+    long long offset = 0;
+    for (;;) {
+        std::size_t got = pread_fully(from, block.get(), block_size, offset);
+        int error = errno;
+        if (got > 0 && !write_fully(to, block.get(), got))
+            return {errno ? errno : EIO, true};
+        offset += static_cast<long long>(got);
+        if (got < block_size)
+            return {error, false};
+    }
+}
+
+// The log as it stood under its shared lock, in a file of our own: the list
+// goes to standard output only after the log has been let go, since a
+// reader at the other end of a pipe (a pager, a slow script) must not keep
+// the next caller's run waiting for the log; and a long log is never held
+// in memory. -1 when no call was logged yet today.
+int take_log(const std::string& log_path)
+{
+    constexpr std::size_t block_size = 65536;
     errno = 0;
     LockedFile log = open_locked(log_path, LockKind::shared);
     switch (log.status) {
     case LockedOpen::locked:
         break;
     case LockedOpen::missing:
-        return list;  // no call logged yet today
+        return -1;  // no call logged yet today
     case LockedOpen::timed_out:
-        diagnose_file("the caller log stayed locked by another run", log_path);
+        diagnose_file("cannot read the caller log", log_path, lock_held_reason());
         end_program(1);
     case LockedOpen::failed:
-        diagnose_file("cannot read the caller log", log_path, errno);
+        if (log.refused != FileRefusal::none)
+            diagnose_file("cannot read the caller log", log_path, file_refusal_text(log.refused));
+        else
+            diagnose_file("cannot read the caller log", log_path, errno);
         end_program(1);
     }
-    CallerLogReader reader;
-    reader.attach(log.fd);
-    CallerRecord record;
-    while (reader.next(record))
-        list += format == ListFormat::csv ? caller_csv_line(record) : caller_json_line(record);
-    int error = reader.read_error();
+    int copy = open_scratch_file();
+    CopyResult result = copy < 0 ? CopyResult{errno, true} : copy_file(log.fd, copy, block_size);
+    // A temporary folder without room: the copy goes to memory instead.
+    if (result.writing && (result.error == ENOSPC || result.error == EDQUOT || result.error == EFBIG)) {
+        ::close(copy);
+        copy = open_scratch_file(true);
+        result = copy < 0 ? CopyResult{errno, true} : copy_file(log.fd, copy, block_size);
+    }
     ::close(log.fd);
-    if (error != 0) {
-        diagnose_file("cannot read the caller log", log_path, error);
+    if (result.error != 0) {
+        if (copy >= 0)
+            ::close(copy);
+        if (result.writing)
+            diagnose(std::string("cannot copy the caller log for the list: ") + std::strerror(result.error));
+        else
+            diagnose_file("cannot read the caller log", log_path, result.error);
         end_program(1);
     }
-    return list;
+    return copy;
+}
+
+void write_list(int copy, ListFormat format)
+{
+    if (format == ListFormat::csv)
+        std::fputs(caller_csv_header, stdout);
+    if (copy >= 0) {
+        CallerLogReader reader;
+        reader.attach(copy);
+        CallerRecord record;
+        std::string line;
+        while (reader.next(record)) {
+            line = format == ListFormat::csv ? caller_csv_line(record) : caller_json_line(record);
+            if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
+                break;
+        }
+        int error = reader.read_error();
+        ::close(copy);
+        if (error != 0) {
+            diagnose(std::string("cannot read the copy of the caller log: ") + std::strerror(error));
+            end_program(1);
+        }
+    }
+    if (std::ferror(stdout) || std::fflush(stdout) != 0) {
+        diagnose(std::string("cannot write the list: ") + std::strerror(errno));
+        end_program(1);
+    }
 }
 
 }  // namespace
@@ -164,11 +228,7 @@ void list_today_callers(int count, char** options)
         end_program(3);
     }
 
-    std::string list = read_list(data_dir() + caller_log_name, format);
-    if (std::fwrite(list.data(), 1, list.size(), stdout) != list.size() || std::fflush(stdout) != 0) {
-        diagnose(std::string("cannot write the list: ") + std::strerror(errno));
-        end_program(1);
-    }
+    write_list(take_log(data_dir() + caller_log_name), format);
     end_program(0);
 }
 

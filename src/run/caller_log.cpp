@@ -19,28 +19,61 @@ namespace {
 
 constexpr off_t record_size = sizeof(CallerRecord);
 
-// Writes one whole record at a record boundary. A write the disk cannot
-// take is undone, so that the log never keeps part of a record; the record
-// that was there before (if any) is put back.
-bool put_record(int fd, const CallerRecord& record, off_t at, const CallerRecord* before)
+// Writes one whole record at a record boundary: 0, or the system's reason
+// why it could not (taken at the call that failed: what runs after it may
+// change errno). A write the disk cannot take is undone, so that the log
+// never keeps part of a record; the record that was there before (if any)
+// is put back.
+int put_record(int fd, const CallerRecord& record, off_t at, const CallerRecord* before)
 {
-    ssize_t n;
-    do
-        n = ::pwrite(fd, &record, sizeof record, at);
-    while (n < 0 && errno == EINTR);
-    bool whole = n == static_cast<ssize_t>(sizeof record);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    std::size_t done = 0;
+    int error = 0;
+    // A short write is asked again for the rest: the system then says why
+    // (no room, the file-size limit).
+    while (done < sizeof record) {
+        ssize_t n = ::pwrite(fd, bytes + done, sizeof record - done, at + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
     // Flushed before the lock goes, so that a node on another machine
     // reads what we wrote.
-    if (whole && ::fdatasync(fd) != 0 && errno != EINVAL)
-        whole = false;
-    if (!whole) {
-        if (before)
-            ::pwrite(fd, before, sizeof *before, at);
-        else if (::ftruncate(fd, at) != 0) {
+    if (error == 0 && ::fdatasync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    if (error != 0) {
+        if (before) {
+            if (::pwrite(fd, before, sizeof *before, at) != static_cast<ssize_t>(sizeof *before)) {
+                // Nothing more can be done; the record stays as far as it got.
+            }
+        } else if (::ftruncate(fd, at) != 0) {
             // Nothing more can be done; the next append replaces the part.
         }
     }
-    return whole;
+    return error;
+}
+
+[[noreturn]] void report_log(const char* what, const std::string& path, TextWindow& status, const std::string& reason)
+{
+    diagnose_file(std::strcmp(what, "Unable to Write") == 0 ? "cannot write the caller log" : "cannot open the caller log",
+                  path, reason);
+    show_file_problem(status, Color::yellow, what, path);
+    end_program(1);
+}
+
+// Why the log could not be had: the rule for shared folders, the wait for
+// another node, or the system's reason.
+[[noreturn]] void report_unopened(const LockedFile& log, int error, const std::string& path, TextWindow& status)
+{
+    if (log.refused != FileRefusal::none)
+        report_log("Unable to Open", path, status, file_refusal_text(log.refused));
+    if (log.status == LockedOpen::timed_out)
+        report_log("Unable to Open", path, status, lock_held_reason());
+    report_file_unusable("Unable to Open", "cannot open the caller log", path, status, error);
 }
 
 void copy_text(char (&field)[31], const std::string& text)
@@ -62,6 +95,10 @@ void report_file_unusable(const char* what, const char* told, const std::string&
 
 void report_log_unusable(const char* what, const std::string& path, TextWindow& status)
 {
+    // A log another node kept locked longer than the wait (open_locked's
+    // timed_out, passed on by the bulletins) is told as such.
+    if (errno == ETIMEDOUT)
+        report_log(what, path, status, lock_held_reason());
     report_file_unusable(what,
                          std::strcmp(what, "Unable to Write") == 0 ? "cannot write the caller log"
                                                                     : "cannot open the caller log",
@@ -75,7 +112,7 @@ LogOutcome update_caller_log(const char* caller_name, const UserControlRecord& u
     // that follows it must not interleave with another node's.
     LockedFile log = open_locked(path, LockKind::exclusive);
     if (log.status != LockedOpen::locked)
-        report_log_unusable("Unable to Open", path, status);
+        report_unopened(log, errno, path, status);
     int fd = log.fd;
 
     // The log holds only the low 16 bits of the BBS's count; comparing those
@@ -88,6 +125,13 @@ LogOutcome update_caller_log(const char* caller_name, const UserControlRecord& u
     off_t offset = 0;
     for (;;) {
         std::size_t got = pread_fully(fd, block, sizeof block, offset);
+        // A read that fails is no end of the log: a record appended there
+        // would overwrite the callers after it.
+        if (got < sizeof block && errno != 0) {
+            int error = errno;
+            ::close(fd);
+            report_file_unusable("Unable to Open", "cannot read the caller log", path, status, error);
+        }
         std::size_t whole = got / sizeof(CallerRecord);
         for (std::size_t i = 0; i < whole; ++i) {
             CallerRecord& record = block[i];
@@ -101,10 +145,10 @@ LogOutcome update_caller_log(const char* caller_name, const UserControlRecord& u
             record.total_calls = static_cast<std::int16_t>(count);
             record.calls_today = static_cast<std::int16_t>(record.calls_today + 1);
             off_t at = offset + static_cast<off_t>(i) * record_size;
-            bool written = put_record(fd, record, at, &before);
+            int error = put_record(fd, record, at, &before);
             ::close(fd);
-            if (!written)
-                report_log_unusable("Unable to Write", path, status);
+            if (error != 0)
+                report_file_unusable("Unable to Write", "cannot write the caller log", path, status, error);
             return LogOutcome::logged;
         }
         offset += static_cast<off_t>(whole) * record_size;
@@ -120,10 +164,10 @@ LogOutcome update_caller_log(const char* caller_name, const UserControlRecord& u
     copy_text(record.city, user_city(user));
     record.total_calls = static_cast<std::int16_t>(count);
     record.calls_today = 1;
-    bool written = put_record(fd, record, offset, nullptr);
+    int error = put_record(fd, record, offset, nullptr);
     ::close(fd);
-    if (!written)
-        report_log_unusable("Unable to Write", path, status);
+    if (error != 0)
+        report_file_unusable("Unable to Write", "cannot write the caller log", path, status, error);
     return LogOutcome::logged;
 }
 

@@ -45,13 +45,13 @@ std::string date_text(Date date)
 }
 
 // The day as the program file holds it now: nodes may run this one file,
-// and another node may have turned the day since we loaded it.
-std::uint32_t stored_program_bits(std::uint32_t fallback)
+// and another node may have turned the day since we loaded it. None when
+// the file cannot be read.
+std::optional<std::uint32_t> stored_program_bits()
 {
-    // An unreadable file only means we have nothing newer than what we loaded.
     ConfigRecord scratch = config();
     if (load_config(scratch, program_path()).status != ConfigLoad::stored)
-        return fallback;
+        return std::nullopt;
     return static_cast<std::uint32_t>(scratch.last_run_day);
 }
 
@@ -65,8 +65,10 @@ void keep_program_day(std::int64_t day, bool tell)
     if (config().last_run_day == bits)
         return;
     config().last_run_day = bits;
-    if (stored_program_bits(static_cast<std::uint32_t>(bits)) == static_cast<std::uint32_t>(bits))
+    if (stored_program_bits() == static_cast<std::uint32_t>(bits))
         return;
+    // A file that could not be read is saved all the same: the save reads
+    // it again under its lock, and says why when it cannot.
     SaveResult saved = save_config_day(bits, config(), program_path());
     if (!saved.ok && tell)
         diagnose("the program file keeps an older day of its own (the board's day is in ZELK.DAY): " +

@@ -1,12 +1,15 @@
 #include "run/entry.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 #include "config/config_screen.h"
@@ -246,9 +249,47 @@ bool asks_for_config(const char* argument)
            ::strncasecmp(argument, "CONFIG", 6) == 0;
 }
 
+namespace {
+
+// A failure no step of the run expected (memory ran out, most likely):
+// the run ends as any other does, the exit handler and the terminal's
+// leave included, and says so in one line. What was not committed has been
+// abandoned on the way here: every file being written belongs to an object
+// that the unwinding has destroyed.
+int end_after_failure(const char* what) noexcept
+{
+    int code = failed_run_exit_code;
+    try {
+        end_program(code);
+    } catch (const ProgramExit& exit) {
+        code = exit.code;
+    } catch (...) {
+        // The handler failed as well; the code stays.
+    }
+    try {
+        diagnose(std::string("the run stopped: ") + what);
+    } catch (...) {
+        // No memory even for the line: straight to standard error, after
+        // whatever was held before.
+        const char text[] = "zelk: the run stopped: out of memory\n";
+        ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
+        (void)ignored;
+    }
+    return code;
+}
+
+}  // namespace
+
 int run_program(int argc, char** argv, const std::string& own_file)
 {
-    int code = dispatch(argc, argv, own_file);
+    int code;
+    try {
+        code = dispatch(argc, argv, own_file);
+    } catch (const std::bad_alloc&) {
+        code = end_after_failure("out of memory");
+    } catch (const std::exception& failure) {
+        code = end_after_failure(failure.what());
+    }
     // The terminal is ours no longer: the lines go below the last picture.
     for (const std::string& line : take_diagnostics())
         std::fprintf(stderr, "%s\n", line.c_str());

@@ -9,8 +9,14 @@ namespace zelk {
 
 inline constexpr const char* program_title = program_title_text;
 
+// The exit code of a run that stopped at a failure no step expected (memory
+// ran out): one line on standard error says so.
+inline constexpr int failed_run_exit_code = 1;
+
 // Runs the program with its argument vector; returns the exit code after the
-// exit handler has run. The console backend must be installed first.
+// exit handler has run. The console backend must be installed first. No
+// exception leaves it: std::bad_alloc or any other std::exception ends the
+// run with failed_run_exit_code.
 // `own_file` stands in for the program's own file (tests run the entry
 // in-process, where the running executable is the test).
 int run_program(int argc, char** argv, const std::string& own_file = {});

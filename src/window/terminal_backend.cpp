@@ -324,6 +324,7 @@ void TerminalBackend::run_shell()
         ::sigemptyset(&dfl.sa_mask);
         ::sigaction(SIGINT, &dfl, nullptr);
         ::sigaction(SIGQUIT, &dfl, nullptr);
+        ::sigaction(SIGXFSZ, &dfl, nullptr);  // the program ignores it for itself
         if (in_ >= 0 && in_ != STDIN_FILENO)
             ::dup2(in_, STDIN_FILENO);
         if (out_ != STDOUT_FILENO)

@@ -1,10 +1,14 @@
 #include "dos/file_replace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
+
+#include "dos/dos_file.h"
 
 #include "support/temp_dir.h"
 
@@ -51,6 +55,48 @@ TEST(SetAside, NotThroughAnotherUsersLinkInASharedFolder)
     EXPECT_EQ(errno, ELOOP);
     EXPECT_EQ(read_file(dir.file("victim/ZELK.DAT")), "root's own");
     EXPECT_FALSE(file_exists(dir.file("victim/ZELK.OLD")));
+}
+
+// Temporaries in the folder of a replacement: one that no open file holds is
+// what a killed run left, and goes; one its writer holds (a write lock while
+// it writes, a read lock once it has closed its writing descriptor and is
+// about to rename) stays.
+TEST(FileReplacement, RemovesOnlyTemporariesThatNobodyHolds)
+{
+    TempDir dir;
+    struct Left {
+        const char* name;
+        int open_flags;
+        short lock;  // F_UNLCK: not held
+        bool stays;
+    } left[] = {
+        {".ZELK0000000A.TMP", O_RDONLY, F_UNLCK, false},
+        {".ZELK0000000B.TMP", O_RDWR, F_WRLCK, true},
+        {".ZELK0000000C.TMP", O_RDONLY, F_RDLCK, true},
+    };
+    std::vector<int> holders;
+    for (const Left& l : left) {
+        write_file(dir.file(l.name), "part of a file");
+        int fd = ::open(dir.file(l.name).c_str(), l.open_flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        if (l.lock != F_UNLCK) {
+            struct flock lock {};
+            lock.l_type = l.lock;
+            lock.l_whence = SEEK_SET;
+            ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+        }
+        holders.push_back(fd);
+    }
+    ::close(holders[0]);
+    FileReplacement replacement;
+    ASSERT_EQ(replacement.begin(dir.file("BULLETIN.TXT"), ReplaceOptions{}), ReplaceStart::ready);
+    ASSERT_TRUE(write_fully(replacement.fd(), "new", 3));
+    ASSERT_TRUE(replacement.commit());
+    EXPECT_EQ(read_file(dir.file("BULLETIN.TXT")), "new");
+    for (const Left& l : left)
+        EXPECT_EQ(file_exists(dir.file(l.name)), l.stays) << l.name;
+    for (std::size_t i = 1; i < holders.size(); ++i)
+        ::close(holders[i]);
 }
 
 }  // namespace

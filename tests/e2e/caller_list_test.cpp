@@ -207,7 +207,8 @@ TEST_F(CallerList, ALogHeldByACountingNodeIsWaitedForThenRefused)
     RunResult r = board.run({"--list"}, {{"ZELK_LOCK_WAIT", "200"}});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("zelk: the caller log stayed locked by another run: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "zelk: cannot read the caller log: " + board.file("lan/ZELK.DAT") +
+                         ": held by another run for more than 200 ms\n");
 
     // Other readers do not keep it from being listed.
     ::close(held);

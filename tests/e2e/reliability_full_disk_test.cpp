@@ -167,9 +167,15 @@ TEST(FullDisk, EachWriteFailsCleanlyAndLosesNothing)
          [](Board& board, ConfigRecord&) {
              board.users('1', {{"NEW CALLER", "Far Away", 5, 'A'}});
              board.caller("NEW", "CALLER");
+             // A board that has run before: nothing but the record to write.
+             board.write("ZELK.DAY", board_day_file(utc_midnight(2026, 12, 20)));
          },
          [&](Board& board) {
-             EXPECT_EQ(call(board, "2026-12-20 10:00:00"), 1);
+             RunResult r = board.run({}, {{"ZELK_NOW", "2026-12-20 10:00:00"}, {"TZ", "UTC"}});
+             EXPECT_EQ(r.exit_code, 1);
+             // The system's reason, though the first write took the last 4 bytes.
+             EXPECT_EQ(r.err, "zelk: cannot write the caller log: " + board.file("ZELK.DAT") + ": " +
+                                  std::strerror(ENOSPC) + "\n");
              EXPECT_EQ(board.read("ZELK.DAT"), old_log);  // not even part of a record
              bulletins_kept(board);
          }},
