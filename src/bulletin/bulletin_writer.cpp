@@ -87,8 +87,10 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
         // Not while another node is counting a call in it.
         CallerLogReader log;
         LogOpen state = log.open(log_path);
-        if (state == LogOpen::busy || state == LogOpen::unreadable)
+        if (state == LogOpen::busy)
             return bulletins_log_busy;
+        if (state == LogOpen::unreadable)
+            return bulletins_log_unreadable;
         if (!failed)
             dos_delete(log_path);
         return done;
@@ -103,12 +105,11 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
         state = LogOpen::opened;
     }
     if (state == LogOpen::unreadable) {
-        // Not an empty day: the old bulletins stay, and the run says so as
-        // for a log held too long.
+        // Not an empty day: the old bulletins stay.
         int error = errno;
         diagnose_file("cannot read the caller log", log_path, error);
         errno = error;
-        return bulletins_log_busy;
+        return bulletins_log_unreadable;
     }
     if (state == LogOpen::busy)
         return bulletins_log_busy;  // the outputs are abandoned: the old files stay
@@ -137,7 +138,7 @@ int write_bulletins(const ConfigRecord& config, std::string_view data_dir, Bulle
         if (read_error != 0) {
             diagnose_file("cannot read the caller log", log_path, read_error);
             errno = read_error;
-            return bulletins_log_busy;
+            return bulletins_log_unreadable;
         }
     }
     // Put in place while the log is still locked, so that a bulletin of an

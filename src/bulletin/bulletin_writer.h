@@ -18,6 +18,9 @@ inline constexpr int bulletins_log_busy = 1;
 // At least one bulletin the settings name, in a folder that exists, could
 // not be written, flushed or put in place: it keeps its old contents.
 inline constexpr int bulletins_not_all_written = 2;
+// The log is there but could not be read (to its end): no bulletin was
+// touched, and a line for standard error says why.
+inline constexpr int bulletins_log_unreadable = 3;
 
 int write_today_bulletins(const ConfigRecord& config, std::string_view data_dir);
 

@@ -197,6 +197,8 @@ std::optional<DayLook> check_day(Report& report, const ConfigRecord& config)
                          ": every run needs it");
         return look;
     }
+    if (look.board.file == DayFile::unreadable)
+        report.error("day", host, "cannot be read: " + reason(look.board.error) + ": a change of day stops there");
     if (outlook.day_file_untrusted)
         report.error("day", host,
                      "holds '" + look.board.text +

@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "dos/dos_file.h"
+#include "dos/file_replace.h"
 
 namespace zelk {
 namespace {
@@ -75,20 +76,26 @@ BoardDay read_board_day(int fd)
 {
     char text[160];
     std::size_t n = pread_fully(fd, text, sizeof text, 0);
-    if (n == 0) {
+    if (n < sizeof text && errno != 0) {
         BoardDay none;
-        none.file = errno == 0 ? DayFile::missing : DayFile::damaged;
+        none.file = DayFile::unreadable;
+        none.error = errno;
         return none;
     }
+    if (n == 0)
+        return BoardDay{};  // made, but killed before its first line: none yet
     return parse_board_day(std::string_view(text, n));
 }
 
 BoardDay peek_board_day(const std::string& host_path)
 {
-    int fd = open_host_file(host_path, O_RDONLY | O_NONBLOCK);
+    int fd = open_board_file_for_reading(host_path);
     if (fd < 0) {
         BoardDay none;
-        none.file = errno == ENOENT ? DayFile::missing : DayFile::damaged;
+        if (errno != ENOENT) {
+            none.file = DayFile::unreadable;
+            none.error = errno;
+        }
         return none;
     }
     BoardDay day = read_board_day(fd);

@@ -26,6 +26,7 @@ enum class DayFile {
     missing,   // no ZELK.DAY yet
     read,      // a line a run wrote
     damaged,   // something no run writes: cut short, not a number
+    unreadable,  // there, but it could not be read (`error` says why)
 };
 
 struct BoardDay {
@@ -34,6 +35,7 @@ struct BoardDay {
     DayPending pending = DayPending::none;
     std::string machine;          // who wrote it; empty in files of older versions
     std::string text;             // the line as found, for a damaged file's message
+    int error = 0;                // unreadable: the system's reason
 };
 
 // The line of a ZELK.DAY as read, and as written.
@@ -41,7 +43,7 @@ BoardDay parse_board_day(std::string_view text);
 std::string board_day_line(std::uint32_t bits, DayPending pending, std::string_view machine);
 
 // Read from an open file (from its first byte), or peeked at by host path
-// without a lock. A file that cannot be read is taken as damaged.
+// without a lock.
 BoardDay read_board_day(int fd);
 BoardDay peek_board_day(const std::string& host_path);
 

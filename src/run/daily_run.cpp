@@ -48,10 +48,12 @@ void show_credits(TextWindow& credits)
     text_window_show(credits);
 }
 
-// Today's bulletins, unless another node keeps the log locked too long.
+// Today's bulletins, unless another node keeps the log locked too long or
+// it cannot be read.
 void today_bulletins(TextWindow& status)
 {
-    if (write_today_bulletins(config(), data_dir()) == bulletins_log_busy)
+    int written = write_today_bulletins(config(), data_dir());
+    if (written == bulletins_log_busy || written == bulletins_log_unreadable)
         report_log_unusable("Unable to Open", data_dir() + caller_log_name, status);
 }
 
@@ -59,7 +61,10 @@ void today_bulletins(TextWindow& status)
 // too long for today's bulletins: the next call writes them.
 bool today_bulletins_after_count()
 {
-    if (write_today_bulletins(config(), data_dir()) != bulletins_log_busy)
+    int written = write_today_bulletins(config(), data_dir());
+    if (written == bulletins_log_unreadable)
+        return false;  // told already, with the reason
+    if (written != bulletins_log_busy)
         return true;
     diagnose_file("today's bulletins not written: the log was held too long by another node",
                   data_dir() + caller_log_name);
@@ -101,6 +106,9 @@ bool change_of_day(TextWindow& status, std::int64_t now)
     if (look.outlook.verdict == DayVerdict::machine_behind)
         tell_machine_behind(look.outlook, now);
     if (!look.needs_lock) {
+        // The locked road tells its own failures; this one would go unseen.
+        if (look.board.file == DayFile::unreadable)
+            diagnose_file("cannot read the board's day", data_dir() + board_day_name, look.board.error);
         keep_copy_day(look.outlook);
         return false;
     }

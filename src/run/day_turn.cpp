@@ -126,21 +126,12 @@ struct SetAside {
     UniqueFd fd;
 };
 
-// Whether a file found in the data folder may be taken as a log of ours:
-// in a folder others may write, only one made by the running user, root or
-// the folder's owner is, and only with no other name (a hard link to
-// somebody's file elsewhere).
-bool made_by_us(int fd, const std::string& host)
+// Whether others than the owner of the folder of `host` may write in it.
+bool others_may_write(const std::string& host)
 {
-    struct stat file, folder;
+    struct stat folder;
     std::string dir = host.substr(0, host.find_last_of('/') + 1);
-    if (::fstat(fd, &file) != 0 || ::stat(dir.c_str(), &folder) != 0)
-        return false;
-    bool others_may_write = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    if (!others_may_write)
-        return true;
-    bool ours = file.st_uid == 0 || file.st_uid == ::geteuid() || file.st_uid == folder.st_uid;
-    return ours && file.st_nlink == 1;
+    return ::stat(dir.c_str(), &folder) != 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 // ZELK.OLD as the change of day may use it. Anything else under that name
@@ -152,15 +143,14 @@ void find_set_aside(SetAside& out)
     if (host.empty() || !name_taken(dos))
         return;
     out.kind = SetAside::Kind::not_a_log;
-    struct stat st;
-    if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        diagnose_file("not taken as a log: a link", dos);
-        return;
-    }
-    int fd = open_host_file(host, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    FileRefusal refusal = FileRefusal::none;
+    bool trusted = false;
+    int fd = open_board_file_for_reading(host, refusal, &trusted);
     if (fd < 0) {
         if (errno == ENOENT)
             out.kind = SetAside::Kind::none;
+        else if (refusal != FileRefusal::none)
+            diagnose_file("not taken as a log", dos, file_refusal_text(refusal));
         else if (errno == EISDIR || errno == ENXIO)
             diagnose_file("not taken as a log: not a plain file; remove it", dos);
         else
@@ -168,8 +158,11 @@ void find_set_aside(SetAside& out)
         return;
     }
     out.fd.reset(fd);
-    if (!made_by_us(fd, host)) {
-        diagnose_file("not taken as a log: made by another user in a folder others may write", dos);
+    // A file with other names is somebody's file elsewhere as well.
+    struct stat st;
+    if (!trusted || ::fstat(fd, &st) != 0 || (st.st_nlink != 1 && others_may_write(host))) {
+        diagnose_file("not taken as a log: made by another user in a folder others may write, or linked elsewhere",
+                      dos);
         out.fd.reset();
         return;
     }
@@ -414,7 +407,11 @@ DayLook look_at_day(std::uint32_t program_bits, std::int64_t now)
     DayVerdict verdict = look.outlook.verdict;
     look.turn_ahead = look.board.pending != DayPending::none || look.set_aside ||
                       verdict == DayVerdict::next_day || verdict == DayVerdict::gap;
-    look.needs_lock = look.turn_ahead || look.board.file != DayFile::read || look.outlook.day_file_untrusted;
+    // A ZELK.DAY that cannot be read now is left to a run that must turn
+    // the day; a missing or untrusted one is made or put right by any run.
+    look.needs_lock = look.turn_ahead ||
+                      (look.board.file != DayFile::read && look.board.file != DayFile::unreadable) ||
+                      look.outlook.day_file_untrusted;
     return look;
 }
 
@@ -442,6 +439,13 @@ DayTurn settle_the_day(std::int64_t now, bool turn_ahead)
         return DayTurn{};
     }
     turn.board = read_board_day(turn.day.get());
+    if (turn.board.file == DayFile::unreadable) {
+        TurnFailure unread = failure("Unable to Open", "cannot read the board's day", day_path, turn.board.error);
+        if (turn_ahead)
+            return failed_turn(std::move(unread), turn);
+        tell(unread);
+        return DayTurn{};
+    }
     turn.outlook = day_outlook(turn.board, static_cast<std::uint32_t>(config().last_run_day), now, turn.machine);
     if (turn.outlook.day_file_untrusted)
         diagnose_file("the board's day in ZELK.DAY ('" + turn.board.text +

@@ -367,8 +367,12 @@ TEST(OnDiskNames, AMessageAtTheLimitOfOpenFilesNamesTheFileAsItIsOnDisk)
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
-        EXPECT_EQ(board.read("err.txt"), "zelk: cannot open the user control file: " + folder + "/" + c.on_disk +
-                                             ": Too many open files\n");
+        // The board's day is looked at first: no descriptor is left for
+        // the folder its reading walks through.
+        EXPECT_EQ(board.read("err.txt"), "zelk: cannot read the board's day: " + folder +
+                                             "/ZELK.DAY: Too many open files\n"
+                                             "zelk: cannot open the user control file: " +
+                                             folder + "/" + c.on_disk + ": Too many open files\n");
     }
 }
 
