@@ -1,5 +1,6 @@
 #include "dos/day_stamp.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "dos/clock.h"
@@ -37,6 +38,14 @@ std::int64_t day_from_stored_bits(std::uint32_t bits, std::int64_t now)
 }
 
 Date stamp_date(std::int64_t stamp) { return Date{local_date(stamp + 12 * 3600)}; }
+
+std::string date_text(Date date)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.value / 10000, date.value / 100 % 100,
+                  date.value % 100);
+    return text;
+}
 
 int days_between(Date from, Date to) { return static_cast<int>(day_number(to) - day_number(from)); }
 

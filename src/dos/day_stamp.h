@@ -5,6 +5,7 @@
 // 32 bits: older files keep their meaning and the same bits serve until 2106.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace zelk {
 
@@ -29,6 +30,9 @@ struct Date {
 // history) before or after that day's true midnight, so the date is read
 // half a day later, where no clock change can move it off its day.
 Date stamp_date(std::int64_t stamp);
+
+// A date as the sysop reads it: "YYYY-MM-DD".
+std::string date_text(Date date);
 
 // Days from `from` to `to` (negative when `to` comes first).
 int days_between(Date from, Date to);

@@ -70,13 +70,6 @@ std::string quoted(const std::string& text)
     return out + "\"";
 }
 
-std::string date_text(int date)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
-    return text;
-}
-
 // The host path of a DOS path, or the DOS path itself for a drive that is
 // not mapped (which then has no host path at all).
 std::string shown_path(const std::string& dos, const std::string& host) { return host.empty() ? dos : host; }
@@ -183,7 +176,7 @@ std::optional<DayLook> check_day(Report& report, const ConfigRecord& config)
     std::int64_t now = clock_now();
     Date today = stamp_date(day_stamp_of(now));
     if (before_dos_dates(now)) {
-        report.error("day", host, "the clock says " + date_text(today.value) +
+        report.error("day", host, "the clock says " + date_text(today) +
                                       ", before 1980: a run counts nothing until the clock is set");
         return std::nullopt;
     }
@@ -214,10 +207,10 @@ std::optional<DayLook> check_day(Report& report, const ConfigRecord& config)
     else if (look.set_aside)
         report.warning("day", host, "a change of day was cut short (ZELK.OLD is there): the next run finishes it");
     std::string board = outlook.board_day == 0 ? std::string("none yet")
-                                               : date_text(stamp_date(outlook.board_day).value);
+                                               : date_text(stamp_date(outlook.board_day));
     std::string last = "the board's day is " + board + " (from " +
                        (outlook.from_program_file ? "the program file" : "ZELK.DAY") + "), today is " +
-                       date_text(today.value) + ": ";
+                       date_text(today) + ": ";
     switch (outlook.verdict) {
     case DayVerdict::same_day:
         report.ok("day", host, last + "the day is turned already");
@@ -372,7 +365,7 @@ void check_log(Report& report, const std::optional<DayLook>& look)
     std::string on_day = "today";
     std::string turns;
     if (look && look->outlook.board_day != 0) {
-        on_day = "on " + date_text(stamp_date(look->outlook.board_day).value);
+        on_day = "on " + date_text(stamp_date(look->outlook.board_day));
         DayVerdict verdict = look->outlook.verdict;
         if (verdict == DayVerdict::next_day || verdict == DayVerdict::gap)
             turns = " (not today: the next call turns the day)";

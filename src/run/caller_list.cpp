@@ -9,11 +9,18 @@
 #include <string_view>
 
 #include "bulletin/caller_log_reader.h"
+#include "config/config_storage.h"
+#include "dos/clock.h"
+#include "dos/day_stamp.h"
 #include "dos/diagnostics.h"
 #include "dos/dos_file.h"
+#include "dos/dos_path.h"
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
+#include "dos/machine_name.h"
 #include "run/bbs_environment.h"
+#include "run/board_day.h"
+#include "run/day_outlook.h"
 #include "window/cp437.h"
 #include "window/program_exit.h"
 
@@ -110,7 +117,27 @@ CopyResult copy_file(int from, int to, std::size_t block_size)
 // reader at the other end of a pipe (a pager, a slow script) must not keep
 // the next caller's run waiting for the log; and a long log is never held
 // in memory. -1 when no call was logged yet today.
-int take_log(const std::string& log_path)
+// The board's day the log belongs to, "YYYY-MM-DD", looked at while the
+// log is held: a change of day sets the log aside and writes ZELK.DAY under
+// the log's lock. ZELK.DAY, else the program file's day; "" for none.
+std::string board_day_of_log(const std::string& own_file)
+{
+    std::int64_t now = clock_now();
+    BoardDay board = peek_board_day(host_path(data_dir() + board_day_name));
+    ConfigRecord stored = default_config();
+    std::uint32_t program_bits = 0;
+    if (load_config(stored, own_file).status == ConfigLoad::stored)
+        program_bits = static_cast<std::uint32_t>(stored.last_run_day);
+    DayOutlook outlook = day_outlook(board, program_bits, now, machine_name());
+    return outlook.board_day == 0 ? std::string() : date_text(stamp_date(outlook.board_day));
+}
+
+struct TakenLog {
+    int fd = -1;      // the copy; -1 when no call was logged yet
+    std::string day;  // the board's day it belongs to, or ""
+};
+
+TakenLog take_log(const std::string& log_path, const std::string& own_file)
 {
     constexpr std::size_t block_size = 65536;
     errno = 0;
@@ -119,7 +146,7 @@ int take_log(const std::string& log_path)
     case LockedOpen::locked:
         break;
     case LockedOpen::missing:
-        return -1;  // no call logged yet today
+        return {};  // no call logged yet today
     case LockedOpen::timed_out:
         diagnose_file("cannot read the caller log", log_path, lock_held_reason());
         end_program(1);
@@ -130,6 +157,7 @@ int take_log(const std::string& log_path)
             diagnose_file("cannot read the caller log", log_path, errno);
         end_program(1);
     }
+    std::string day = board_day_of_log(own_file);
     int copy = open_scratch_file();
     CopyResult result = copy < 0 ? CopyResult{errno, true} : copy_file(log.fd, copy, block_size);
     // A temporary folder without room: the copy goes to memory instead.
@@ -148,11 +176,12 @@ int take_log(const std::string& log_path)
             diagnose_file("cannot read the caller log", log_path, result.error);
         end_program(1);
     }
-    return copy;
+    return {copy, day};
 }
 
-void write_list(int copy, ListFormat format)
+void write_list(const TakenLog& taken, ListFormat format)
 {
+    int copy = taken.fd;
     if (format == ListFormat::csv)
         std::fputs(caller_csv_header, stdout);
     if (copy >= 0) {
@@ -161,7 +190,8 @@ void write_list(int copy, ListFormat format)
         CallerRecord record;
         std::string line;
         while (reader.next(record)) {
-            line = format == ListFormat::csv ? caller_csv_line(record) : caller_json_line(record);
+            line = format == ListFormat::csv ? caller_csv_line(record, taken.day)
+                                             : caller_json_line(record, taken.day);
             if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
                 break;
         }
@@ -180,9 +210,11 @@ void write_list(int copy, ListFormat format)
 
 }  // namespace
 
-std::string caller_json_line(const CallerRecord& record)
+std::string caller_json_line(const CallerRecord& record, const std::string& day)
 {
-    std::string line = "{\"name\":";
+    std::string line = "{\"day\":";
+    line += day.empty() ? std::string("null") : "\"" + day + "\"";
+    line += ",\"name\":";
     append_json_string(line, field_text(record.name));
     line += ",\"city\":";
     append_json_string(line, field_text(record.city));
@@ -192,9 +224,9 @@ std::string caller_json_line(const CallerRecord& record)
     return line;
 }
 
-std::string caller_csv_line(const CallerRecord& record)
+std::string caller_csv_line(const CallerRecord& record, const std::string& day)
 {
-    std::string line;
+    std::string line = day + ',';
     append_csv_field(line, field_text(record.name));
     line += ',';
     append_csv_field(line, field_text(record.city));
@@ -204,7 +236,7 @@ std::string caller_csv_line(const CallerRecord& record)
     return line;
 }
 
-void list_today_callers(int count, char** options)
+void list_today_callers(int count, char** options, const std::string& own_file)
 {
     ListFormat format = ListFormat::json;
     if (count > 0) {
@@ -228,7 +260,7 @@ void list_today_callers(int count, char** options)
         end_program(3);
     }
 
-    write_list(take_log(data_dir() + caller_log_name), format);
+    write_list(take_log(data_dir() + caller_log_name, own_file), format);
     end_program(0);
 }
 

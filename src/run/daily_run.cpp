@@ -79,14 +79,6 @@ bool today_bulletins_after_count()
 
 void (*call_counted_hook)() = nullptr;
 
-std::string date_text(Date date)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.value / 10000, date.value / 100 % 100,
-                  date.value % 100);
-    return text;
-}
-
 void tell_machine_behind(const DayOutlook& outlook, std::int64_t now)
 {
     diagnose("this machine's clock (" + date_text(stamp_date(day_stamp_of(now))) + ") is " +

@@ -36,14 +36,6 @@ void fault_point(int step)
 
 std::string data_file(const char* name) { return data_dir() + name; }
 
-std::string date_text(Date date)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.value / 10000, date.value / 100 % 100,
-                  date.value % 100);
-    return text;
-}
-
 // The day as the program file holds it now: nodes may run this one file,
 // and another node may have turned the day since we loaded it. None when
 // the file cannot be read.

@@ -200,13 +200,14 @@ int run_start(int argc, char** argv, const std::string& own_file, bool config_as
 int configure(int argc, char** argv, const std::string& own_file) { return run_start(argc, argv, own_file, true); }
 
 // Today's callers for scripts: no configuration, no screen, no change.
-int list_callers(int argc, char** argv, const std::string&)
+int list_callers(int argc, char** argv, const std::string& own_file)
 {
     plain_output();
     return run_to_exit([&] {
         if (!check_environment_settings())
             end_program(2);
-        list_today_callers(argc - 2, argv + 2);
+        list_today_callers(argc - 2, argv + 2,
+                           own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
     });
 }
 

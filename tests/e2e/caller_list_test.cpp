@@ -37,11 +37,12 @@ std::string hex(const std::string& bytes)
     return out;
 }
 
-std::string parsed_form(const std::vector<Caller>& callers)
+// `day`: the board's day every line names, "None" for none.
+std::string parsed_form(const std::vector<Caller>& callers, const std::string& day)
 {
     std::string out;
     for (const Caller& c : callers)
-        out += hex(c.name) + " " + hex(c.city) + " " + std::to_string(c.calls_today) + " " +
+        out += day + " " + hex(c.name) + " " + hex(c.city) + " " + std::to_string(c.calls_today) + " " +
                std::to_string(c.total_calls) + "\n";
     return out;
 }
@@ -70,17 +71,18 @@ data = open(sys.argv[1], 'rb').read().decode('utf-8')
 assert data == '' or data.endswith('\n'), 'last line not ended'
 for line in data.split('\n')[:-1]:
     r = json.loads(line)
-    assert list(r) == ['name', 'city', 'calls_today', 'total_calls'], list(r)
+    assert list(r) == ['day', 'name', 'city', 'calls_today', 'total_calls'], list(r)
     assert all(type(r[k]) is int for k in ('calls_today', 'total_calls'))
-    print(r['name'].encode().hex(), r['city'].encode().hex(), r['calls_today'], r['total_calls'])
+    assert r['day'] is None or type(r['day']) is str
+    print(r['day'], r['name'].encode().hex(), r['city'].encode().hex(), r['calls_today'], r['total_calls'])
 )";
 
 const char* const csv_reader = R"(import csv, sys
 rows = list(csv.reader(open(sys.argv[1], encoding='utf-8', errors='strict', newline=''), strict=True))
-assert rows[0] == ['name', 'city', 'calls_today', 'total_calls'], rows[0]
+assert rows[0] == ['day', 'name', 'city', 'calls_today', 'total_calls'], rows[0]
 for r in rows[1:]:
-    assert len(r) == 4, r
-    print(r[0].encode().hex(), r[1].encode().hex(), int(r[2]), int(r[3]))
+    assert len(r) == 5, r
+    print(r[0] or 'None', r[1].encode().hex(), r[2].encode().hex(), int(r[3]), int(r[4]))
 )";
 
 class CallerList : public ::testing::Test {
@@ -111,6 +113,9 @@ TEST_F(CallerList, ParsersReadBackTheLogsRecords)
                       caller_record("ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "Stra\xe1" "e", -1, 3) +
                       std::string(40, 'X');
     board.write("lan/ZELK.DAT", log);
+    board.write("lan/ZELK.DAY", board_day_file(utc_midnight(2026, 12, 22)));
+    const std::map<std::string, std::optional<std::string>> at_noon = {{"ZELK_NOW", "2026-12-22 12:00:00"},
+                                                                       {"TZ", "UTC"}};
     const auto before = folder_state(board.root());
 
     const std::vector<Caller> as_json = {
@@ -118,10 +123,10 @@ TEST_F(CallerList, ParsersReadBackTheLogsRecords)
         {"Tab\there\x01\x7f", "Line\r\nbreak,\"", 1, 7},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "Straße", 3, 65535},
     };
-    RunResult json = board.run({"--list"});
+    RunResult json = board.run({"--list"}, at_noon);
     EXPECT_EQ(json.exit_code, 0);
     EXPECT_EQ(json.err, "");
-    EXPECT_EQ(python(scratch, json_reader, json.out), parsed_form(as_json)) << json.out;
+    EXPECT_EQ(python(scratch, json_reader, json.out), parsed_form(as_json, "2026-12-22")) << json.out;
     // Control characters travel as escapes only: the bytes of the list are
     // printable but for the line ends.
     for (unsigned char c : json.out)
@@ -134,15 +139,15 @@ TEST_F(CallerList, ParsersReadBackTheLogsRecords)
         {"Tab○here☺⌂", "Line♪◙break,\"", 1, 7},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "Straße", 3, 65535},
     };
-    RunResult csv = board.run({"--list", "--csv"});
+    RunResult csv = board.run({"--list", "--csv"}, at_noon);
     EXPECT_EQ(csv.exit_code, 0);
     EXPECT_EQ(csv.err, "");
-    EXPECT_EQ(python(scratch, csv_reader, csv.out), parsed_form(as_csv)) << csv.out;
+    EXPECT_EQ(python(scratch, csv_reader, csv.out), parsed_form(as_csv, "2026-12-22")) << csv.out;
     EXPECT_EQ(csv.out,
-              "name,city,calls_today,total_calls\n"
-              "\"Jürgen \"\"Q\"\" Smörg\\er\",\"Köln, ←[31mDE\",2,120\n"
-              "Tab○here☺⌂,\"Line♪◙break,\"\"\",1,7\n"
-              "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234,Straße,3,65535\n");
+              "day,name,city,calls_today,total_calls\n"
+              "2026-12-22,\"Jürgen \"\"Q\"\" Smörg\\er\",\"Köln, ←[31mDE\",2,120\n"
+              "2026-12-22,Tab○here☺⌂,\"Line♪◙break,\"\"\",1,7\n"
+              "2026-12-22,ABCDEFGHIJKLMNOPQRSTUVWXYZ01234,Straße,3,65535\n");
 
     EXPECT_EQ(folder_state(board.root()), before);
 }
@@ -161,7 +166,7 @@ TEST_F(CallerList, WhatStopsAListingIsOneLineOnStandardError)
     const Case cases[] = {
         {"no log yet today", {"--list"}, {}, [](const Board&) {}, 0, "", ""},
         {"no log yet today, CSV", {"--list", "--csv"}, {}, [](const Board&) {}, 0,
-         "name,city,calls_today,total_calls\n", ""},
+         "day,name,city,calls_today,total_calls\n", ""},
         {"a log of a partial record only", {"--list"}, {},
          [](const Board& b) { b.write("lan/ZELK.DAT", std::string(65, 'A')); }, 0, "", ""},
         {"a folder under the log's name", {"--list"}, {},
@@ -216,8 +221,28 @@ TEST_F(CallerList, ALogHeldByACountingNodeIsWaitedForThenRefused)
     ASSERT_TRUE(lock_whole_file(held, LockKind::shared, std::chrono::milliseconds(0)));
     r = board.run({"--list"}, {{"ZELK_LOCK_WAIT", "200"}});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"name\":\"ANN LEE\",\"city\":\"CORK\",\"calls_today\":1,\"total_calls\":7}\n");
+    EXPECT_EQ(r.out, "{\"day\":null,\"name\":\"ANN LEE\",\"city\":\"CORK\",\"calls_today\":1,\"total_calls\":7}\n");
     ::close(held);
+}
+
+// The day a list belongs to is the board's, which turns only at the next
+// call: early in the morning the list is still the day before's.
+TEST_F(CallerList, EachCallerNamesTheBoardsDayOfTheLog)
+{
+    ConfigRecord cfg = default_config();
+    cfg.last_run_day = utc_midnight(2026, 3, 2);
+    board.install(cfg);
+    board.write("lan/ZELK.DAT", caller_record("ANN LEE", "CORK", 7, 1));
+    const std::map<std::string, std::optional<std::string>> morning = {{"ZELK_NOW", "2026-03-03 07:59:00"},
+                                                                       {"TZ", "UTC"}};
+    const std::string ann = "\"name\":\"ANN LEE\",\"city\":\"CORK\",\"calls_today\":1,\"total_calls\":7}\n";
+    // No ZELK.DAY yet: the program file's day.
+    EXPECT_EQ(board.run({"--list"}, morning).out, "{\"day\":\"2026-03-02\"," + ann);
+    // ZELK.DAY, where the board keeps its day, before the program file's.
+    board.write("lan/ZELK.DAY", board_day_file(utc_midnight(2026, 3, 1)));
+    EXPECT_EQ(board.run({"--list"}, morning).out, "{\"day\":\"2026-03-01\"," + ann);
+    EXPECT_EQ(board.run({"--list", "--csv"}, morning).out,
+              "day,name,city,calls_today,total_calls\n2026-03-01,ANN LEE,CORK,1,7\n");
 }
 
 TEST_F(CallerList, AListThatCannotBeWrittenIsNotASuccess)

@@ -193,7 +193,12 @@ TEST_F(Limits, TheListOfALongLogNeedsNoMoreMemoryThanAShortOne)
     RunResult r = run_limited(board, {"--list"}, RLIMIT_AS, 24u << 20);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const std::string line = "{\"name\":\"ANN LEE\",\"city\":\"Cork\",\"calls_today\":1,\"total_calls\":7}\n";
+    // Each line begins with the board's day, which the clock of the run
+    // decides; the rest is the caller.
+    const std::string line = r.out.substr(0, r.out.find('\n') + 1);
+    const std::string caller = ",\"name\":\"ANN LEE\",\"city\":\"Cork\",\"calls_today\":1,\"total_calls\":7}\n";
+    ASSERT_GE(line.size(), caller.size());
+    EXPECT_EQ(line.substr(line.size() - caller.size()), caller);
     EXPECT_EQ(r.out.size(), line.size() * 524288);
     EXPECT_EQ(r.out.substr(0, line.size()), line);
     EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line);

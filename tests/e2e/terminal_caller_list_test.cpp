@@ -23,9 +23,9 @@ TEST(TerminalCallerList, TheListAndItsFailuresArePlainLines)
     };
     const Case cases[] = {
         {"the list", true, {"--list"}, 0,
-         {"{\"name\":\"Jürgen Sm\\\"ö\\\"\",\"city\":\"K\\u001bln\",\"calls_today\":2,\"total_calls\":120}", ""}},
+         {"{\"day\":null,\"name\":\"ü\\\"ö\\\"\",\"city\":\"K\\u001b\",\"calls_today\":2,\"total_calls\":120}", ""}},
         {"the list as CSV", true, {"--list", "--csv"}, 0,
-         {"name,city,calls_today,total_calls", "\"Jürgen Sm\"\"ö\"\"\",K←ln,2,120", ""}},
+         {"day,name,city,calls_today,total_calls", ",\"ü\"\"ö\"\"\",K←,2,120", ""}},
         {"GT.CNF missing", false, {"--list"}, 3, {"zelk: cannot open the BBS configuration: "}},
     };
     for (const Case& c : cases) {
@@ -33,7 +33,7 @@ TEST(TerminalCallerList, TheListAndItsFailuresArePlainLines)
         Board board;
         if (c.gt_cnf)
             board.gt_cnf("\r\n");
-        board.write("ZELK.DAT", caller_record("J\x81rgen Sm\"\x94\"", "K\x1bln", 120, 2));
+        board.write("ZELK.DAT", caller_record("\x81\"\x94\"", "K\x1b", 120, 2));
         install_copy(board, nullptr);
         TmuxPane pane;
         ASSERT_TRUE(pane.start(board_program(board, c.args)));
