@@ -173,6 +173,11 @@ pid_t Board::spawn(const std::vector<std::string>& args,
         ADD_FAILURE() << "pipe";
         return -1;
     }
+    // Small inputs fit in the pipe: written before the start, while our
+    // reading end is still open, so that a program that ends without
+    // reading them all cannot stop the test with SIGPIPE.
+    if (input && ::write(in_pipe[1], input->data(), input->size()) != static_cast<ssize_t>(input->size()))
+        ADD_FAILURE() << "cannot write the input";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (input)
@@ -187,9 +192,6 @@ pid_t Board::spawn(const std::vector<std::string>& args,
     posix_spawn_file_actions_destroy(&actions);
     if (input) {
         ::close(in_pipe[0]);
-        // Small inputs: they fit in the pipe, so writing cannot block.
-        if (spawned == 0 && ::write(in_pipe[1], input->data(), input->size()) != static_cast<ssize_t>(input->size()))
-            ADD_FAILURE() << "cannot write the input";
         ::close(in_pipe[1]);
     }
     if (spawned != 0) {
