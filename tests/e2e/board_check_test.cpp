@@ -47,7 +47,9 @@ std::vector<Line> lines_of(const std::string& out)
         // An item's text goes on in lines under its first one.
         if (line.compare(0, 24, std::string(24, ' ')) == 0 && !lines.empty()) {
             std::string& rest = lines.back().rest;
-            rest += (rest.empty() || rest.back() == '-' || rest.back() == ' ' ? "" : " ") + line.substr(24);
+            if (!rest.empty() && rest.back() != '-' && rest.back() != ' ')
+                rest += ' ';
+            rest.append(line, 24, std::string::npos);
             continue;
         }
         if (line.size() < 24) {

@@ -51,7 +51,11 @@ TEST(Entry, HelpAndVersionThatCannotBeWrittenEndWithOne)
     };
     for (const Case& c : cases) {
         const std::string err = board.file("err.txt");
-        std::string command = "'" + board.program() + "' " + c.option + " >/dev/full 2>'" + err + "'";
+        std::string command = "'";
+        command += board.program();
+        command += "' ";
+        command += c.option;
+        command += " >/dev/full 2>'" + err + "'";
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << c.option;
         EXPECT_EQ(WEXITSTATUS(status), 1) << c.option;
