@@ -80,10 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZELK_FUZZ_CHECK(reader.open("F:\\ZELK.DAT") == LogOpen::opened);
     CallerRecord record;
     std::size_t records = 0;
-    std::uint16_t total = 0;
+    std::uint64_t total = 0;
     while (reader.next(record)) {
         ZELK_FUZZ_CHECK(std::memcmp(&record, log + records * sizeof record, sizeof record) == 0);
-        total = static_cast<std::uint16_t>(total + static_cast<std::uint16_t>(record.calls_today));
+        total += static_cast<std::uint16_t>(record.calls_today);
         ++records;
     }
     ZELK_FUZZ_CHECK(records == log_size / sizeof record);
@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ZELK_FUZZ_CHECK(ascii.find('\x1B') == std::string::npos);
     check_escapes(ansi);
     if (cfg.totals_box == 'Y') {
-        std::string line = "Total Calls Today " + std::to_string(static_cast<std::int16_t>(total)) + " ";
+        // The whole sum of the counts as stored: no wrap, no sign.
+        std::string line = "Total Calls Today " + std::to_string(total) + " ";
         if (which & 1)
             ZELK_FUZZ_CHECK(ascii.find(line) != std::string::npos);
     }

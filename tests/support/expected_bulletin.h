@@ -36,7 +36,7 @@ inline std::string yesterday_ascii7(const std::vector<ListedCaller>& callers)
         total += c.calls_today;
     }
     text += "  +" + rep("-", 73) + "+\n";  // yesterday's: the totals box follows at once
-    std::string totals = "Total Calls Yesterday " + std::to_string(static_cast<std::int16_t>(total));
+    std::string totals = "Total Calls Yesterday " + std::to_string(total);
     int length = static_cast<int>(totals.size());
     std::string t(static_cast<std::size_t>(37 - length / 2), ' ');
     text += t + "+-" + rep("-", length) + "-+\n" + t + "| " + totals + " |\n" + t + "+-" + rep("-", length) + "-+\n\n";
