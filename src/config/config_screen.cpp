@@ -31,7 +31,6 @@ void whole_screen_cleared()
 
 [[noreturn]] void leave_screen()
 {
-    console_use_bios_output();
     whole_screen_cleared();
     console_puts("\n\rThank you for Using ");
     console_puts(program_title_text);
@@ -183,12 +182,12 @@ void config_screen()
     // The whole screen as the menu left it. Putting it back at every pass is
     // what removes prompts, error boxes and the colour editor.
     std::array<Cell, screen_width * screen_height> menu_image;
-    console_get_rect(1, 1, screen_width, screen_height, menu_image.data());
+    console_get_rect(Rect{1, 1, screen_width, screen_height}, menu_image.data());
     for (bool leave = false; !leave;) {
         console_hide_cursor();
-        console_put_rect(1, 1, screen_width, screen_height, menu_image.data());
+        console_put_rect(Rect{1, 1, screen_width, screen_height}, menu_image.data());
         show_config_values();
-        console_get_rect(1, 1, screen_width, screen_height, menu_image.data());
+        console_get_rect(Rect{1, 1, screen_width, screen_height}, menu_image.data());
         leave = act_on(read_key());
     }
     leave_screen();

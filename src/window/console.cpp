@@ -13,10 +13,10 @@ ConsoleState state;
 int window_width() { return state.right - state.left + 1; }
 int window_height() { return state.bottom - state.top + 1; }
 
-bool rect_on_screen(int left, int top, int right, int bottom)
+bool rect_on_screen(Rect r)
 {
-    return left >= 1 && top >= 1 && right <= screen_width && bottom <= screen_height && left <= right &&
-           top <= bottom;
+    return r.left >= 1 && r.top >= 1 && r.right <= screen_width && r.bottom <= screen_height && r.left <= r.right &&
+           r.top <= r.bottom;
 }
 
 void scroll_up()
@@ -44,7 +44,7 @@ void console_reset() { state = ConsoleState{}; }
 
 void console_window(Rect window)
 {
-    if (!rect_on_screen(window.left, window.top, window.right, window.bottom))
+    if (!rect_on_screen(window))
         return;
     state.left = window.left;
     state.top = window.top;
@@ -79,9 +79,8 @@ void console_text_attr(std::uint8_t attr) { state.attr = attr; }
 void console_set_wrap(bool on) { state.wrap = on; }
 void console_hide_cursor() { state.cursor_visible = false; }
 void console_show_cursor() { state.cursor_visible = true; }
-void console_use_bios_output() { state.bios_output = true; }
-int console_text_mode() { return state.text_mode; }
-void console_set_text_mode(int mode) { state.text_mode = mode; }
+TextMode console_text_mode() { return state.text_mode; }
+void console_set_text_mode(TextMode mode) { state.text_mode = mode; }
 
 void console_putch(char c)
 {
@@ -161,22 +160,22 @@ void console_clear_eol()
         screen_cell(col, row) = Cell{' ', state.attr};
 }
 
-bool console_get_rect(int left, int top, int right, int bottom, Cell* cells)
+bool console_get_rect(Rect rect, Cell* cells)
 {
-    if (!rect_on_screen(left, top, right, bottom))
+    if (!rect_on_screen(rect))
         return false;
-    for (int row = top; row <= bottom; ++row)
-        for (int col = left; col <= right; ++col)
+    for (int row = rect.top; row <= rect.bottom; ++row)
+        for (int col = rect.left; col <= rect.right; ++col)
             *cells++ = screen_cell(col, row);
     return true;
 }
 
-bool console_put_rect(int left, int top, int right, int bottom, const Cell* cells)
+bool console_put_rect(Rect rect, const Cell* cells)
 {
-    if (!rect_on_screen(left, top, right, bottom))
+    if (!rect_on_screen(rect))
         return false;
-    for (int row = top; row <= bottom; ++row)
-        for (int col = left; col <= right; ++col)
+    for (int row = rect.top; row <= rect.bottom; ++row)
+        for (int col = rect.left; col <= rect.right; ++col)
             screen_cell(col, row) = *cells++;
     return true;
 }

@@ -29,8 +29,7 @@ struct ConsoleState {
     std::uint8_t attr = 0x07;
     bool wrap = true;
     bool cursor_visible = true;
-    int text_mode = mode_c80;
-    bool bios_output = false;  // set by the configuration screen's way out; draws the same here
+    TextMode text_mode = mode_c80;
 };
 
 const ConsoleState& console_state();
@@ -50,9 +49,8 @@ void console_text_attr(std::uint8_t attr);
 void console_set_wrap(bool on);
 void console_hide_cursor();
 void console_show_cursor();
-void console_use_bios_output();
-int console_text_mode();
-void console_set_text_mode(int mode);
+TextMode console_text_mode();
+void console_set_text_mode(TextMode mode);
 
 // Text output at the cursor: LF down a row, CR to column 1, BEL sounds the
 // bell, BS back a column; scrolling below the window's last row.
@@ -65,8 +63,8 @@ void console_clear_window();
 void console_clear_eol();
 
 // Absolute, inclusive rectangles; false (nothing done) when off the screen.
-bool console_get_rect(int left, int top, int right, int bottom, Cell* cells);
-bool console_put_rect(int left, int top, int right, int bottom, const Cell* cells);
+bool console_get_rect(Rect rect, Cell* cells);
+bool console_put_rect(Rect rect, const Cell* cells);
 
 // The exit handler: window back to the whole screen, cursor at column 79 of
 // row 24, cursor visible. The screen is left as it is.

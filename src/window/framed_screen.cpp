@@ -31,6 +31,57 @@ bool not_counted_when_centring(char c) { return c == '\n' || c == '\r' || c == '
 
 char byte(std::uint8_t c) { return static_cast<char>(c); }
 
+char* put_row(char* out, std::uint8_t first, std::uint8_t fill, std::uint8_t last, int width)
+{
+    *out++ = byte(first);
+    for (int i = 0; i < width - 2; ++i)
+        *out++ = byte(fill);
+    *out++ = byte(last);
+    return out;
+}
+
+// The frame's rows as the console writes them, "\n\r" between; returns the
+// end of what was put.
+char* put_frame_rows(char* out, const BorderSet& set, int width, int height)
+{
+    out = put_row(out, set.top_left, set.horizontal, set.top_right, width);
+    for (int row = 2; row < height; ++row) {
+        *out++ = '\n';
+        *out++ = '\r';
+        out = put_row(out, set.vertical, ' ', set.vertical, width);
+    }
+    // A window of one row gets its top row only: a second row would scroll it.
+    if (height > 1) {
+        *out++ = '\n';
+        *out++ = '\r';
+        out = put_row(out, set.bottom_left, set.horizontal, set.bottom_right, width);
+    }
+    return out;
+}
+
+// Two columns right of the frame from a fifth of its height down, and the
+// row below it from three twentieths of its width across. Wrap is off.
+void draw_solid_shadow(Rect frame, Color color)
+{
+    console_text_color(color);
+    const int k = shadow_fifth(frame.bottom - frame.top);
+    const int first_row = k >= 1 ? frame.top + k : frame.top + 1;
+    const int m = shadow_three_twentieths(frame.right - frame.left);
+    const int first_column = m >= 2 ? frame.left + m : frame.left + 2;
+
+    // Each part gets a window one row deeper than itself, so the line
+    // feed after its last row has somewhere to go without scrolling.
+    console_window({frame.right + 1, first_row, frame.right + 2, frame.bottom + 1});
+    for (int row = first_row; row <= frame.bottom; ++row) {
+        console_putch(byte(shadow_block));
+        console_putch(byte(shadow_block));
+        console_putch('\n');
+    }
+    console_window({first_column, frame.bottom + 1, frame.right + 2, frame.bottom + 2});
+    for (int column = first_column; column <= frame.right + 2; ++column)
+        console_putch(byte(shadow_block));
+}
+
 }  // namespace
 
 void framed_screen_refuse_allocation(int nth) { refused_request = nth; }
@@ -63,7 +114,6 @@ int shadow_three_twentieths(int span)
 
 int framed_screen(Rect frame, Background background, Color text_color, Frame border, SolidShadow shadow)
 {
-    const int left = frame.left, top = frame.top, right = frame.right, bottom = frame.bottom;
     console_window(frame);
     console_text_background(background);
     console_text_color(text_color);
@@ -80,58 +130,20 @@ int framed_screen(Rect frame, Background background, Color text_color, Frame bor
         console_puts("Error Mallocing\n");
         end_program(0);
     }
-
-    const BorderSet set = border_set(border);
-    char* out = text.get();
-    auto put_row = [&](std::uint8_t first, std::uint8_t fill, std::uint8_t last) {
-        *out++ = byte(first);
-        for (int i = 0; i < width - 2; ++i)
-            *out++ = byte(fill);
-        *out++ = byte(last);
-    };
-    put_row(set.top_left, set.horizontal, set.top_right);
-    for (int row = 2; row < height; ++row) {
-        *out++ = '\n';
-        *out++ = '\r';
-        put_row(set.vertical, ' ', set.vertical);
-    }
-    // A window of one row gets its top row only: a second row would scroll it.
-    if (height > 1) {
-        *out++ = '\n';
-        *out++ = '\r';
-        put_row(set.bottom_left, set.horizontal, set.bottom_right);
-    }
+    const char* end = put_frame_rows(text.get(), border_set(border), width, height);
 
     // With wrap off the last cell of a row keeps the cursor on that row, so
     // the line feed alone steps down and the bottom-right corner never scrolls.
     console_set_wrap(false);
-    console_write(std::string_view(text.get(), static_cast<std::size_t>(out - text.get())));
-
-    if (shadow.color != no_shadow.color) {
-        console_text_color(Color{shadow.color});
-        const int k = shadow_fifth(bottom - top);
-        const int first_row = k >= 1 ? top + k : top + 1;
-        const int m = shadow_three_twentieths(right - left);
-        const int first_column = m >= 2 ? left + m : left + 2;
-
-        // Each part gets a window one row deeper than itself, so the line
-        // feed after its last row has somewhere to go without scrolling.
-        console_window({right + 1, first_row, right + 2, bottom + 1});
-        for (int row = first_row; row <= bottom; ++row) {
-            console_putch(byte(shadow_block));
-            console_putch(byte(shadow_block));
-            console_putch('\n');
-        }
-        console_window({first_column, bottom + 1, right + 2, bottom + 2});
-        for (int column = first_column; column <= right + 2; ++column)
-            console_putch(byte(shadow_block));
-    }
+    console_write(std::string_view(text.get(), static_cast<std::size_t>(end - text.get())));
+    if (shadow.color != no_shadow.color)
+        draw_solid_shadow(frame, Color{shadow.color});
 
     console_set_wrap(true);
     if (border == Frame::none)
         console_window(frame);
     else
-        console_window({left + 1, top + 1, right - 1, bottom - 1});
+        console_window({frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1});
     console_text_color(text_color);
     return 0;
 }

@@ -146,7 +146,8 @@ void add_alt_prefixed(TableBuilder& t)
     t.add(std::string{esc, '\r'}, 0x1C00);
 }
 
-void add_function_keys(TableBuilder& t, KeyDialect dialect)
+// F1 to F4 as SS3 P to S, with modifiers; the Linux console's F1 to F5.
+void add_first_function_keys(TableBuilder& t)
 {
     const std::string pqrs = "PQRS";
     for (int n = 1; n <= 4; ++n) {
@@ -157,7 +158,10 @@ void add_function_keys(TableBuilder& t, KeyDialect dialect)
     }
     for (int n = 1; n <= 5; ++n)  // the Linux console
         t.add_key(csi("[") + static_cast<char>('A' + n - 1), function_key(n), plain);
+}
 
+void add_tilde_keys(TableBuilder& t)
+{
     const TildeKey tilde_keys[] = {
         {11, function_key(1)}, {12, function_key(2)}, {13, function_key(3)}, {14, function_key(4)},
         {15, function_key(5)}, {17, function_key(6)}, {18, function_key(7)}, {19, function_key(8)},
@@ -172,9 +176,12 @@ void add_function_keys(TableBuilder& t, KeyDialect dialect)
         t.add(csi(number + "$"), k.key.shift);
         t.add(csi(number + "@"), k.key.ctrl);
     }
+}
 
-    // Shifted function keys as separate numbers: the Linux console sends
-    // F13.. for Shift-F1..F8; rxvt starts Shift-F1 at F11's number.
+// Shifted function keys as separate numbers: the Linux console sends
+// F13.. for Shift-F1..F8; rxvt starts Shift-F1 at F11's number.
+void add_shifted_function_keys(TableBuilder& t, KeyDialect dialect)
+{
     const int shifted_numbers[] = {23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
     int first = dialect == KeyDialect::rxvt ? 0 : 2;
     for (int i = first; i < 10; ++i) {
@@ -191,6 +198,13 @@ void add_function_keys(TableBuilder& t, KeyDialect dialect)
         t.add(csi("23$"), f11.shift);
         t.add(csi("24$"), f12.shift);
     }
+}
+
+void add_function_keys(TableBuilder& t, KeyDialect dialect)
+{
+    add_first_function_keys(t);
+    add_tilde_keys(t);
+    add_shifted_function_keys(t, dialect);
 }
 
 void add_cursor_keys(TableBuilder& t)

@@ -50,8 +50,6 @@ std::uint16_t read_key()
     return static_cast<std::uint16_t>(value);
 }
 
-bool key_waiting() { return pending_scan >= 0 || console_backend().key_waiting(); }
-
 int read_char()
 {
     if (pending_scan >= 0) {

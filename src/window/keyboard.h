@@ -30,8 +30,6 @@ std::uint16_t read_key();
 enum class KeyWait { screen, unconfigured_copy };
 void set_key_wait(KeyWait wait);
 
-bool key_waiting();
-
 // Waits for one character without echo; an extended key gives 0 first and
 // its scan code on the next call.
 int read_char();

@@ -1,6 +1,7 @@
 #include "window/terminal_presenter.h"
 
 #include <algorithm>
+#include <string>
 
 #include "window/cp437.h"
 
@@ -63,6 +64,61 @@ bool cursor_fits(const TerminalPicture& p, const TerminalCursor& c)
     return c.column >= 1 && c.row >= 1 && c.column <= visible_columns(p) && c.row <= visible_rows(p);
 }
 
+// One frame being put together. The cursor is hidden before the first cell
+// is drawn, once per frame.
+struct FrameWriter {
+    TerminalPicture& p;
+    bool full;  // everything drawn anew
+    std::string out;
+    bool hidden = false;
+
+    void hide_cursor()
+    {
+        if (!hidden && (p.cursor_shown || full))
+            out += "\x1b[?25l";
+        hidden = true;
+        p.cursor_shown = false;
+    }
+};
+
+void draw_changed_cells(FrameWriter& frame, const ScreenMemory& memory)
+{
+    TerminalPicture& p = frame.p;
+    const int columns = visible_columns(p);
+    for (int row = 1; row <= visible_rows(p); ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            const Cell& cell = memory.cells[row - 1][column - 1];
+            Cell& shown = p.shown[row - 1][column - 1];
+            if (!frame.full && cell == shown)
+                continue;
+            frame.hide_cursor();
+            move_to(frame.out, p, column, row);
+            set_attr(frame.out, p, cell.attr);
+            frame.out += cp437_glyph(cell.ch);
+            shown = cell;
+            // In the last column the terminal holds a pending wrap; only an
+            // explicit move says where the cursor is after that.
+            if (column == p.columns)
+                p.at_column = p.at_row = 0;
+            else
+                ++p.at_column;
+        }
+    }
+}
+
+void place_cursor(FrameWriter& frame, TerminalCursor cursor)
+{
+    TerminalPicture& p = frame.p;
+    if (cursor.visible && cursor_fits(p, cursor)) {
+        move_to(frame.out, p, cursor.column, cursor.row);
+        if (!p.cursor_shown)
+            frame.out += "\x1b[?25h";
+        p.cursor_shown = true;
+    } else {
+        frame.hide_cursor();
+    }
+}
+
 }  // namespace
 
 std::string attr_sgr(std::uint8_t attr)
@@ -89,53 +145,17 @@ void picture_resize(TerminalPicture& picture, int columns, int rows)
 
 std::string present_frame(TerminalPicture& p, const ScreenMemory& memory, TerminalCursor cursor)
 {
-    std::string out;
-    const bool full = !p.known;
-    bool hidden = false;
-    auto hide_cursor = [&] {
-        if (!hidden && (p.cursor_shown || full))
-            out += "\x1b[?25l";
-        hidden = true;
-        p.cursor_shown = false;
-    };
-    if (full) {
-        hide_cursor();
-        out += "\x1b[0m\x1b[H\x1b[2J";
+    FrameWriter frame{p, !p.known, {}, false};
+    if (frame.full) {
+        frame.hide_cursor();
+        frame.out += "\x1b[0m\x1b[H\x1b[2J";
         p.attr = -1;
         p.at_column = p.at_row = 1;
     }
-    const int columns = visible_columns(p);
-    for (int row = 1; row <= visible_rows(p); ++row) {
-        for (int column = 1; column <= columns; ++column) {
-            const Cell& cell = memory.cells[row - 1][column - 1];
-            Cell& shown = p.shown[row - 1][column - 1];
-            if (!full && cell == shown)
-                continue;
-            hide_cursor();
-            move_to(out, p, column, row);
-            set_attr(out, p, cell.attr);
-            out += cp437_glyph(cell.ch);
-            shown = cell;
-            // In the last column the terminal holds a pending wrap; only an
-            // explicit move says where the cursor is after that.
-            if (column == p.columns)
-                p.at_column = p.at_row = 0;
-            else
-                ++p.at_column;
-        }
-    }
+    draw_changed_cells(frame, memory);
     p.known = true;
-
-    const bool want_shown = cursor.visible && cursor_fits(p, cursor);
-    if (want_shown) {
-        move_to(out, p, cursor.column, cursor.row);
-        if (!p.cursor_shown)
-            out += "\x1b[?25h";
-        p.cursor_shown = true;
-    } else {
-        hide_cursor();
-    }
-    return out;
+    place_cursor(frame, cursor);
+    return frame.out;
 }
 
 std::string leave_frame(TerminalPicture& p, TerminalCursor cursor)

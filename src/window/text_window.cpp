@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <new>
+#include <optional>
 
 #include "window/console.h"
 #include "window/framed_screen.h"
@@ -26,11 +27,20 @@ bool take_cells(std::vector<Cell>& cells, std::size_t count)
 
 // A rectangle turned inside out holds no cells at all (rather than a
 // negative count that the arrays would be sized by).
-std::size_t cell_count(int left, int top, int right, int bottom)
+std::size_t cell_count(Rect r)
 {
-    if (right < left || bottom < top)
+    if (r.right < r.left || r.bottom < r.top)
         return 0;
-    return static_cast<std::size_t>(right - left + 1) * static_cast<std::size_t>(bottom - top + 1);
+    return static_cast<std::size_t>(r.right - r.left + 1) * static_cast<std::size_t>(r.bottom - r.top + 1);
+}
+
+Rect extent(const TextWindow& window) { return {window.left, window.top, window.right, window.bottom}; }
+
+// A cell of the window's image by its place on the screen.
+Cell& image_at(TextWindow& window, int column, int row)
+{
+    const int width = window.right - window.left + 1;
+    return window.image[static_cast<std::size_t>((row - window.top) * width + (column - window.left))];
 }
 
 int monochrome_background(int background) { return background <= 4 ? 0 : 7; }
@@ -69,6 +79,79 @@ Cell shadow_cell(Shadow kind, Cell under)
     }
 }
 
+// The display kind of a text mode; none for a mode the BIOS does not have.
+std::optional<DisplayKind> display_of(TextMode mode)
+{
+    switch (mode) {
+    case mode_bw40:
+    case mode_bw80:
+    case mode_mono:
+        return display_monochrome;
+    case mode_c40:
+    case mode_c80:
+    case mode_c4350:
+        return display_colour;
+    }
+    return std::nullopt;
+}
+
+// The colours of the frame: on a monochrome display reduced as the opening
+// reduces them (see monochrome_text_at_opening).
+WindowColors colors_at_opening(std::optional<DisplayKind> display, WindowColors asked)
+{
+    if (display != display_monochrome)
+        return asked;
+    const int background = monochrome_background(asked.background);
+    return {background, monochrome_text_at_opening(asked.text_color, background)};
+}
+
+// The shadow takes two columns right of the frame and one row below it.
+bool shadow_fits(Rect frame) { return frame.right <= screen_width - 2 && frame.bottom <= screen_height - 1; }
+
+void set_extent(TextWindow& window, Rect frame, Shadow shadow)
+{
+    const int room = shadow == Shadow::none ? 0 : 1;
+    window.left = static_cast<std::int16_t>(frame.left);
+    window.top = static_cast<std::int16_t>(frame.top);
+    window.right = static_cast<std::int16_t>(frame.right + 2 * room);
+    window.bottom = static_cast<std::int16_t>(frame.bottom + room);
+}
+
+void draw_frame(TextWindow& window, Rect frame, const BorderSet& set, std::uint8_t attr)
+{
+    for (int row = frame.top; row <= frame.bottom; ++row) {
+        std::uint8_t first = set.vertical;
+        std::uint8_t fill = ' ';
+        std::uint8_t last = set.vertical;
+        if (row == frame.top) {
+            first = set.top_left;
+            fill = set.horizontal;
+            last = set.top_right;
+        } else if (row == frame.bottom) {
+            first = set.bottom_left;
+            fill = set.horizontal;
+            last = set.bottom_right;
+        }
+        for (int column = frame.left; column <= frame.right; ++column)
+            image_at(window, column, row) = {column == frame.left ? first : column == frame.right ? last : fill, attr};
+    }
+}
+
+// Over the screen cells the image took at the opening: the two columns at
+// the right start a fifth of the frame's height down, the row below three
+// twentieths of its width across, neither before the frame's second row or
+// column.
+void draw_shadow(TextWindow& window, Rect frame, Shadow shadow)
+{
+    const int first_row = std::max(shadow_fifth(frame.bottom - frame.top), 2);  // 1 at the frame's top row
+    const int first_column = std::max(shadow_three_twentieths(frame.right - frame.left), 2);
+    for (int row = frame.top + first_row - 1; row <= frame.bottom; ++row)
+        for (int column = frame.right + 1; column <= frame.right + 2; ++column)
+            image_at(window, column, row) = shadow_cell(shadow, image_at(window, column, row));
+    for (int column = frame.left + first_column - 1; column <= window.right; ++column)
+        image_at(window, column, frame.bottom + 1) = shadow_cell(shadow, image_at(window, column, frame.bottom + 1));
+}
+
 }  // namespace
 
 void text_window_refuse_allocation(int nth) { refused_request = nth; }
@@ -79,111 +162,48 @@ int inside_width(const TextWindow& window) { return frame_right(window) - window
 
 bool text_window_usable(const TextWindow& window)
 {
-    const std::size_t count = cell_count(window.left, window.top, window.right, window.bottom);
+    const std::size_t count = cell_count(extent(window));
     return count != 0 && window.image.size() == count && window.saved.size() == count;
 }
 
-void fit_colors_to_display(const TextWindow& window, int* background, int* text_color)
+WindowColors fit_colors_to_display(const TextWindow& window, WindowColors asked)
 {
     if (window.display != display_monochrome)
-        return;
-    const std::uint8_t first = window.image.empty() ? std::uint8_t{0x07} : window.image.front().attr;
-    // The blink bit reads as a sign here, so a blinking cell counts as dark.
-    const int background_in = background ? *background : static_cast<std::int8_t>(first) >> 4;
-    const int text_in = text_color ? *text_color : first & 0x0F;
-    const int reduced = monochrome_background(background_in);
-    if (background)
-        *background = reduced;
-    if (text_color)
-        *text_color = monochrome_text(text_in, reduced);
+        return asked;
+    const int reduced = monochrome_background(asked.background);
+    return {reduced, monochrome_text(asked.text_color, reduced)};
 }
 
-int text_window_open(TextWindow& window, Rect frame, Background background_asked, Color text_color_asked,
-                     Frame border, Shadow shadow)
+int text_window_open(TextWindow& window, Rect frame, Background background, Color text_color, Frame border,
+                     Shadow shadow)
 {
-    const int left = frame.left, top = frame.top, right = frame.right, bottom = frame.bottom;
-    int background = number_of(background_asked);
-    int text_color = number_of(text_color_asked);
-    switch (console_text_mode()) {
-    case mode_bw40:
-    case mode_bw80:
-    case mode_mono:
-        window.display = display_monochrome;
-        background = monochrome_background(background);
-        text_color = monochrome_text_at_opening(text_color, background);
-        break;
-    case mode_c40:
-    case mode_c80:
-    case mode_c4350:
-        window.display = display_colour;
-        break;
-    default:
-        break;  // an unknown mode keeps the display kind the window had
-    }
+    // An unknown mode keeps the display kind the window had.
+    const std::optional<DisplayKind> display = display_of(console_text_mode());
+    if (display)
+        window.display = static_cast<std::int16_t>(*display);
+    const WindowColors colors = colors_at_opening(display, {number_of(background), number_of(text_color)});
 
-    if (left < 1 || top < 1 || right > screen_width || bottom > screen_height)
+    if (frame.left < 1 || frame.top < 1 || frame.right > screen_width || frame.bottom > screen_height)
         return 1;
-    window.left = static_cast<std::int16_t>(left);
-    window.top = static_cast<std::int16_t>(top);
-    window.right = static_cast<std::int16_t>(right);
-    window.bottom = static_cast<std::int16_t>(bottom);
-    window.shown = 0;
-
-    int first_shadow_row = 0;     // counted from 1 at the frame's top row
-    int first_shadow_column = 0;  // counted from 1 at the frame's left column
-    if (shadow != Shadow::none && (right > screen_width - 2 || bottom > screen_height - 1)) {
+    if (!shadow_fits(frame))
         shadow = Shadow::none;
-    } else if (shadow != Shadow::none) {
-        window.right = static_cast<std::int16_t>(right + 2);
-        window.bottom = static_cast<std::int16_t>(bottom + 1);
-        first_shadow_row = std::max(shadow_fifth(bottom - top), 2);
-        first_shadow_column = std::max(shadow_three_twentieths(right - left), 2);
-    }
+    set_extent(window, frame, shadow);
+    window.shown = 0;
     window.border = static_cast<std::int16_t>(
         border == Frame::single_line || border == Frame::double_line ? number_of(border) : number_of(Frame::none));
     window.shadow = static_cast<std::int16_t>(number_of(shadow));
 
-    const std::size_t count = cell_count(window.left, window.top, window.right, window.bottom);
+    const std::size_t count = cell_count(extent(window));
     if (count == 0 || !take_cells(window.image, count) || !take_cells(window.saved, count)) {
         window.image = {};
         window.saved = {};
         return 1;
     }
-
-    console_get_rect(window.left, window.top, window.right, window.bottom, window.image.data());
-    const int width = window.right - window.left + 1;
-    auto cell = [&](int column, int row) -> Cell& {
-        return window.image[static_cast<std::size_t>((row - top) * width + (column - left))];
-    };
-
-    const BorderSet set = border_set(border);
-    const std::uint8_t attr = attribute(background, text_color);
-    for (int row = top; row <= bottom; ++row) {
-        std::uint8_t first = set.vertical;
-        std::uint8_t fill = ' ';
-        std::uint8_t last = set.vertical;
-        if (row == top) {
-            first = set.top_left;
-            fill = set.horizontal;
-            last = set.top_right;
-        } else if (row == bottom) {
-            first = set.bottom_left;
-            fill = set.horizontal;
-            last = set.bottom_right;
-        }
-        for (int column = left; column <= right; ++column)
-            cell(column, row) = {column == left ? first : column == right ? last : fill, attr};
-    }
-
-    if (shadow != Shadow::none) {
-        for (int row = top + first_shadow_row - 1; row <= bottom; ++row)
-            for (int column = right + 1; column <= right + 2; ++column)
-                cell(column, row) = shadow_cell(shadow, cell(column, row));
-        for (int column = left + first_shadow_column - 1; column <= window.right; ++column)
-            cell(column, bottom + 1) = shadow_cell(shadow, cell(column, bottom + 1));
-    }
-
-    console_get_rect(window.left, window.top, window.right, window.bottom, window.saved.data());
+    console_get_rect(extent(window), window.image.data());
+    draw_frame(window, frame, border_set(border), attribute(colors.background, colors.text_color));
+    if (shadow != Shadow::none)
+        draw_shadow(window, frame, shadow);
+    console_get_rect(extent(window), window.saved.data());
     return 0;
 }
 
@@ -192,8 +212,8 @@ void text_window_show(TextWindow& window)
     if (!text_window_usable(window))
         return;
     if (window.shown != 1)
-        console_get_rect(window.left, window.top, window.right, window.bottom, window.saved.data());
-    console_put_rect(window.left, window.top, window.right, window.bottom, window.image.data());
+        console_get_rect(extent(window), window.saved.data());
+    console_put_rect(extent(window), window.image.data());
     window.shown = 1;
 }
 
@@ -201,7 +221,7 @@ void text_window_hide(TextWindow& window)
 {
     if (!text_window_usable(window))
         return;
-    console_put_rect(window.left, window.top, window.right, window.bottom, window.saved.data());
+    console_put_rect(extent(window), window.saved.data());
     window.shown = 0;
 }
 

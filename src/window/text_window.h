@@ -57,11 +57,16 @@ void text_window_show(TextWindow& window);
 // Puts back the cells saved at the last showing, or at the opening.
 void text_window_hide(TextWindow& window);
 
-// On a monochrome window, reduces a background and a text colour to black,
-// light grey, dark grey and white; on any other window leaves them alone.
-// Either may be null: its value is then read from the image's first cell and
-// used for the other's reduction, and nothing is stored into it.
-void fit_colors_to_display(const TextWindow& window, int* background, int* text_color);
+// A background and a text colour by number, as a window's text is written
+// in them.
+struct WindowColors {
+    int background;
+    int text_color;
+};
+
+// On a monochrome window, the colours reduced to black, light grey, dark grey
+// and white; on any other window, the colours as asked.
+WindowColors fit_colors_to_display(const TextWindow& window, WindowColors asked);
 
 // For tests: the nth cell array asked for from now on cannot be had, as if
 // memory had run out (1 the image of the next opening, 2 its saved array).

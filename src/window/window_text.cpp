@@ -1,9 +1,11 @@
 #include "window/window_text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "window/console.h"
 
@@ -46,8 +48,9 @@ int markup_at(const char* text)
     return markup_color(text[2]);
 }
 
-std::uint8_t written_attribute(std::uint8_t old, int background, int text_color)
+std::uint8_t written_attribute(std::uint8_t old, WindowColors colors)
 {
+    const int background = colors.background, text_color = colors.text_color;
     const bool keep_background = background == number_of(Background::keep);
     const bool keep_text = text_color == number_of(Color::keep);
     if (keep_background && keep_text)
@@ -75,94 +78,119 @@ Cell& image_cell(TextWindow& window, int column, int row)
 void redraw_row(const TextWindow& window, int row, int from)
 {
     const std::size_t start = static_cast<std::size_t>(row * image_width(window) + from);
-    console_put_rect(window.left + from, window.top + row, window.right - 1, window.top + row,
+    console_put_rect(Rect{window.left + from, window.top + row, window.right - 1, window.top + row},
                      window.image.data() + start);
 }
 
-}  // namespace
-
-void text_window_write(TextWindow& window, Column column_asked, int row, Background background_asked,
-                       Color text_color_asked, const char* text)
+// The cells a line takes, as centring and right alignment count them: the
+// first character is never counted, so a line of n characters places as if
+// it had n - 1. Markup and the characters passed over take none; counting
+// stops at `room`.
+int counted_length(const char* text, int room)
 {
-    const int column = number_of(column_asked);
-    int background = number_of(background_asked);
-    int text_color = number_of(text_color_asked);
-    fit_colors_to_display(window, &background, &text_color);
-    if (!text_window_usable(window) || row < 0 || row > frame_bottom(window) - window.top)
-        return;
-    const int wi = inside_width(window);
-
-    // The first character is never counted, so a line of n characters
-    // centres and right-aligns as if it had n - 1.
     int count = 0;
-    if (text[0] != '\0') {
-        for (const char* c = text + 1; *c != '\0' && count < wi;) {
-            if (markup_at(c) >= 0) {
-                c += 3;
-                continue;
-            }
-            if (!passed_over_in_window_text(*c))
-                ++count;
-            ++c;
+    if (text[0] == '\0')
+        return 0;
+    for (const char* c = text + 1; *c != '\0' && count < room;) {
+        if (markup_at(c) >= 0) {
+            c += 3;
+            continue;
         }
+        if (!passed_over_in_window_text(*c))
+            ++count;
+        ++c;
     }
+    return count;
+}
 
+// How many cells the line starts after its first place (the inside's first
+// cell, or the left border for Column::left_border); none when a column
+// number lies at or beyond the window's right edge, and the line is not
+// written.
+std::optional<int> cells_skipped(const TextWindow& window, Column column, int count)
+{
+    const int room = inside_width(window);
     int advance = 0;
-    int position = 1;  // cell 0 is the left border, 1 to wi the inside
-    switch (column_asked) {
+    switch (column) {
     case Column::centred:
-        advance = (wi - 1) / 2 - count / 2;
+        advance = (room - 1) / 2 - count / 2;
         break;
     case Column::right:
-        advance = wi - 1 - count;
+        advance = room - 1 - count;
         break;
     case Column::fill:
     case Column::left:
-        break;
     case Column::left_border:
-        position = 0;
         break;
     default:
-        if (column >= window.right)
-            return;
-        if (column > 0)
-            advance = column;
+        if (number_of(column) >= window.right)
+            return std::nullopt;
+        advance = std::max(number_of(column), 0);
         break;
     }
-    if (advance < 1)
-        advance = 0;
-    position += advance;
-    int counter = 1 + advance;
+    return std::max(advance, 0);
+}
 
-    for (const char* c = text; *c != '\0' && counter <= wi;) {
+struct WrittenLine {
+    int next_cell;        // the image column after the last one written
+    WindowColors colors;  // as the line's markup left them
+};
+
+// Writes the text from image column `cell` on, the inside's cells counted
+// from `counter` up to its last; markup switches the text colour.
+WrittenLine write_cells(TextWindow& window, int row, int cell, int counter, const char* text, WindowColors colors)
+{
+    const int room = inside_width(window);
+    for (const char* c = text; *c != '\0' && counter <= room;) {
         if (passed_over_in_window_text(*c)) {
             ++c;
             continue;
         }
         if (int color = markup_at(c); color >= 0) {
-            text_color = color;
-            fit_colors_to_display(window, &background, &text_color);
+            colors = fit_colors_to_display(window, {colors.background, color});
             c += 3;
             continue;
         }
-        Cell& cell = image_cell(window, position, row);
-        cell = {static_cast<std::uint8_t>(*c), written_attribute(cell.attr, background, text_color)};
-        ++position;
+        Cell& target = image_cell(window, cell, row);
+        target = {static_cast<std::uint8_t>(*c), written_attribute(target.attr, colors)};
+        ++cell;
         ++counter;
         ++c;
     }
+    return {cell, colors};
+}
 
-    if (column_asked == Column::fill) {
-        // The position check only guards the border: the count is never
-        // below the cells written less one, so it never cuts a blank.
-        for (counter = count + 1; counter <= wi - 1 && position <= wi; ++counter, ++position) {
-            Cell& cell = image_cell(window, position, row);
-            cell = {' ', written_attribute(cell.attr, background, text_color)};
-        }
+// Column::fill blanks the rest of the inside after the line. The check of
+// `cell` only guards the border: the count is never below the cells written
+// less one, so it never cuts a blank.
+void blank_rest(TextWindow& window, int row, int cell, int count, WindowColors colors)
+{
+    const int room = inside_width(window);
+    for (int counter = count + 1; counter <= room - 1 && cell <= room; ++counter, ++cell) {
+        Cell& target = image_cell(window, cell, row);
+        target = {' ', written_attribute(target.attr, colors)};
     }
+}
 
+}  // namespace
+
+void text_window_write(TextWindow& window, Column column, int row, Background background, Color text_color,
+                       const char* text)
+{
+    const WindowColors colors = fit_colors_to_display(window, {number_of(background), number_of(text_color)});
+    if (!text_window_usable(window) || row < 0 || row > frame_bottom(window) - window.top)
+        return;
+    const int room = inside_width(window);
+    const int count = counted_length(text, room);
+    const std::optional<int> skipped = cells_skipped(window, column, count);
+    if (!skipped)
+        return;
+    const int first = (column == Column::left_border ? 0 : 1) + *skipped;
+    const WrittenLine line = write_cells(window, row, first, 1 + *skipped, text, colors);
+    if (column == Column::fill)
+        blank_rest(window, row, line.next_cell, count, line.colors);
     if (window.shown)
-        redraw_row(window, row, column_asked == Column::left_border ? 0 : 1);
+        redraw_row(window, row, column == Column::left_border ? 0 : 1);
 }
 
 void text_window_printf(TextWindow& window, Column column, int row, Background background, Color text_color,
@@ -194,9 +222,8 @@ void text_window_clear(TextWindow& window)
 
 void text_window_set_colors(TextWindow& window, Background background_asked, Color text_color_asked)
 {
-    int background = number_of(background_asked);
-    int text_color = number_of(text_color_asked);
-    fit_colors_to_display(window, &background, &text_color);
+    const auto [background, text_color] =
+        fit_colors_to_display(window, {number_of(background_asked), number_of(text_color_asked)});
     if (!text_window_usable(window))
         return;
     const std::uint8_t full = static_cast<std::uint8_t>(text_color + 16 * (background & 7));

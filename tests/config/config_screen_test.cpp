@@ -270,7 +270,6 @@ TEST_F(AbortTest, YesEndsWithoutSaving)
         EXPECT_EQ(run_screen(), 0);
         EXPECT_EQ(test::read_file(program), program_bytes);
         EXPECT_TRUE(screen_is(screen(), cleared_screen(), closing_screen()));
-        EXPECT_TRUE(console_state().bios_output);
     }
 }
 

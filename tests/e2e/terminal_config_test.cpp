@@ -289,18 +289,9 @@ TEST_F(TerminalConfig, EditsTypedIntoTheMenuAreSavedInTheCopysTail)
     pane.type("today.asc");
     pane.keys({"Enter"});
     ASSERT_TRUE(pane.wait_for_text("Full Path And Filename Required"));
-    PaneScreen refused = pane.screen();
-    for (int row = 1; row <= refused.height(); ++row) {
-        std::u32string::size_type found = utf32(refused.text(row)).find(U"Full Path And Filename Required");
-        if (found == std::u32string::npos)
-            continue;
-        for (int column = static_cast<int>(found) + 1; column <= static_cast<int>(found) + 31; ++column) {
-            PaneCell cell = refused.at(column, row);
-            EXPECT_EQ(cell.fg, 12) << "column " << column;
-            EXPECT_EQ(cell.bg, 4) << "column " << column;
-            EXPECT_TRUE(cell.blink) << "column " << column;
-        }
-    }
+    Picture refused = Picture::over_screen();
+    refused.draw(27, 22, U"Full Path And Filename Required", {12, 4, true});
+    EXPECT_TRUE(shows(refused));
     pane.keys({"Enter"});
     ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return !s.contains("Full Path And Filename Required"); },
                                 "the prompt again"));
@@ -341,6 +332,16 @@ TEST_F(TerminalConfig, EditsTypedIntoTheMenuAreSavedInTheCopysTail)
     pane.keys({"F1", "F1", "F10"});
     pane.keys({"Escape"});
     ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return !s.contains("Use F1 thru F10"); }, "the menu"));
+
+    MenuValues edited;
+    edited.bbs_name = "Owl BBS";
+    edited.today_ascii = "C:\\BBS\\TODAY.ASC";
+    edited.min_access = "M";
+    edited.excluded = "xY";
+    edited.totals = "NO";
+    edited.bits = "7";
+    edited.version = "18.00ß +     ";
+    EXPECT_TRUE(shows(menu_picture(edited)));
 
     pane.type("S");
     ASSERT_EQ(pane.wait_for_exit(), 0);
@@ -392,14 +393,11 @@ TEST_F(TerminalConfig, TheVersionSelectorKeepsTheStoredVersion)
             return s.contains("Select The Version Of GT In Use") && s.at(57, 20).bg == 4 && s.at(57, 21).bg != 1;
         },
         "the selector"));
-    PaneScreen selector = pane.screen();
-    EXPECT_EQ(utf32(selector.text(21)).substr(26, 31), utf32("             18.00ß +          "));
-    for (int column = 27; column <= 57; ++column) {
-        EXPECT_EQ(selector.at(column, 20).fg, 15) << "column " << column;
-        EXPECT_EQ(selector.at(column, 20).bg, 4) << "column " << column;
-        EXPECT_EQ(selector.at(column, 21).fg, 0) << "column " << column;
-        EXPECT_EQ(selector.at(column, 21).bg, 7) << "column " << column;
-    }
+    // The first option in white on red, the chosen one in black on grey.
+    Picture selector = Picture::over_screen();
+    selector.draw(27, 20, utf32(rep("·", 31)), {15, 4});
+    selector.draw(27, 21, U"             18.00ß +          ", {0, 7});
+    EXPECT_TRUE(shows(selector));
     pane.keys({"Enter"});
     EXPECT_TRUE(shows(menu_picture(v)));
 
@@ -431,7 +429,9 @@ TEST_F(TerminalConfig, EscThenYesLeavesTheCopyAsItWas)
     ASSERT_TRUE(pane.wait_for_text("Abort Changes And Exit [y/N] ?"));
     pane.keys({"Enter"});
     ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return !s.contains("Abort Changes"); }, "the menu"));
-    EXPECT_TRUE(pane.screen().contains("Your BBS Name:   Changed "));
+    MenuValues changed;
+    changed.bbs_name = "Changed";
+    EXPECT_TRUE(shows(menu_picture(changed)));
 
     leave_without_saving();
     EXPECT_EQ(board.read("zelk"), before);
@@ -526,9 +526,10 @@ TEST_F(TerminalConfig, TheMenuComesBackWholeAfterTheCommandShell)
                 "the prompt"));
             // The shell goes on from the sysop's line on the cleared screen.
             PaneScreen at_shell = own.screen();
-            EXPECT_EQ(at_shell.text(1).substr(0, 32), "Type EXIT to Return to ZELK 1.70");
-            EXPECT_EQ(at_shell.at(1, 1).fg, 9);
-            EXPECT_EQ(at_shell.at(24, 1).fg, 14);
+            Picture sysops_line;
+            sysops_line.legend = {{'B', {9, 0}}, {'Y', {14, 0}}};
+            sysops_line.add_row('.', 32).put(1, "Type EXIT to Return to ", 'B').put(24, "ZELK 1.70", 'Y');
+            EXPECT_TRUE(pane_shows(at_shell, sysops_line));
             for (int row = 2; row <= 25; ++row) {
                 if (at_shell.text(row).find("zelk-shell$") == std::string::npos) {
                     EXPECT_EQ(at_shell.text(row).find_first_not_of(' '), std::string::npos) << "row " << row;
@@ -770,16 +771,18 @@ TEST_F(TerminalConfig, PipedKeysThatRunOutSayItOnTheScreen)
         if (s.text(r).find("The Keys Ran Out Before The Save") != std::string::npos)
             row = r;
     ASSERT_GT(row, 2) << s.dump();
-    EXPECT_EQ(utf32(s.text(row - 2)).substr(14, 52), utf32("╔" + rep("═", 50) + "╗"));
-    EXPECT_EQ(utf32(s.text(row)).substr(14, 52),
-              utf32("║" + std::string(8, ' ') + "The Keys Ran Out Before The Save" + std::string(10, ' ') + "║"));
-    EXPECT_EQ(utf32(s.text(row + 1)).substr(14, 52),
-              utf32("║" + std::string(16, ' ') + "Nothing Was Saved" + std::string(17, ' ') + "║"));
-    for (int column = 16; column <= 65; ++column) {
-        EXPECT_EQ(s.at(column, row).bg, 4) << "column " << column;
-        EXPECT_EQ(s.at(column, row + 1).bg, 4) << "column " << column;
-    }
-    EXPECT_EQ(s.at(24, row).fg, 14);
+    // Its top border, and its two lines in yellow on red.
+    Picture box;
+    box.left = 15;
+    box.top = row - 2;
+    box.legend = {{'r', {any_colour, 4}}, {'y', {14, 4}}};
+    box.add_row('.', 52).put(15, "╔" + rep("═", 50) + "╗", '.');
+    box.add_row('.', 52).put(15, rep("·", 52), '.');
+    box.add_row('.', 52).put(16, std::string(50, ' '), 'r').put(15, "║", '.').put(66, "║", '.');
+    box.row(row).put(24, "The Keys Ran Out Before The Save", 'y');
+    box.add_row('.', 52).put(16, std::string(50, ' '), 'r').put(15, "║", '.').put(66, "║", '.');
+    box.row(row + 1).put(32, "Nothing Was Saved", 'y');
+    EXPECT_TRUE(pane_shows(s, box)) << s.dump();
     // Below the picture, wrapped at the 80th column.
     std::string below;
     for (int r = row + 1; r <= s.height(); ++r)

@@ -1,4 +1,4 @@
-#include "window/terminal_backend.h"
+#include "window/posix/terminal_backend.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -194,7 +194,8 @@ TEST_F(Windows, ShadowKindsAndTheCellsKeptFromTheOpening)
 TEST_F(Windows, MonochromeModesReduceTheColoursOfTheOpening)
 {
     struct Case {
-        int mode, background, text_color, display;
+        TextMode mode;
+        int background, text_color, display;
         std::uint8_t attr;
     } cases[] = {
         {mode_mono, 2, 15, 1, 0x0F},  {mode_mono, 6, 4, 1, 0x70},  {mode_mono, 6, 14, 1, 0x7F},
@@ -220,7 +221,7 @@ TEST_F(Windows, MonochromeModesReduceTheColoursOfTheOpening)
 TEST_F(Windows, UnknownTextModeKeepsTheDisplayKindAndTheColours)
 {
     for (int display : {0, 1, 2}) {
-        console_set_text_mode(5);
+        console_set_text_mode(TextMode{5});
         TextWindow w;
         w.display = static_cast<std::int16_t>(display);
         static_cast<void>(
@@ -350,41 +351,31 @@ TEST_F(Windows, InsideOutRectangleIsAFailedOpening)
 
 TEST_F(Windows, FitColorsToDisplay)
 {
-    constexpr int absent = -99;  // stands for a null reference
     struct Case {
-        int background, text_color;  // absent or a value
-        std::uint8_t first_cell;     // attribute of the image's first cell
+        int background, text_color;
         int want_background, want_text;
     } cases[] = {
-        {1, 14, 0x0F, 0, 15},      {1, 7, 0x0F, 0, 8},        {6, 7, 0x0F, 7, 0},
-        {5, 12, 0x0F, 7, 15},      {4, 3, 0x70, 0, 8},        {-1, -1, 0x70, 0, 8},
-        {0, 128 + 3, 0x0F, 0, 15}, {absent, 3, 0x70, absent, 0},
-        {absent, 3, 0x0F, absent, 8},
-        {absent, 3, 0xF0, absent, 8},  // a blinking first cell counts as dark
-        {6, absent, 0x0F, 7, absent},
+        {1, 14, 0, 15}, {1, 7, 0, 8}, {6, 7, 7, 0},     {5, 12, 7, 15},
+        {4, 3, 0, 8},   {-1, -1, 0, 8}, {0, 128 + 3, 0, 15},
     };
     TextWindow w;
     console_set_text_mode(mode_mono);
     ASSERT_EQ(
         text_window_open(w, Rect{30, 8, 40, 12}, Background::black, Color::white, Frame::double_line, Shadow::none), 0);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.background << "/" << c.text_color << " over " << int{c.first_cell});
-        w.image.front().attr = c.first_cell;
-        int background = c.background, text_color = c.text_color;
-        fit_colors_to_display(w, c.background == absent ? nullptr : &background,
-                              c.text_color == absent ? nullptr : &text_color);
-        EXPECT_EQ(background, c.want_background);
-        EXPECT_EQ(text_color, c.want_text);
+        SCOPED_TRACE(testing::Message() << c.background << "/" << c.text_color);
+        const WindowColors got = fit_colors_to_display(w, {c.background, c.text_color});
+        EXPECT_EQ(got.background, c.want_background);
+        EXPECT_EQ(got.text_color, c.want_text);
     }
 
     console_set_text_mode(mode_c80);
     ASSERT_EQ(
         text_window_open(w, Rect{30, 8, 40, 12}, Background::black, Color::white, Frame::double_line, Shadow::none), 0);
     for (int value : {-1, 3, 6, 14}) {
-        int background = value, text_color = value;
-        fit_colors_to_display(w, &background, &text_color);
-        EXPECT_EQ(background, value);
-        EXPECT_EQ(text_color, value);
+        const WindowColors got = fit_colors_to_display(w, {value, value});
+        EXPECT_EQ(got.background, value);
+        EXPECT_EQ(got.text_color, value);
     }
 }
 

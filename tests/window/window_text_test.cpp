@@ -62,76 +62,55 @@ struct WindowText : ::testing::Test {
     }
 };
 
-TEST_F(WindowText, ColumnCodes)
+// Where a line lands for each column code, over a row of dashes. `drawn_over`
+// covers the row on the screen first, so that what the write redraws can be
+// told from what it leaves.
+TEST_F(WindowText, WhereALineGoes)
 {
     const std::string text = "Fourteen chars";  // 14 characters, counted as 13
+    // A leading line feed takes no cell but makes the count one larger than
+    // the characters after the first, so the line sits one step further left.
+    const std::string fed = "\n" + text;  // counted as 14
+    const std::string text50 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";
+    const std::string cut = text50.substr(0, 40);  // what fits of it
     const std::string y14 = rep("Y", 14);
     struct Case {
+        const std::string& line;
         int column;
+        bool drawn_over;
         std::string chars, colors;  // screen row 6, columns 20-61
     } cases[] = {
-        {202, "·" + rep("-", 13) + text + rep("-", 13) + "·", "." + rep("W", 13) + y14 + rep("W", 13) + "."},
-        {203, "·" + rep("-", 26) + text + "·", "." + rep("W", 26) + y14 + "."},
-        {200, "·" + text + rep(" ", 26) + "·", "." + y14 + rep("Y", 26) + "."},
-        {201, "·" + text + rep("-", 26) + "·", "." + y14 + rep("W", 26) + "."},
-        {-3, "·" + text + rep("-", 26) + "·", "." + y14 + rep("W", 26) + "."},
-        {0, text + rep("-", 27) + "·", y14 + rep("W", 27) + "."},
-        {5, "·" + rep("-", 5) + text + rep("-", 21) + "·", "." + rep("W", 5) + y14 + rep("W", 21) + "."},
-        {39, "·" + rep("-", 39) + "F·", "." + rep("W", 39) + "Y."},
-        {40, "·" + rep("-", 40) + "·", "." + rep("W", 40) + "."},  // nothing fits, the row is redrawn
-        {60, "·" + rep("-", 40) + "·", "." + rep("W", 40) + "."},
-        {61, rep("·", 42), rep(".", 42)},  // `right` and above: not even redrawn
-        {199, rep("·", 42), rep(".", 42)},
-        {300, rep("·", 42), rep(".", 42)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.column);
-        text_window_write(w, Column::left, 1, Background::blue, Color::white, rep("-", 40).c_str());
-        draw_over_row(6);
-        text_window_write(w, column_at(c.column), 1, Background::blue, Color::yellow, text.c_str());
-        EXPECT_TRUE(screen_is(before, {20, 6, {c.chars}, {c.colors}, colors}));
-    }
-}
+        {text, 202, true, "·" + rep("-", 13) + text + rep("-", 13) + "·", "." + rep("W", 13) + y14 + rep("W", 13) + "."},
+        {text, 203, true, "·" + rep("-", 26) + text + "·", "." + rep("W", 26) + y14 + "."},
+        {text, 200, true, "·" + text + rep(" ", 26) + "·", "." + y14 + rep("Y", 26) + "."},
+        {text, 201, true, "·" + text + rep("-", 26) + "·", "." + y14 + rep("W", 26) + "."},
+        {text, -3, true, "·" + text + rep("-", 26) + "·", "." + y14 + rep("W", 26) + "."},
+        {text, 0, true, text + rep("-", 27) + "·", y14 + rep("W", 27) + "."},
+        {text, 5, true, "·" + rep("-", 5) + text + rep("-", 21) + "·", "." + rep("W", 5) + y14 + rep("W", 21) + "."},
+        {text, 39, true, "·" + rep("-", 39) + "F·", "." + rep("W", 39) + "Y."},
+        {text, 40, true, "·" + rep("-", 40) + "·", "." + rep("W", 40) + "."},  // nothing fits, the row is redrawn
+        {text, 60, true, "·" + rep("-", 40) + "·", "." + rep("W", 40) + "."},
+        {text, 61, true, rep("·", 42), rep(".", 42)},  // `right` and above: not even redrawn
+        {text, 199, true, rep("·", 42), rep(".", 42)},
+        {text, 300, true, rep("·", 42), rep(".", 42)},
 
-// A leading line feed takes no cell but makes the count one larger than the
-// characters after the first, so the line sits one step further left.
-TEST_F(WindowText, LeadingLineFeedShiftsTheLine)
-{
-    const std::string text = "\nFourteen chars";  // counted as 14
-    const std::string y14 = rep("Y", 14);
-    struct Case {
-        int column;
-        std::string chars, colors;  // screen row 6, columns 20-61
-    } cases[] = {
-        {202, "║" + rep("-", 12) + text.substr(1) + rep("-", 14) + "║", "W" + rep("W", 12) + y14 + rep("W", 14) + "W"},
-        {203, "║" + rep("-", 25) + text.substr(1) + "-║", "W" + rep("W", 25) + y14 + "WW"},
-        {200, "║" + text.substr(1) + rep(" ", 25) + "-║", "W" + y14 + rep("Y", 25) + "WW"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.column);
-        text_window_write(w, Column::left, 1, Background::blue, Color::white, rep("-", 40).c_str());
-        text_window_write(w, column_at(c.column), 1, Background::blue, Color::yellow, text.c_str());
-        EXPECT_TRUE(screen_is(before, {20, 6, {c.chars}, {c.colors}, colors}));
-    }
-}
+        {fed, 202, false, "║" + rep("-", 12) + text + rep("-", 14) + "║", "W" + rep("W", 12) + y14 + rep("W", 14) + "W"},
+        {fed, 203, false, "║" + rep("-", 25) + text + "-║", "W" + rep("W", 25) + y14 + "WW"},
+        {fed, 200, false, "║" + text + rep(" ", 25) + "-║", "W" + y14 + rep("Y", 25) + "WW"},
 
-TEST_F(WindowText, TextLongerThanTheInsideIsCut)
-{
-    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";  // 50
-    struct Case {
-        int column;
-        std::string chars, colors;  // screen row 6, columns 20-61
-    } cases[] = {
-        {201, "║" + text.substr(0, 40) + "║", "W" + rep("Y", 40) + "W"},
-        {200, "║" + text.substr(0, 40) + "║", "W" + rep("Y", 40) + "W"},
-        {202, "║" + text.substr(0, 40) + "║", "W" + rep("Y", 40) + "W"},
-        {203, "║" + text.substr(0, 40) + "║", "W" + rep("Y", 40) + "W"},
-        {0, text.substr(0, 40) + "-║", rep("Y", 40) + "WW"},
+        {text50, 201, false, "║" + cut + "║", "W" + rep("Y", 40) + "W"},
+        {text50, 200, false, "║" + cut + "║", "W" + rep("Y", 40) + "W"},
+        {text50, 202, false, "║" + cut + "║", "W" + rep("Y", 40) + "W"},
+        {text50, 203, false, "║" + cut + "║", "W" + rep("Y", 40) + "W"},
+        {text50, 0, false, cut + "-║", rep("Y", 40) + "WW"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.column);
+        SCOPED_TRACE(testing::Message() << "column " << c.column << " for \"" << c.line << "\"");
+        fresh_window();
         text_window_write(w, Column::left, 1, Background::blue, Color::white, rep("-", 40).c_str());
-        text_window_write(w, column_at(c.column), 1, Background::blue, Color::yellow, text.c_str());
+        if (c.drawn_over)
+            draw_over_row(6);
+        text_window_write(w, column_at(c.column), 1, Background::blue, Color::yellow, c.line.c_str());
         EXPECT_TRUE(screen_is(before, {20, 6, {c.chars}, {c.colors}, colors}));
     }
 }

@@ -1,25 +1,19 @@
-#include "window/terminal_backend.h"
+#include "window/posix/terminal_backend.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <vector>
 
 #include "dos/dos_file.h"
 #include "window/console.h"
 #include "window/screen.h"
-#include "window/shell.h"
-#include "window/terminal_signals.h"
+#include "window/posix/command_shell.h"
+#include "window/posix/terminal_signals.h"
 
 namespace zelk {
 namespace {
@@ -290,67 +284,7 @@ void TerminalBackend::run_shell()
     }
     if (raw_)
         leave_raw();
-    std::fflush(nullptr);
-    std::string shell = command_interpreter();
-
-    // The definitions that make EXIT a way out reach the shell through a
-    // pipe only this process writes: small, so the write cannot block.
-    int definitions[2] = {-1, -1};
-    if (::pipe2(definitions, O_CLOEXEC) == 0) {
-        std::string text = shell_definitions(definitions[0]);
-        bool written = write_fully(definitions[1], text.data(), text.size());
-        ::close(definitions[1]);
-        if (!written) {
-            ::close(definitions[0]);
-            definitions[0] = -1;
-        }
-    }
-    std::vector<std::string> env_strings = shell_environment(definitions[0]);
-    std::vector<char*> env;
-    for (std::string& setting : env_strings)
-        env.push_back(setting.data());
-    env.push_back(nullptr);
-
-    struct sigaction ignore {}, old_int {}, old_quit {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &old_int);
-    ::sigaction(SIGQUIT, &ignore, &old_quit);
-
-    pid_t child = ::fork();
-    if (child == 0) {
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        ::sigemptyset(&dfl.sa_mask);
-        ::sigaction(SIGINT, &dfl, nullptr);
-        ::sigaction(SIGQUIT, &dfl, nullptr);
-        ::sigaction(SIGXFSZ, &dfl, nullptr);  // the program ignores it for itself
-        if (in_ >= 0 && in_ != STDIN_FILENO)
-            ::dup2(in_, STDIN_FILENO);
-        if (out_ != STDOUT_FILENO)
-            ::dup2(out_, STDOUT_FILENO);
-        if (definitions[0] >= 0)
-            ::fcntl(definitions[0], F_SETFD, 0);  // kept open across the exec, for ENV
-        char* argv[] = {shell.data(), nullptr};
-        ::execve(shell.c_str(), argv, env.data());
-        // Only calls that are safe between fork and exec from here on.
-        const char* parts[] = {"zelk: cannot start ", shell.c_str(), "\n"};
-        for (const char* part : parts) {
-            ssize_t ignored = ::write(STDERR_FILENO, part, std::strlen(part));
-            (void)ignored;
-        }
-        ::_exit(127);
-    }
-    if (child > 0) {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    if (definitions[0] >= 0)
-        ::close(definitions[0]);
-    ::sigaction(SIGINT, &old_int, nullptr);
-    ::sigaction(SIGQUIT, &old_quit, nullptr);
-
+    run_command_interpreter(in_, out_);
     if (raw_)
         enter_raw();
     if (guarding_) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "window/terminal_backend.h"
+#include "window/posix/terminal_backend.h"
 
 namespace zelk {
 namespace {

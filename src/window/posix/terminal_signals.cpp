@@ -1,4 +1,4 @@
-#include "window/terminal_signals.h"
+#include "window/posix/terminal_signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
