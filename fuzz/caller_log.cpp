@@ -4,6 +4,7 @@
 // record's paths say), the rest ZELK.DAT. Nothing is read beyond a record,
 // the totals are the 16-bit sum of the whole records, the 7-bit ASCII file
 // holds no escape, and every escape of the ANSI files is one of the layout's.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include "bulletin/bulletin_writer.h"
 #include "bulletin/caller_log_reader.h"
 #include "bulletin/caller_record.h"
+#include "dos/unique_fd.h"
 #include "scratch.h"
 
 using namespace zelk;
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZELK_FUZZ_CHECK(records == log_size / sizeof record);
     reader.close();
 
-    ZELK_FUZZ_CHECK(write_today_bulletins(cfg, "F:\\") == bulletins_done);
+    ZELK_FUZZ_CHECK(write_today_bulletins(cfg, "F:\\").result == BulletinResult::done);
     std::string ascii = fuzz::get_file(fuzz::scratch_file("T.TXT"));
     std::string ansi = fuzz::get_file(fuzz::scratch_file("T.ANS"));
     ZELK_FUZZ_CHECK(ascii.empty() == !(which & 1));
@@ -104,11 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ZELK_FUZZ_CHECK(ascii.find(line) != std::string::npos);
     }
 
-    ZELK_FUZZ_CHECK(write_yesterday_bulletins(cfg, "F:\\") == bulletins_done);
+    // As the change of day writes them: from the log it holds open.
+    {
+        UniqueFd held(::open(log_file.c_str(), O_RDONLY));
+        ZELK_FUZZ_CHECK(write_yesterday_bulletins(cfg, "F:\\", HeldLog{held.get()}).result == BulletinResult::done);
+    }
     if (cfg.ascii_bits == '7')
         ZELK_FUZZ_CHECK(fuzz::get_file(fuzz::scratch_file("Y.TXT")).find('\x1B') == std::string::npos);
     check_escapes(fuzz::get_file(fuzz::scratch_file("Y.ANS")));
-    // The log goes with yesterday's bulletins.
-    ZELK_FUZZ_CHECK(::access(log_file.c_str(), F_OK) != 0);
+    // The log stays: its holder deletes it.
+    ZELK_FUZZ_CHECK(::access(log_file.c_str(), F_OK) == 0);
     return 0;
 }

@@ -19,9 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return fuzz::scratch_file("GT.CNF");
     }();
     fuzz::put_file(gt_cnf, data, size);
-    BbsEnvironment& env = bbs_environment();
-    env.lan_path.reset();
     int code = run_to_exit([] { read_gt_environment(); });
+    const BbsEnvironment& env = bbs_environment();
     ZELK_FUZZ_CHECK(code == 0);
     ZELK_FUZZ_CHECK(env.gt_dir == "F:\\");
     if (env.lan_path) {

@@ -20,8 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static const bool ready = [] {
         fuzz::scratch();  // drive F:
-        bbs_environment().gt_dir = "F:\\";
-        bbs_environment().lan_path.reset();
         return true;
     }();
     (void)ready;
@@ -50,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ZELK_FUZZ_CHECK(user_total_calls(record) <= 0xFFFF && user_access_level(record) <= 0xFF);
 
     LookupResult result = access_filter(record, cfg);
-    ZELK_FUZZ_CHECK(result == included || result == access_too_low || result == excluded);
+    ZELK_FUZZ_CHECK(result == LookupResult::included || result == LookupResult::access_too_low ||
+                    result == LookupResult::excluded);
 
     ZELK_FUZZ_CHECK(same_name(name.data(), name.size(), name.data(), name.size()));
     std::string other_case = name;
@@ -61,17 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The lookup over the whole file: the caller named as the first whole
     // record names itself is found there, with the filter's answer.
     fuzz::put_file(fuzz::scratch_file(user_control_file_name(version)), file, file_size);
-    config() = cfg;
     std::string caller = name.substr(0, 30);
-    UserControlRecord found;
-    LookupResult looked = not_found;
-    int code = run_to_exit([&] { looked = look_up_user(caller.c_str(), found); });
-    ZELK_FUZZ_CHECK(code == 0);
+    UserLookup user = look_up_user("F:\\", cfg, caller.c_str());
+    LookupResult looked = user.result;
+    const UserControlRecord& found = user.record;
     if (file_size >= record_size && name.size() <= 30) {
         ZELK_FUZZ_CHECK(looked == result);
         ZELK_FUZZ_CHECK(same_name(user_name(found).c_str(), user_name(found).size(), caller.c_str(), caller.size()));
     }
     if (file_size < record_size)
-        ZELK_FUZZ_CHECK(looked == not_found);
+        ZELK_FUZZ_CHECK(looked == LookupResult::not_found);
     return 0;
 }

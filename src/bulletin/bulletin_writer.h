@@ -10,31 +10,33 @@
 
 namespace zelk {
 
-// What the writers return.
-inline constexpr int bulletins_done = 0;
-// Another node kept the log locked longer than a node waits: no bulletin
-// was touched, the old ones stay up.
-inline constexpr int bulletins_log_busy = 1;
-// At least one bulletin the settings name, in a folder that exists, could
-// not be written, flushed or put in place: it keeps its old contents.
-inline constexpr int bulletins_not_all_written = 2;
-// The log is there but could not be read (to its end): no bulletin was
-// touched, and a line for standard error says why.
-inline constexpr int bulletins_log_unreadable = 3;
+enum class BulletinResult {
+    done,
+    // Another node kept the log locked longer than a node waits: no bulletin
+    // was touched, the old ones stay up.
+    log_busy,
+    // At least one bulletin the settings name, in a folder that exists, could
+    // not be written, flushed or put in place: it keeps its old contents.
+    not_all_written,
+    // The log is there but could not be read (to its end): no bulletin was
+    // touched, and a line for standard error says why.
+    log_unreadable,
+};
 
-int write_today_bulletins(const ConfigRecord& config, std::string_view data_dir);
+struct BulletinsWritten {
+    BulletinResult result = BulletinResult::done;
+    int error = 0;  // log_unreadable: the system's reason
+};
 
-// Also deletes the log afterwards, so that the new day starts an empty one
-// (but leaves a log that could not be opened alone).
-int write_yesterday_bulletins(const ConfigRecord& config, std::string_view data_dir);
+BulletinsWritten write_today_bulletins(const ConfigRecord& config, std::string_view data_dir);
 
 // The log as the node that holds the change of day hands it over: that
 // descriptor (read from its first byte), or -1 when the log is to be taken
 // as missing. The log is neither opened again nor deleted here: its holder
-// closes and deletes it.
+// closes and deletes it once the bulletins are written.
 struct HeldLog {
     int fd = -1;
 };
-int write_yesterday_bulletins(const ConfigRecord& config, std::string_view data_dir, HeldLog held);
+BulletinsWritten write_yesterday_bulletins(const ConfigRecord& config, std::string_view data_dir, HeldLog held);
 
 }  // namespace zelk

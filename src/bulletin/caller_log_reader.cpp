@@ -1,7 +1,5 @@
 #include "bulletin/caller_log_reader.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -26,13 +24,16 @@ LogOpen CallerLogReader::open(std::string_view dos_path)
     }
     // Not there for us, as DOS would say: no such name, or no plain file
     // (a folder, a FIFO, a device). Anything else is a log we cannot read.
-    if (log.status == LockedOpen::failed && errno != ENOENT && errno != ENOTDIR && errno != ENXIO &&
-        errno != EISDIR && errno != ELOOP)
+    int error = errno;
+    if (log.status == LockedOpen::failed && error != ENOENT && error != ENOTDIR && error != ENXIO &&
+        error != EISDIR && error != ELOOP) {
+        error_ = error;
         return LogOpen::unreadable;
+    }
     if (log.status != LockedOpen::locked)
         return LogOpen::missing;
     attach(log.fd);
-    owned_ = true;
+    owned_.reset(log.fd);
     return LogOpen::opened;
 }
 
@@ -40,16 +41,14 @@ void CallerLogReader::attach(int fd)
 {
     close();
     fd_ = fd;
-    owned_ = false;
     rewind();
 }
 
 void CallerLogReader::close()
 {
-    if (fd_ >= 0 && owned_)
-        ::close(fd_);
+    owned_.reset();
     fd_ = -1;
-    owned_ = false;
+    error_ = 0;
 }
 
 void CallerLogReader::rewind()
@@ -72,7 +71,7 @@ bool CallerLogReader::next(CallerRecord& record)
         offset_ += static_cast<off_t>(got);
         if (got < block_size - kept) {
             ended_ = true;
-            error_ = errno;
+            error_ = errno;  // pread_fully tells the end (0) from a failure
         }
         pos_ = 0;
         len_ = kept + got;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "bulletin/caller_record.h"
+#include "dos/unique_fd.h"
 
 namespace zelk {
 
@@ -17,7 +18,7 @@ enum class LogOpen {
     missing,     // not there: an empty day (a link of another user in a
                  // folder others may write is not there either; it is told)
     busy,        // another node kept it locked longer than we may wait
-    unreadable,  // there, but the system would not open it (errno says why)
+    unreadable,  // there, but the system would not open it (read_error() says why)
 };
 
 class CallerLogReader {
@@ -47,14 +48,15 @@ public:
     // make up a whole record are not a caller and are passed over.
     bool next(CallerRecord& record);
 
-    // Why the last next() ended before the end of the file (errno), or 0.
-    // The bulletins show what could be read; a listing must say it is short.
+    // Why the last next() ended before the end of the file, or why open()
+    // found the log unreadable; 0 for neither. The bulletins show what could
+    // be read; a listing must say it is short.
     int read_error() const { return error_; }
 
 private:
     static constexpr std::size_t block_size = 65536;
     int fd_ = -1;
-    bool owned_ = false;
+    UniqueFd owned_;  // the log that open() opened
     off_t offset_ = 0;  // of the next byte to read into the block
     std::unique_ptr<unsigned char[]> block_;
     std::size_t pos_ = 0, len_ = 0;

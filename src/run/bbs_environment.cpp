@@ -54,8 +54,8 @@ BbsEnvironment& bbs_environment()
 
 GtEnvironmentRead find_gt_environment()
 {
-    BbsEnvironment& env = bbs_environment();
     GtEnvironmentRead result;
+    BbsEnvironment& env = result.environment;
     const char* gtpath = std::getenv("GTPATH");
     if (!gtpath) {
         result.status = GtEnvironmentStatus::gtpath_not_set;
@@ -68,7 +68,7 @@ GtEnvironmentRead find_gt_environment()
 
     result.cnf_path = env.gt_dir + "GT.CNF";
     DosTextFile cnf;
-    errno = 0;
+    errno = 0;  // an unmapped drive fails without a reason of the system's
     if (!cnf.open(result.cnf_path)) {
         result.status = GtEnvironmentStatus::gt_cnf_unopened;
         result.error = errno;
@@ -84,12 +84,12 @@ GtEnvironmentRead find_gt_environment()
     return result;
 }
 
-void read_gt_environment()
+const BbsEnvironment& read_gt_environment()
 {
     GtEnvironmentRead found = find_gt_environment();
     switch (found.status) {
     case GtEnvironmentStatus::found:
-        return;
+        break;
     case GtEnvironmentStatus::gtpath_not_set:
         std::fputs("\nGTPATH Environment Variable Not Set\n", stdout);
         std::fflush(stdout);
@@ -101,6 +101,8 @@ void read_gt_environment()
         console_printf("\nUnable To Open %s\n", found.cnf_path.c_str());
         end_program(3);
     }
+    bbs_environment() = std::move(found.environment);
+    return bbs_environment();
 }
 
 }  // namespace zelk

@@ -1,5 +1,5 @@
-// Where the BBS lives: its directory (GTPATH), the optional LAN directory
-// (the first "LR=" line of GT.CNF), and the caller's name (GTUSER.BBS).
+// Where the BBS lives: its directory (GTPATH) and the optional LAN directory
+// (the first "LR=" line of GT.CNF).
 #pragma once
 #include <optional>
 #include <string>
@@ -11,31 +11,29 @@ struct BbsEnvironment {
     std::optional<std::string> lan_path;  // upper case, ends in a backslash
 };
 
-// Process-wide: read once at the start from GTPATH and GT.CNF, and where
-// every board file is looked for until the end.
-BbsEnvironment& bbs_environment();
-
 // The shared data files' directory: the LAN directory when set, else the BBS's.
-inline const std::string& data_dir()
-{
-    const BbsEnvironment& env = bbs_environment();
-    return env.lan_path ? *env.lan_path : env.gt_dir;
-}
+inline const std::string& data_dir_of(const BbsEnvironment& env) { return env.lan_path ? *env.lan_path : env.gt_dir; }
+
+// Process-wide: set once at the start by read_gt_environment, and where the
+// change of day looks for the board's files until the end.
+BbsEnvironment& bbs_environment();
+inline const std::string& data_dir() { return data_dir_of(bbs_environment()); }
 
 enum class GtEnvironmentStatus { found, gtpath_not_set, gt_cnf_unopened };
 
 struct GtEnvironmentRead {
     GtEnvironmentStatus status = GtEnvironmentStatus::found;
+    BbsEnvironment environment;  // as far as it was found
     std::string cnf_path;  // GT.CNF in gt_dir, once GTPATH was found
     int error = 0;         // why GT.CNF could not be opened
 };
 
-// Fills gt_dir and lan_path as far as they can be found, and says what
+// The BBS's folder and LAN folder as far as they can be found, and what
 // stopped it; shows nothing, so that each mode can tell it its own way.
 GtEnvironmentRead find_gt_environment();
 
-// Fills gt_dir and lan_path; ends the program with exit code 3 when GTPATH
-// is not set or GT.CNF cannot be opened.
-void read_gt_environment();
+// The environment, also kept as bbs_environment(); ends the program with
+// exit code 3 when GTPATH is not set or GT.CNF cannot be opened.
+const BbsEnvironment& read_gt_environment();
 
 }  // namespace zelk

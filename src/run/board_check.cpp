@@ -1,8 +1,5 @@
 #include "run/board_check.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +9,7 @@
 #include "bulletin/caller_record.h"
 #include "config/config_record.h"
 #include "config/config_storage.h"
+#include "dos/board_files.h"
 #include "dos/clock.h"
 #include "dos/diagnostics.h"
 #include "dos/dos_file.h"
@@ -20,6 +18,7 @@
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
 #include "dos/text_output.h"
+#include "dos/unique_fd.h"
 #include "run/bbs_environment.h"
 #include "run/board_day.h"
 #include "run/day_turn.h"
@@ -82,12 +81,6 @@ std::string unmapped_drive(const std::string& dos)
            " in the environment of the BBS's batch";
 }
 
-bool is_folder(const std::string& host)
-{
-    struct stat st;
-    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string folder_of(const std::string& host)
 {
     std::string::size_type slash = host.find_last_of('/');
@@ -112,8 +105,9 @@ bool check_folder(Report& report, const char* item, const std::string& dos, cons
 
 bool check_environment(Report& report)
 {
-    bbs_environment().lan_path.reset();
     GtEnvironmentRead found = find_gt_environment();
+    // What the rest of the check looks at, as a run would find it.
+    bbs_environment() = found.environment;
     if (found.status == GtEnvironmentStatus::gtpath_not_set) {
         report.error("GTPATH", "",
                      "GTPATH is not set: the BBS's batch must set it to the BBS's folder before it starts zelk");
@@ -264,9 +258,9 @@ void check_program_file(Report& report, const std::string& program_file)
 
 // The caller's name as the run takes it, or nothing when GTUSER.BBS cannot
 // be opened.
-bool check_caller_file(Report& report, char (&name)[caller_name_size])
+std::optional<std::string> check_caller_file(Report& report)
 {
-    std::string dos = caller_file_path();
+    std::string dos = caller_file_path(bbs_environment().gt_dir);
     std::string host = shown_path(dos, host_path(dos));
     DosTextFile file;
     errno = 0;
@@ -275,34 +269,32 @@ bool check_caller_file(Report& report, char (&name)[caller_name_size])
                      "cannot be opened: " + reason(errno ? errno : ENOENT) +
                          ": the BBS writes it in GTPATH's folder for each call, and a run without it ends with exit "
                          "code 1");
-        return false;
+        return std::nullopt;
     }
-    take_caller_name(file, name);
-    std::string caller = name;
+    std::string caller = take_caller_name(file);
     if (caller.find_first_not_of(' ') == std::string::npos)
         report.warning("GTUSER.BBS", host, "holds no caller's name: the call would not be found");
     else
         report.ok("GTUSER.BBS", host, "caller " + quoted(caller));
-    return true;
+    return caller;
 }
 
 // The caller's record when the call would be logged.
-std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord& config, const char* caller,
-                                             bool have_caller)
+std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord& config,
+                                             const std::optional<std::string>& caller)
 {
     char version = config.gt_version;
     const char* file_name = user_control_file_name(version);
     std::string dos = data_dir() + file_name;
     std::string host = shown_path(dos, host_path(dos));
-    UserControlRecord record;
-    UserSearch search = find_user(have_caller ? caller : "", version, record);
+    UserSearch search = find_user(data_dir(), caller ? caller->c_str() : "", version);
+    const UserControlRecord& record = search.record;
     if (!search.opened) {
         std::string text = "cannot be opened: " + reason(search.error);
         char other = version == '2' ? '1' : '2';
         std::string other_dos = data_dir() + user_control_file_name(other);
         std::string other_host = host_path(other_dos);
-        struct stat st;
-        if (!other_host.empty() && ::stat(other_host.c_str(), &st) == 0)
+        if (host_name_taken(other_host))
             text += std::string(": only ") + user_control_file_name(other) + " is there, the file of GT version " +
                     other + ": choose that version in zelk CONFIG";
         else
@@ -311,13 +303,8 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
         return std::nullopt;
     }
     std::size_t size = user_record_size(version);
-    struct stat st {};
-    int fd = dos_open_read(dos);
-    if (fd >= 0) {
-        ::fstat(fd, &st);
-        ::close(fd);
-    }
-    auto bytes = static_cast<std::size_t>(st.st_size);
+    UniqueFd file(dos_open_read(dos));
+    auto bytes = file ? static_cast<std::size_t>(open_file_facts(file.get()).size) : 0;
     std::string text = std::to_string(size) + "-byte records: " +
                        count_of(static_cast<long long>(bytes / size), "whole record", "whole records");
     if (bytes % size != 0)
@@ -328,9 +315,9 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
     else
         report.ok(file_name, host, text);
 
-    if (!have_caller)
+    if (!caller)
         return std::nullopt;
-    std::string who = quoted(caller);
+    std::string who = quoted(*caller);
     if (!search.found) {
         report.warning("caller", host,
                        who + " is not in " + file_name + ": the call would not be logged (is it the file of GT version " +
@@ -340,18 +327,19 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
     std::string level(1, user_access_letter(record));
     std::string found = who + " found (record " + std::to_string(search.index + 1) + "), access level " + level;
     switch (access_filter(record, config)) {
-    case included:
+    case LookupResult::included:
         report.ok("caller", host, found + ": included in the bulletins");
         return record;
-    case access_too_low:
+    case LookupResult::access_too_low:
         report.warning("caller", host,
                        found + " is above the minimum level " + std::string(1, config.min_access) +
                            ": the call would not be logged");
         break;
-    case excluded:
+    case LookupResult::excluded:
         report.warning("caller", host, found + " is among the excluded levels: the call would not be logged");
         break;
-    case not_found:
+    case LookupResult::not_found:
+    case LookupResult::unopened:
         break;
     }
     return std::nullopt;
@@ -390,10 +378,10 @@ void check_log(Report& report, const std::optional<DayLook>& look)
         report.error("ZELK.DAT", host, "cannot be read: " + reason(errno ? errno : EIO));
         return;
     case LockedOpen::locked: {
-        struct stat st {};
-        ::fstat(log.fd, &st);
+        UniqueFd held(log.fd);
+        long long size = open_file_facts(held.get()).size;
         CallerLogReader reader;
-        reader.attach(log.fd);
+        reader.attach(held.get());
         CallerRecord record;
         long long records = 0, calls = 0;
         while (reader.next(record)) {
@@ -401,12 +389,13 @@ void check_log(Report& report, const std::optional<DayLook>& look)
             calls += static_cast<std::uint16_t>(record.calls_today);  // as --list shows the counts
         }
         int error = reader.read_error();
-        ::close(log.fd);
+        reader.close();
+        held.reset();  // the lock goes before anything else is looked at
         if (error != 0) {
             report.error("ZELK.DAT", host, "cannot be read: " + reason(error));
             return;
         }
-        auto tail = static_cast<long long>(st.st_size % static_cast<off_t>(sizeof(CallerRecord)));
+        auto tail = size % static_cast<long long>(sizeof(CallerRecord));
         text = count_of(records, "whole record", "whole records") + ", " + count_of(calls, "call", "calls") + " " +
                on_day + turns;
         if (tail != 0) {
@@ -519,12 +508,11 @@ std::vector<CheckItem> check_board(const std::string& program_file)
         return report.items;
     std::optional<DayLook> look = check_day(report, config);
     check_program_file(report, program_file);
-    char caller[caller_name_size] = {};
-    bool have_caller = check_caller_file(report, caller);
-    std::optional<UserControlRecord> user = check_users(report, config, caller, have_caller);
+    std::optional<std::string> caller = check_caller_file(report);
+    std::optional<UserControlRecord> user = check_users(report, config, caller);
     check_log(report, look);
     if (user)
-        check_next_call(report, caller, *user, look);
+        check_next_call(report, caller->c_str(), *user, look);
     // In the order a run writes them: yesterday's at a change of day, then today's.
     int written = 0;
     written += check_bulletin(report, "yesterday ASCII", config.yesterday_ascii_path);

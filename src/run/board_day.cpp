@@ -1,13 +1,12 @@
 #include "run/board_day.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 
+#include "dos/board_files.h"
 #include "dos/dos_file.h"
 #include "dos/file_replace.h"
+#include "dos/unique_fd.h"
 
 namespace zelk {
 namespace {
@@ -98,9 +97,8 @@ BoardDay peek_board_day(const std::string& host_path)
         }
         return none;
     }
-    BoardDay day = read_board_day(fd);
-    ::close(fd);
-    return day;
+    UniqueFd held(fd);
+    return read_board_day(held.get());
 }
 
 int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::string_view machine)
@@ -108,19 +106,11 @@ int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::string_
     std::string line = board_day_line(bits, pending, machine);
     // One short write at the start, then the rest cut: a reader never sees
     // a line end before the whole line is there.
-    ssize_t put;
-    do
-        put = ::pwrite(fd, line.data(), line.size(), 0);
-    while (put < 0 && errno == EINTR);
-    if (put < 0)
-        return errno;
-    if (static_cast<std::size_t>(put) != line.size())
-        return ENOSPC;
-    if (::ftruncate(fd, static_cast<off_t>(line.size())) != 0)
-        return errno;
-    if (::fdatasync(fd) != 0 && errno != EINVAL)
-        return errno;
-    return 0;
+    if (int error = write_once_at(fd, line.data(), line.size(), 0); error != 0)
+        return error;
+    if (int error = cut_file_to(fd, static_cast<long long>(line.size())); error != 0)
+        return error;
+    return flush_file_data(fd);
 }
 
 }  // namespace zelk

@@ -1,7 +1,5 @@
 #include "run/caller_list.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "dos/dos_file.h"
 #include "dos/dos_path.h"
 #include "dos/file_lock.h"
+#include "dos/unique_fd.h"
 #include "dos/file_replace.h"
 #include "dos/machine_name.h"
 #include "run/bbs_environment.h"
@@ -120,10 +119,10 @@ CopyResult copy_file(int from, int to, std::size_t block_size)
 // The board's day the log belongs to, "YYYY-MM-DD", looked at while the
 // log is held: a change of day sets the log aside and writes ZELK.DAY under
 // the log's lock. ZELK.DAY, else the program file's day; "" for none.
-std::string board_day_of_log(const std::string& own_file)
+std::string board_day_of_log(const std::string& data_dir, const std::string& own_file)
 {
     std::int64_t now = clock_now();
-    BoardDay board = peek_board_day(host_path(data_dir() + board_day_name));
+    BoardDay board = peek_board_day(host_path(data_dir + board_day_name));
     ConfigRecord stored = default_config();
     std::uint32_t program_bits = 0;
     if (load_config(stored, own_file).status == ConfigLoad::stored)
@@ -133,13 +132,14 @@ std::string board_day_of_log(const std::string& own_file)
 }
 
 struct TakenLog {
-    int fd = -1;      // the copy; -1 when no call was logged yet
+    UniqueFd fd;      // the copy; none when no call was logged yet
     std::string day;  // the board's day it belongs to, or ""
 };
 
-TakenLog take_log(const std::string& log_path, const std::string& own_file)
+TakenLog take_log(const std::string& data_dir, const std::string& own_file)
 {
     constexpr std::size_t block_size = 65536;
+    const std::string log_path = data_dir + caller_log_name;
     errno = 0;
     LockedFile log = open_locked(log_path, LockKind::shared);
     switch (log.status) {
@@ -157,31 +157,29 @@ TakenLog take_log(const std::string& log_path, const std::string& own_file)
             diagnose_file("cannot read the caller log", log_path, errno);
         end_program(1);
     }
-    std::string day = board_day_of_log(own_file);
-    int copy = open_scratch_file();
-    CopyResult result = copy < 0 ? CopyResult{errno, true} : copy_file(log.fd, copy, block_size);
+    UniqueFd held(log.fd);
+    std::string day = board_day_of_log(data_dir, own_file);
+    UniqueFd copy(open_scratch_file());
+    CopyResult result = !copy ? CopyResult{errno, true} : copy_file(held.get(), copy.get(), block_size);
     // A temporary folder without room: the copy goes to memory instead.
     if (result.writing && (result.error == ENOSPC || result.error == EDQUOT || result.error == EFBIG)) {
-        ::close(copy);
-        copy = open_scratch_file(true);
-        result = copy < 0 ? CopyResult{errno, true} : copy_file(log.fd, copy, block_size);
+        copy.reset(open_scratch_file(true));
+        result = !copy ? CopyResult{errno, true} : copy_file(held.get(), copy.get(), block_size);
     }
-    ::close(log.fd);
+    held.reset();  // the lock goes before anything is written out
     if (result.error != 0) {
-        if (copy >= 0)
-            ::close(copy);
         if (result.writing)
             diagnose(std::string("cannot copy the caller log for the list: ") + std::strerror(result.error));
         else
             diagnose_file("cannot read the caller log", log_path, result.error);
         end_program(1);
     }
-    return {copy, day};
+    return {std::move(copy), day};
 }
 
 void write_list(const TakenLog& taken, ListFormat format)
 {
-    int copy = taken.fd;
+    int copy = taken.fd.get();
     if (format == ListFormat::csv)
         std::fputs(caller_csv_header, stdout);
     if (copy >= 0) {
@@ -196,7 +194,6 @@ void write_list(const TakenLog& taken, ListFormat format)
                 break;
         }
         int error = reader.read_error();
-        ::close(copy);
         if (error != 0) {
             diagnose(std::string("cannot read the copy of the caller log: ") + std::strerror(error));
             end_program(1);
@@ -249,7 +246,6 @@ void list_today_callers(int count, char** options, const std::string& own_file)
 
     // Standard output carries the list: whatever stops the listing is told
     // on standard error, in plain words, whether or not there is a terminal.
-    bbs_environment().lan_path.reset();
     GtEnvironmentRead found = find_gt_environment();
     if (found.status == GtEnvironmentStatus::gtpath_not_set) {
         diagnose("GTPATH is not set; it names the BBS folder, the one with GT.CNF");
@@ -260,7 +256,7 @@ void list_today_callers(int count, char** options, const std::string& own_file)
         end_program(3);
     }
 
-    write_list(take_log(data_dir() + caller_log_name, own_file), format);
+    write_list(take_log(data_dir_of(found.environment), own_file), format);
     end_program(0);
 }
 

@@ -4,60 +4,44 @@
 #include <cstring>
 #include <string>
 
-#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
-#include "run/bbs_environment.h"
-#include "run/file_problem_window.h"
-#include "window/program_exit.h"
-#include "window/text_window.h"
 
 namespace zelk {
-namespace {
 
-constexpr int name_budget = 30;
+std::string caller_file_path(const std::string& gt_dir) { return gt_dir + "GTUSER.BBS"; }
 
-[[noreturn]] void cannot_open(const std::string& path)
+CallerName read_caller_name(const std::string& gt_dir)
 {
-    diagnose_file("cannot open the caller's name", path, errno);
-    // Its picture is in the screen memory by the time end_program unwinds
-    // this frame, and stays there when the window goes. A window whose cells
-    // cannot be had is left alone by what follows, so its failure is no news
-    // here: the diagnostic and the exit code still tell.
-    TextWindow window;
-    static_cast<void>(text_window_open(window, Rect{20, 5, 61, 11}, Background::red, Color::white,
-                                       Frame::double_line, Shadow::black));
-    show_file_problem(window, Color::yellow, "Unable to Open", path);
-    end_program(1);
-}
-
-}  // namespace
-
-std::string caller_file_path() { return bbs_environment().gt_dir + "GTUSER.BBS"; }
-
-char* read_caller_name(char (&name)[caller_name_size])
-{
-    std::string path = caller_file_path();
-    // Left open until the program ends, as the BBS expects of its callers.
+    CallerName out;
+    std::string path = caller_file_path(gt_dir);
     static DosTextFile file;
-    if (!file.open(path))
-        cannot_open(path);
-    return take_caller_name(file, name);
+    if (!file.open(path)) {
+        out.failure = FileFailure{"Unable to Open", "cannot open the caller's name", path, errno, {}};
+        return out;
+    }
+    out.opened = true;
+    out.name = take_caller_name(file);
+    return out;
 }
 
-char* take_caller_name(DosTextFile& file, char (&name)[caller_name_size])
+std::string take_caller_name(DosTextFile& file)
 {
+    // Room for the name and its NUL; a NUL byte read from the file ends the
+    // name there, as it would any C string.
+    char name[caller_name_limit + 2];
+    constexpr std::size_t budget = caller_name_limit;
     int c;
     do
         c = file.get();
     while (c >= 0 && c != ' ');
 
-    int length = 0;
+    std::size_t length = 0;
     // The first name may take all but one place: the blank after it counts too.
-    while (length < name_budget - 1 && (c = file.get()) >= 0 && c != ' ')
+    while (length < budget - 1 && (c = file.get()) >= 0 && c != ' ')
         name[length++] = static_cast<char>(c);
-    int blank = length;
+    std::size_t blank = length;
     name[length++] = ' ';
-    while (length < name_budget && (c = file.get()) >= 0 && c != ' ')
+    while (length < budget && (c = file.get()) >= 0 && c != ' ')
         name[length++] = static_cast<char>(c);
     name[length] = '\0';
 

@@ -3,20 +3,28 @@
 
 #include <string>
 
+#include "run/file_failure.h"
+
 namespace zelk {
 
 class DosTextFile;
 
-inline constexpr int caller_name_size = 32;  // at most 30 characters and a NUL
+inline constexpr std::size_t caller_name_limit = 30;  // characters at most
 
-// Fills `name` with the caller's first and last name; ends the program with
-// exit code 1 when GTUSER.BBS cannot be opened.
-char* read_caller_name(char (&name)[caller_name_size]);
+// GTUSER.BBS in the BBS's folder `gt_dir`.
+std::string caller_file_path(const std::string& gt_dir);
 
-// gt_dir's GTUSER.BBS.
-std::string caller_file_path();
+struct CallerName {
+    bool opened = false;
+    std::string name;     // opened: the first and last name
+    FileFailure failure;  // not opened: why
+};
+
+// The caller's first and last name from gt_dir's GTUSER.BBS. The file is
+// left open until the program ends, as the BBS expects of its callers.
+CallerName read_caller_name(const std::string& gt_dir);
 
 // The name as read_caller_name takes it from GTUSER.BBS, opened.
-char* take_caller_name(DosTextFile& file, char (&name)[caller_name_size]);
+std::string take_caller_name(DosTextFile& file);
 
 }  // namespace zelk

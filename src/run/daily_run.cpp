@@ -1,7 +1,6 @@
 #include "run/daily_run.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "bulletin/bulletin_writer.h"
@@ -10,12 +9,14 @@
 #include "dos/clock.h"
 #include "dos/day_stamp.h"
 #include "dos/diagnostics.h"
+#include "dos/dos_path.h"
+#include "dos/file_lock.h"
 #include "run/bbs_environment.h"
+#include "run/board_day.h"
 #include "run/caller_log.h"
 #include "run/caller_name.h"
-#include "run/board_day.h"
+#include "run/daily_screens.h"
 #include "run/day_turn.h"
-#include "run/file_problem_window.h"
 #include "run/entry.h"
 #include "run/user_lookup.h"
 #include "window/console.h"
@@ -26,12 +27,6 @@
 
 namespace zelk {
 namespace {
-
-// One centred line of the status window.
-void status_line(TextWindow& status, int row, Background background, Color text_color, const char* text)
-{
-    text_window_write(status, Column::centred, row, background, text_color, text);
-}
 
 void credits_line(TextWindow& credits, int row, const char* text)
 {
@@ -48,33 +43,42 @@ void show_credits(TextWindow& credits)
     text_window_show(credits);
 }
 
-// Today's bulletins, unless another node keeps the log locked too long or
-// it cannot be read.
-void today_bulletins(TextWindow& status)
-{
-    int written = write_today_bulletins(config(), data_dir());
-    if (written == bulletins_log_busy || written == bulletins_log_unreadable)
-        report_log_unusable("Unable to Open", data_dir() + caller_log_name, status);
-}
-
-// After a counted call the run has done its job even when the log is held
-// too long for today's bulletins: the next call writes them.
-bool today_bulletins_after_count()
-{
-    int written = write_today_bulletins(config(), data_dir());
-    if (written == bulletins_log_unreadable)
-        return false;  // told already, with the reason
-    if (written != bulletins_log_busy)
-        return true;
-    diagnose_file("today's bulletins not written: the log was held too long by another node",
-                  data_dir() + caller_log_name);
-    return false;
-}
-
 [[noreturn]] void show_credits_and_end(TextWindow& credits, int code)
 {
     show_credits(credits);
     end_program(code);
+}
+
+// The log as today's bulletins found it, when that ends the run.
+FileFailure log_unusable(const std::string& data_dir, const BulletinsWritten& written)
+{
+    FileFailure failed{"Unable to Open", "cannot open the caller log", data_dir + caller_log_name, written.error, {}};
+    if (written.result == BulletinResult::log_busy)
+        failed.reason = lock_held_reason();
+    return failed;
+}
+
+// Today's bulletins, unless another node keeps the log locked too long or
+// it cannot be read.
+void today_bulletins(const std::string& data_dir, const ConfigRecord& config, TextWindow& status)
+{
+    BulletinsWritten written = write_today_bulletins(config, data_dir);
+    if (written.result == BulletinResult::log_busy || written.result == BulletinResult::log_unreadable)
+        end_with_file_problem(status, log_unusable(data_dir, written));
+}
+
+// After a counted call the run has done its job even when the log is held
+// too long for today's bulletins: the next call writes them.
+bool today_bulletins_after_count(const std::string& data_dir, const ConfigRecord& config)
+{
+    BulletinsWritten written = write_today_bulletins(config, data_dir);
+    if (written.result == BulletinResult::log_unreadable)
+        return false;  // told already, with the reason
+    if (written.result != BulletinResult::log_busy)
+        return true;
+    diagnose_file("today's bulletins not written: the log was held too long by another node",
+                  data_dir + caller_log_name);
+    return false;
 }
 
 void (*call_counted_hook)() = nullptr;
@@ -92,31 +96,23 @@ void tell_machine_behind(const DayOutlook& outlook, std::int64_t now)
 // moves midnight by is never taken for a new day. A turn that a run before
 // left unfinished is finished first. Returns whether yesterday's bulletins
 // still wait for a later run.
-bool change_of_day(TextWindow& status, std::int64_t now)
+bool change_of_day(const std::string& data_dir, const ConfigRecord& config, TextWindow& status, std::int64_t now)
 {
-    DayLook look = look_at_day(static_cast<std::uint32_t>(config().last_run_day), now);
+    DayLook look = look_at_day(static_cast<std::uint32_t>(config.last_run_day), now);
     if (look.outlook.verdict == DayVerdict::machine_behind)
         tell_machine_behind(look.outlook, now);
     if (!look.needs_lock) {
         // The locked road tells its own failures; this one would go unseen.
         if (look.board.file == DayFile::unreadable)
-            diagnose_file("cannot read the board's day", data_dir() + board_day_name, look.board.error);
+            diagnose_file("cannot read the board's day", data_dir + board_day_name, look.board.error);
         keep_copy_day(look.outlook);
         return false;
     }
-    if (look.turn_ahead) {
-        status_line(status, 1, Background::green, Color::black, "This Is The First Time ZELK");
-        status_line(status, 2, Background::green, Color::black, "Has Been Executed Today");
-        status_line(status, 3, Background::green, Color::black, "Please Standby While Yesterdays");
-        status_line(status, 4, Background::green, Color::black, "Callers Bulletin Is Created");
-        text_window_show(status);
-    }
+    if (look.turn_ahead)
+        show_status(status, StatusScreen::first_run_today);
     DayTurn turn = settle_the_day(now, look.turn_ahead);
-    if (turn.result == TurnResult::failed) {
-        diagnose_turn_failure(turn.failure);
-        show_file_problem(status, Color::yellow, turn.failure.headline, turn.failure.dos_path);
-        end_program(1);
-    }
+    if (turn.result == TurnResult::failed)
+        end_with_file_problem(status, turn.failure);
     if (look.turn_ahead) {
         text_window_hide(status);
         text_window_clear(status);
@@ -125,7 +121,7 @@ bool change_of_day(TextWindow& status, std::int64_t now)
         return false;
     diagnose_file("yesterday's bulletins are not all written; the change of day is finished by the next run, "
                   "which tries again; the set-aside log stays until then",
-                  data_dir() + set_aside_log_name);
+                  data_dir + set_aside_log_name);
     return true;
 }
 
@@ -135,21 +131,59 @@ bool change_of_day(TextWindow& status, std::int64_t now)
 {
     diagnose("the clock says " + date_text(stamp_date(day_stamp_of(now))) +
              ", before 1980: no day of the board can be told by it; set the clock (nothing is counted or changed)");
-    text_window_set_colors(status, Background::red, Color::white);
-    status_line(status, 1, Background::red, Color::white, program_title);
-    status_line(status, 3, Background::red, Color::white, "The Clock Is Not Set");
-    status_line(status, 5, Background::red, Color::yellow, "No Updating Has Taken Place");
-    text_window_show(status);
+    show_status(status, StatusScreen::clock_not_set);
     show_credits_and_end(credits, 1);
+}
+
+// The caller as the user control file has them; a caller not counted ends
+// the run here, after today's bulletins.
+UserControlRecord counted_user(const BbsEnvironment& env, const ConfigRecord& config, const std::string& caller,
+                               TextWindow& status, TextWindow& credits)
+{
+    const std::string& data = data_dir_of(env);
+    UserLookup user = look_up_user(data, config, caller.c_str());
+    switch (user.result) {
+    case LookupResult::included:
+        return user.record;
+    case LookupResult::unopened:
+        end_without_user_file(user.path, user.error, env.lan_path.has_value());
+    case LookupResult::not_found:
+        diagnose("caller '" + caller + "' is not in " + shown_host_path(user.path) + "; no call is logged");
+        show_caller_not_found(caller);
+        break;
+    case LookupResult::access_too_low:
+        show_status(status, StatusScreen::access_too_low, caller, user_access_letter(user.record));
+        break;
+    case LookupResult::excluded:
+        show_status(status, StatusScreen::access_excluded, caller, user_access_letter(user.record));
+        break;
+    }
+    today_bulletins(data, config, status);
+    show_credits_and_end(credits, 0);
+}
+
+[[noreturn]] void incomplete_logon(const std::string& data_dir, const ConfigRecord& config,
+                                   const std::string& caller, TextWindow& status, TextWindow& credits)
+{
+    show_status(status, StatusScreen::incomplete_logon);
+    // Here the credits come before the bulletins, where a logged call has
+    // them after: the order operators of existing boards see on this screen.
+    show_credits(credits);
+    today_bulletins(data_dir, config, status);
+    diagnose("incomplete logon of '" + caller + "': the call count in " +
+             shown_host_path(data_dir + user_control_file_name(config.gt_version)) +
+             " has not moved since the last logged call; nothing is logged");
+    end_program(1);
 }
 
 }  // namespace
 
 void set_call_counted_hook_for_testing(void (*hook)()) { call_counted_hook = hook; }
 
-void run_daily()
+void run_daily(const BbsEnvironment& env, const ConfigRecord& config)
 {
     std::int64_t now = clock_now();
+    const std::string& data = data_dir_of(env);
 
     console_hide_cursor();
     framed_screen(Rect{1, 1, 80, 24}, Background::cyan, Color::yellow, Frame::single_line, no_shadow);
@@ -169,65 +203,24 @@ void run_daily()
 
     if (before_dos_dates(now))
         clock_not_set(status, credits, now);
-    bool yesterday_waits = change_of_day(status, now);
+    bool yesterday_waits = change_of_day(data, config, status, now);
 
-    char caller_name[caller_name_size];
-    read_caller_name(caller_name);
-    UserControlRecord user;
-    LookupResult result = look_up_user(caller_name, user);
+    CallerName caller = read_caller_name(env.gt_dir);
+    if (!caller.opened)
+        end_without_caller_file(caller.failure);
+    UserControlRecord user = counted_user(env, config, caller.name, status, credits);
 
-    if (result != included) {
-        if (result == access_too_low || result == excluded) {
-            text_window_set_colors(status, Background::blue, Color::white);
-            status_line(status, 1, Background::blue, Color::white, caller_name);
-            text_window_printf(status, Column::centred, 2, Background::blue, Color::white, "(Access Level %c)",
-                               user_access_letter(user));
-            if (result == access_too_low) {
-                status_line(status, 3, Background::blue, Color::yellow, "Does Not Have An Adequate");
-                status_line(status, 4, Background::blue, Color::yellow, "Access Level To Be Included");
-                status_line(status, 5, Background::blue, Color::yellow, "In The ZELK Bulletins");
-            } else {
-                status_line(status, 3, Background::blue, Color::yellow, "Has An Access Level");
-                status_line(status, 4, Background::blue, Color::yellow, "That Is Excluded From");
-                status_line(status, 5, Background::blue, Color::yellow, "The ZELK Bulletins");
-            }
-            text_window_show(status);
-        }
-        today_bulletins(status);
-        show_credits_and_end(credits, 0);
-    }
-
-    text_window_set_colors(status, Background::blue, Color::white);
-    status_line(status, 1, Background::blue, Color::white, program_title);
-    status_line(status, 3, Background::blue, Color::white, "Updating Callers Data For");
-    status_line(status, 4, Background::blue, Color::yellow, caller_name);
-    text_window_show(status);
-
-    if (update_caller_log(caller_name, user, status) == LogOutcome::incomplete_logon) {
-        text_window_clear(status);
-        text_window_set_colors(status, Background::red, Color::white);
-        status_line(status, 1, Background::red, Color::white, program_title);
-        status_line(status, 3, Background::red, Color::white, "Incomplete Logon Detected");
-        status_line(status, 5, Background::red, Color::yellow, "No Updating Has Taken Place");
-        // Here the credits come before the bulletins, where a logged call has
-        // them after: the order operators of existing boards see on this screen.
-        show_credits(credits);
-        today_bulletins(status);
-        diagnose(std::string("incomplete logon of '") + caller_name + "': the call count in " +
-                 shown_host_path(data_dir() + user_control_file_name(config().gt_version)) +
-                 " has not moved since the last logged call; nothing is logged");
-        end_program(1);
-    }
+    show_status(status, StatusScreen::updating, caller.name);
+    LogUpdate logged = update_caller_log(data, caller.name.c_str(), user);
+    if (logged.outcome == LogOutcome::unusable)
+        end_with_file_problem(status, logged.failure);
+    if (logged.outcome == LogOutcome::incomplete_logon)
+        incomplete_logon(data, config, caller.name, status, credits);
 
     if (call_counted_hook)
         call_counted_hook();
-    bool bulletins = today_bulletins_after_count() && !yesterday_waits;
-    text_window_clear(status);
-    status_line(status, 1, Background::blue, Color::white, program_title);
-    status_line(status, 3, Background::blue, Color::white, "Today's Caller Data Updated For");
-    status_line(status, 4, Background::blue, Color::yellow, caller_name);
-    if (!bulletins)
-        status_line(status, 5, Background::blue, Color::yellow, "Bulletins Wait For The Next Call");
+    bool bulletins = today_bulletins_after_count(data, config) && !yesterday_waits;
+    show_status(status, bulletins ? StatusScreen::updated : StatusScreen::updated_bulletins_wait, caller.name);
     show_credits_and_end(credits, 0);
 }
 

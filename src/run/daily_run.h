@@ -3,8 +3,12 @@
 
 namespace zelk {
 
-// Counts the call and rewrites the bulletins; ends the program.
-[[noreturn]] void run_daily();
+struct BbsEnvironment;
+struct ConfigRecord;
+
+// Counts the call on the board of `env` and rewrites the bulletins that
+// `config` names; ends the program.
+[[noreturn]] void run_daily(const BbsEnvironment& env, const ConfigRecord& config);
 
 // Tests: called once the call is counted, before today's bulletins read the
 // log (another node may take the log there); nullptr for none.

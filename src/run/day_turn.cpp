@@ -1,9 +1,5 @@
 #include "run/day_turn.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -12,6 +8,7 @@
 #include "bulletin/bulletin_writer.h"
 #include "bulletin/caller_record.h"
 #include "config/config_storage.h"
+#include "dos/board_files.h"
 #include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/dos_path.h"
@@ -76,10 +73,7 @@ TurnFailure failure(const char* headline, std::string what, const std::string& d
 // Whether `name` in the data folder is the file open as `fd`.
 bool names_file(const std::string& dos_path, int fd)
 {
-    std::string host = host_path(dos_path);
-    struct stat by_name, by_fd;
-    return !host.empty() && ::lstat(host.c_str(), &by_name) == 0 && ::fstat(fd, &by_fd) == 0 &&
-           by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino;
+    return names_open_file(host_path(dos_path), fd);
 }
 
 bool name_taken(const std::string& dos_path) { return dos_file_exists(dos_path); }
@@ -91,9 +85,9 @@ std::optional<TurnFailure> delete_board_file(const std::string& dos_path, const 
     std::string host = host_path(dos_path);
     if (host.empty())
         return failure("Unable to Write", what, dos_path, ENOENT);
-    if (::unlink(host.c_str()) == 0)
+    int error = remove_host_file(host);
+    if (error == 0)
         return std::nullopt;
-    int error = errno;
     if (!name_taken(dos_path))
         return std::nullopt;
     return failure("Unable to Write", what, dos_path, error);
@@ -117,14 +111,6 @@ struct SetAside {
     enum class Kind { none, log, not_a_log } kind = Kind::none;
     UniqueFd fd;
 };
-
-// Whether others than the owner of the folder of `host` may write in it.
-bool others_may_write(const std::string& host)
-{
-    struct stat folder;
-    std::string dir = host.substr(0, host.find_last_of('/') + 1);
-    return ::stat(dir.c_str(), &folder) != 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
 
 // ZELK.OLD as the change of day may use it. Anything else under that name
 // is told and left alone: a turn that needs the name fails at its rename.
@@ -151,8 +137,8 @@ void find_set_aside(SetAside& out)
     }
     out.fd.reset(fd);
     // A file with other names is somebody's file elsewhere as well.
-    struct stat st;
-    if (!trusted || ::fstat(fd, &st) != 0 || (st.st_nlink != 1 && others_may_write(host))) {
+    OpenFileFacts facts = open_file_facts(fd);
+    if (!trusted || facts.error != 0 || (facts.links != 1 && others_may_write_folder_of(host))) {
         diagnose_file("not taken as a log: made by another user in a folder others may write, or linked elsewhere",
                       dos);
         out.fd.reset();
@@ -174,19 +160,7 @@ struct Turn {
     bool list_pending = false;
 };
 
-}  // namespace
-
-void diagnose_turn_failure(const TurnFailure& failed)
-{
-    if (!failed.reason.empty())
-        diagnose_file(failed.what, failed.dos_path, failed.reason);
-    else
-        diagnose_file(failed.what, failed.dos_path, failed.error);
-}
-
-namespace {
-
-void tell(const TurnFailure& failed) { diagnose_turn_failure(failed); }
+void tell(const TurnFailure& failed) { diagnose_file_failure(failed); }
 
 std::optional<TurnFailure> write_day(Turn& turn, std::int64_t day, DayPending pending)
 {
@@ -203,7 +177,7 @@ std::optional<TurnFailure> write_day(Turn& turn, std::int64_t day, DayPending pe
 // on file. True when every bulletin the settings name is on the disk.
 bool yesterday_bulletins(int log_fd)
 {
-    return write_yesterday_bulletins(config(), data_dir(), HeldLog{log_fd}) == bulletins_done;
+    return write_yesterday_bulletins(config(), data_dir(), HeldLog{log_fd}).result == BulletinResult::done;
 }
 
 // Keeps a set-aside log whose bulletins never could be written, under a
@@ -289,8 +263,8 @@ std::optional<TurnFailure> turn_to_today(Turn& turn)
     turn.log.reset(log.fd);
     // Made to be locked, and nobody counted a call in it before we had the
     // lock: no log. (A node may open and lock a file the moment it is made.)
-    struct stat held;
-    bool made_empty = log.created && ::fstat(turn.log.get(), &held) == 0 && held.st_size == 0;
+    OpenFileFacts held = open_file_facts(turn.log.get());
+    bool made_empty = log.created && held.error == 0 && held.size == 0;
     fault_point(1);
 
     // A board whose day lived only in the program file, or in a ZELK.DAY
@@ -309,7 +283,7 @@ std::optional<TurnFailure> turn_to_today(Turn& turn)
             return failed;
         // Read through a descriptor of its own, so that the lock, which
         // belongs to the locked one, can go before the bulletins.
-        turn.aside.fd.reset(open_host_file(host_path(aside_path), O_RDONLY | O_NONBLOCK | O_NOFOLLOW));
+        turn.aside.fd.reset(open_no_link_for_reading(host_path(aside_path)));
         if (!turn.aside.fd || !names_file(aside_path, turn.log.get()))
             return failure("Unable to Open", "cannot read the set-aside log", aside_path, errno);
         turn.aside.kind = SetAside::Kind::log;
@@ -413,7 +387,7 @@ DayTurn settle_the_day(std::int64_t now, bool turn_ahead)
     turn.now = now;
     turn.machine = machine_name();
     std::string day_path = data_file(board_day_name);
-    turn.day.reset(open_for_writing(host_path(day_path), O_RDWR | O_CREAT, 0666));
+    turn.day.reset(open_or_make_for_writing(host_path(day_path)));
     std::optional<TurnFailure> refused;
     if (!turn.day)
         refused = failure("Unable to Open", "cannot open the board's day", day_path, errno);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "run/day_outlook.h"
+#include "run/file_failure.h"
 
 namespace zelk {
 
@@ -33,17 +34,8 @@ enum class TurnResult {
     failed,        // stopped at a step: the board is left for the next run to finish
 };
 
-// A step that could not be done: what, on which file, and why.
-struct TurnFailure {
-    const char* headline = "";  // for the status window: "Unable to Open", "Unable to Write"
-    std::string what;           // for standard error: "cannot set the caller log aside as ZELK.OLD"
-    std::string dos_path;
-    int error = 0;              // the system's reason; 0 for none
-    std::string reason;         // or one of our own
-};
-
-// The line for standard error that says what stopped.
-void diagnose_turn_failure(const TurnFailure& failed);
+// A step that could not be done.
+using TurnFailure = FileFailure;
 
 struct DayTurn {
     TurnResult result = TurnResult::not_needed;

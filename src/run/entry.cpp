@@ -1,8 +1,5 @@
 #include "run/entry.h"
 
-#include <strings.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +11,9 @@
 
 #include "config/config_screen.h"
 #include "config/config_storage.h"
+#include "dos/board_files.h"
 #include "dos/diagnostics.h"
+#include "dos/dos_text.h"
 #include "dos/environment_settings.h"
 #include "run/bbs_environment.h"
 #include "run/board_check.h"
@@ -171,20 +170,19 @@ void load_program_config()
 
 void start(int argc, char** argv, const std::string& own_file, bool config_asked)
 {
-    bbs_environment().lan_path.reset();
     install_exit_handler(restore_console);
     // Before any file is opened: a setting that cannot be read would be
     // dropped without a word, and the run would go on with another.
     if (!check_environment_settings())
         end_program(2);
     set_program_path(own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
-    read_gt_environment();
+    const BbsEnvironment& env = read_gt_environment();
     load_program_config();
     if (config_asked)
         config_screen();
     char version = config().gt_version;
     if (version == '1' || version == '2')
-        run_daily();
+        run_daily(env, config());
     // Only a damaged record gets here: the editor stores nothing else.
     console_text_color(Color::light_red);
     console_puts("\nUnknown GT Version In The Configuration: Run ZELK CONFIG\n");
@@ -240,14 +238,23 @@ int dispatch(int argc, char** argv, const std::string& own_file)
     return run_start(argc, argv, own_file, false);
 }
 
+// Whether `text` begins with `word` (upper case), in any case.
+bool starts_with_word(const char* text, const char* word)
+{
+    for (; *word; ++text, ++word)
+        if (upper(*text) != *word)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 bool asks_for_config(const char* argument)
 {
     if (!argument)
         return false;
-    return ::strncasecmp(argument, "/CONFIG", 7) == 0 || ::strncasecmp(argument, "-CONFIG", 7) == 0 ||
-           ::strncasecmp(argument, "CONFIG", 6) == 0;
+    return starts_with_word(argument, "/CONFIG") || starts_with_word(argument, "-CONFIG") ||
+           starts_with_word(argument, "CONFIG");
 }
 
 namespace {
@@ -273,8 +280,7 @@ int end_after_failure(const char* what) noexcept
         // No memory even for the line: straight to standard error, after
         // whatever was held before.
         const char text[] = "zelk: the run stopped: out of memory\n";
-        ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
-        (void)ignored;
+        write_to_standard_error(text, sizeof text - 1);
     }
     return code;
 }

@@ -1,9 +1,8 @@
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
+#include "dos/board_files.h"
 #include "run/entry.h"
 #include "window/console_backend.h"
 #include "window/platform_backend.h"
@@ -16,9 +15,8 @@ namespace {
 [[noreturn]] void out_of_memory_at_once()
 {
     const char text[] = "zelk: the run stopped: out of memory\n";
-    ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
-    (void)ignored;
-    ::_exit(zelk::failed_run_exit_code);
+    zelk::write_to_standard_error(text, sizeof text - 1);
+    std::_Exit(zelk::failed_run_exit_code);
 }
 
 }  // namespace
@@ -29,7 +27,7 @@ int main(int argc, char** argv)
     // A write past the file-size limit (ulimit -f) fails with EFBIG and is
     // told as any failed write is, instead of ending the run by a signal
     // with a temporary left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
+    zelk::ignore_file_size_limit_signal();
     try {
         auto backend = zelk::make_platform_backend();
         zelk::set_console_backend(backend.get());

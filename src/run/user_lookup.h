@@ -9,15 +9,20 @@
 
 namespace zelk {
 
-enum LookupResult : int {
-    included = 0,
-    not_found = 1,
-    access_too_low = 2,
-    excluded = 3,
+enum class LookupResult {
+    included,
+    not_found,
+    access_too_low,
+    excluded,
+    unopened,  // the user control file could not be opened
 };
 
 inline constexpr std::size_t user_record_size_v1 = 176;  // USER.CTL, BBS 14.00 to 18.00
 inline constexpr std::size_t user_record_size_v2 = 512;  // _USER.CTL, 18.00 and later
+
+// The user control file is read in blocks of this many bytes at most, each
+// a whole number of records.
+inline constexpr std::size_t user_block_budget = 128 * 1024;
 
 // One record of the user control file as read, whole; the fields the
 // program uses are read from it by the functions below.
@@ -41,20 +46,26 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
 
 LookupResult access_filter(const UserControlRecord& record, const ConfigRecord& config);
 
-// The search of look_up_user without a word on the screen: data_dir's user
-// control file of `version`, searched for `caller_name`.
+// The user control file of `version` in `data_dir`, searched for
+// `caller_name`; nothing is drawn or told.
 struct UserSearch {
-    std::string path;       // as the program names it (DOS form)
+    std::string path;         // as the program names it (DOS form)
     bool opened = false;
-    int error = 0;          // why it could not be opened
-    bool found = false;     // `record` then holds the caller's record
-    std::size_t index = 0;  // of that record, counted from 0
+    int error = 0;            // why it could not be opened
+    bool found = false;       // `record` then holds the caller's record
+    std::size_t index = 0;    // of that record, counted from 0
+    UserControlRecord record;
 };
-UserSearch find_user(const char* caller_name, char version, UserControlRecord& record);
+UserSearch find_user(const std::string& data_dir, const char* caller_name, char version);
 
-// Finds `caller_name` in data_dir's user control file; fills `record` with
-// the caller's record when found. Ends the program with exit code 2 when
-// the file cannot be opened; on not_found its message screen is drawn.
-LookupResult look_up_user(const char* caller_name, UserControlRecord& record);
+// The caller in the user control file that `config` names, and whether the
+// access filter lets them into the bulletins.
+struct UserLookup {
+    LookupResult result = LookupResult::not_found;
+    UserControlRecord record;  // the caller's: included, access_too_low, excluded
+    std::string path;          // the user control file (DOS form)
+    int error = 0;             // unopened: the system's reason
+};
+UserLookup look_up_user(const std::string& data_dir, const ConfigRecord& config, const char* caller_name);
 
 }  // namespace zelk

@@ -4,6 +4,7 @@
 
 #include "bulletin/bulletin_writer.h"
 #include "bulletin_fixture.h"
+#include "support/held_log.h"
 
 namespace zelk {
 namespace {
@@ -82,7 +83,7 @@ struct AnsiBoard : BoardOnDriveB {
     std::string today() { return (write_today_bulletins(config, data_dir), read_file(file("TODAY.ANS"))); }
     std::string yesterday()
     {
-        return (write_yesterday_bulletins(config, data_dir), read_file(file("YESTER.ANS")));
+        return (test::write_yesterday_from(config, data_dir, file("ZELK.DAT")), read_file(file("YESTER.ANS")));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "bulletin_fixture.h"
 #include "support/picture.h"
 #include "support/vterm.h"
+#include "support/held_log.h"
 
 namespace zelk {
 namespace {
@@ -160,7 +161,7 @@ TEST(AnsiScreen, YesterdaysNoDataBoxStandsAtColumnSixteenWithItsShadow)
     BoardOnDriveB board;
     colour(board.config);
     BoardOnDriveB::set(board.config.yesterday_ansi_path, "B:\\YESTER.ANS");
-    write_yesterday_bulletins(board.config, board.data_dir);
+    write_yesterday_from(board.config, board.data_dir, board.log_file());
 
     Picture p = fresh_terminal();
     for (int row = 0; row <= 21; ++row)

@@ -5,6 +5,7 @@
 
 #include "bulletin/bulletin_writer.h"
 #include "bulletin_fixture.h"
+#include "support/held_log.h"
 
 namespace zelk {
 namespace {
@@ -23,7 +24,7 @@ struct AsciiBoard : BoardOnDriveB {
     std::string today() { return (write_today_bulletins(config, data_dir), read_file(file("TODAY.TXT"))); }
     std::string yesterday()
     {
-        return (write_yesterday_bulletins(config, data_dir), read_file(file("YESTER.TXT")));
+        return (test::write_yesterday_from(config, data_dir, file("ZELK.DAT")), read_file(file("YESTER.TXT")));
     }
 };
 

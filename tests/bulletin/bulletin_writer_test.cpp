@@ -14,6 +14,7 @@
 
 #include "bulletin/bulletin_writer.h"
 #include "bulletin_fixture.h"
+#include "support/held_log.h"
 
 namespace zelk {
 namespace {
@@ -54,7 +55,7 @@ TEST(BulletinWriter, PathsThatBeginWithNoneAreNotWritten)
         BoardOnDriveB::set(board.config.today_ascii_path, none);
         BoardOnDriveB::set(board.config.today_ansi_path, "B:\\TODAY.ANS");
         board.write_log(some_log);
-        EXPECT_EQ(write_today_bulletins(board.config, board.data_dir), 0);
+        EXPECT_EQ(write_today_bulletins(board.config, board.data_dir).result, BulletinResult::done);
         SCOPED_TRACE(none);
         EXPECT_EQ(names_in(board.dir.path()), (std::set<std::string>{"TODAY.ANS", "ZELK.DAT"}));
         EXPECT_FALSE(file_exists("NONE") || file_exists("none") || file_exists("NONE.TXT"));
@@ -68,7 +69,7 @@ TEST(BulletinWriter, TodayWithBothPathsNoneLeavesTheLogUnopened)
     BoardOnDriveB::set(board.config.today_ansi_path, "none.ans");
     board.write_log(some_log);
     OpenWatch watch(board.log_file());
-    EXPECT_EQ(write_today_bulletins(board.config, board.data_dir), 0);
+    EXPECT_EQ(write_today_bulletins(board.config, board.data_dir).result, BulletinResult::done);
     EXPECT_EQ(watch.opens(), 0);
     EXPECT_EQ(names_in(board.dir.path()), std::set<std::string>{"ZELK.DAT"});
 
@@ -90,28 +91,30 @@ TEST(BulletinWriter, TheLogIsReadOnceForEachBulletinAndNeverChanged)
     EXPECT_EQ(names_in(board.dir.path()), (std::set<std::string>{"TODAY.TXT", "ZELK.DAT"}));
 }
 
-TEST(BulletinWriter, YesterdayDeletesTheLogItWroteFromAndWhenNothingIsConfigured)
+// The log is the change of day's, which deletes it once the bulletins are
+// written: the writer leaves it.
+TEST(BulletinWriter, YesterdayWritesWhatIsConfiguredAndLeavesTheHeldLog)
 {
     struct Case {
         const char* ascii;
         const char* ansi;
         std::set<std::string> left;
-        int result = 0;
+        BulletinResult result = BulletinResult::done;
     } cases[] = {
-        {"B:\\Y.TXT", "B:\\Y.ANS", {"Y.TXT", "Y.ANS"}},
-        {"NONE", "B:\\Y.ANS", {"Y.ANS"}},
-        {"NONE", "none", {}},
-        {"B:\\NO\\SUCH\\DIR.TXT", "NONE", {}},  // no such folder: left out, as NONE is
-        // A folder under the bulletin's name cannot be written: the log
-        // stays for a later try.
-        {"B:\\NO\\SUCH\\DIR.TXT", "B:\\", {"ZELK.DAT"}, bulletins_not_all_written},
+        {"B:\\Y.TXT", "B:\\Y.ANS", {"Y.TXT", "Y.ANS", "ZELK.DAT"}},
+        {"NONE", "B:\\Y.ANS", {"Y.ANS", "ZELK.DAT"}},
+        {"NONE", "none", {"ZELK.DAT"}},
+        {"B:\\NO\\SUCH\\DIR.TXT", "NONE", {"ZELK.DAT"}},  // no such folder: left out, as NONE is
+        // A folder under the bulletin's name cannot be written: the turn
+        // keeps the log for a later try.
+        {"B:\\NO\\SUCH\\DIR.TXT", "B:\\", {"ZELK.DAT"}, BulletinResult::not_all_written},
     };
     for (const Case& c : cases) {
         BoardOnDriveB board;
         BoardOnDriveB::set(board.config.yesterday_ascii_path, c.ascii);
         BoardOnDriveB::set(board.config.yesterday_ansi_path, c.ansi);
         board.write_log(some_log);
-        EXPECT_EQ(write_yesterday_bulletins(board.config, board.data_dir), c.result);
+        EXPECT_EQ(write_yesterday_from(board.config, board.data_dir, board.log_file()).result, c.result);
         SCOPED_TRACE(std::string(c.ascii) + " " + c.ansi);
         EXPECT_EQ(names_in(board.dir.path()), c.left);
     }
@@ -124,7 +127,7 @@ TEST(BulletinWriter, YesterdayLeavesALogThatCannotBeOpenedAlone)
     board.config.ascii_bits = '7';
     // A link to nothing: the log cannot be opened, but it could be deleted.
     ASSERT_EQ(::symlink("GONE.DAT", board.log_file().c_str()), 0);
-    write_yesterday_bulletins(board.config, board.data_dir);
+    write_yesterday_from(board.config, board.data_dir, board.log_file());
     struct stat st;
     EXPECT_EQ(::lstat(board.log_file().c_str(), &st), 0);
     EXPECT_NE(read_file(board.file("Y.TXT")).find("For Yesterdays Callers"), std::string::npos);
@@ -132,7 +135,7 @@ TEST(BulletinWriter, YesterdayLeavesALogThatCannotBeOpenedAlone)
     // And a missing log: the No Data box, nothing else appears or goes.
     ::unlink(board.log_file().c_str());
     write_file(board.file("OTHER.DAT"), "x");
-    write_yesterday_bulletins(board.config, board.data_dir);
+    write_yesterday_from(board.config, board.data_dir, board.log_file());
     EXPECT_EQ(names_in(board.dir.path()), (std::set<std::string>{"OTHER.DAT", "Y.TXT"}));
 }
 

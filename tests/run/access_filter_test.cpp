@@ -8,6 +8,8 @@
 namespace zelk {
 namespace {
 
+using enum LookupResult;
+
 UserControlRecord record_for(char version, std::uint32_t level)
 {
     UserControlRecord r;

@@ -49,7 +49,9 @@ TEST_F(Environment, GtDirIsUpperCasedWithOneTrailingSeparator)
     for (const Case& c : cases) {
         ::setenv("GTPATH", c.gtpath, 1);
         EXPECT_EQ(read(), 3) << c.gtpath;  // there is no GT.CNF there
-        EXPECT_EQ(bbs_environment().gt_dir, c.gt_dir);
+        GtEnvironmentRead found = find_gt_environment();
+        EXPECT_EQ(found.status, GtEnvironmentStatus::gt_cnf_unopened);
+        EXPECT_EQ(found.environment.gt_dir, c.gt_dir);
     }
 }
 

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <string>
 
-#include "run/bbs_environment.h"
+#include "run/daily_screens.h"
+#include "support/screen_check.h"
 #include "support/temp_dir.h"
 #include "window/console.h"
 #include "window/program_exit.h"
@@ -13,7 +14,7 @@
 namespace zelk {
 namespace {
 
-struct CallerName : ::testing::Test {
+struct CallerNameFile : ::testing::Test {
     test::TempDir dir;
     ScriptedBackend backend;
     void SetUp() override
@@ -21,12 +22,12 @@ struct CallerName : ::testing::Test {
         set_console_backend(&backend);
         screen_clear_all();
         console_reset();
-        bbs_environment().gt_dir = dir.path() + "/";
     }
     void TearDown() override { set_console_backend(nullptr); }
+    std::string gt_dir() const { return dir.path() + "/"; }
 };
 
-TEST_F(CallerName, FirstAndLastNameAfterTheFirstBlankWithinThirtyCharacters)
+TEST_F(CallerNameFile, FirstAndLastNameAfterTheFirstBlankWithinThirtyCharacters)
 {
     std::string f15(15, 'F'), l20(20, 'L'), f29(29, 'F'), f35(35, 'F');
     struct Case {
@@ -44,38 +45,35 @@ TEST_F(CallerName, FirstAndLastNameAfterTheFirstBlankWithinThirtyCharacters)
         {"1 JOHN SMITH\r\n", "JOHN SMITH\n"},  // a line end is part of a field
         {"1  SMITH", " SMITH"},
         {"7 Ann O'Neil 9600", "Ann O'Neil"},
+        {std::string("1 JO\0HN SMITH", 13), "JO"},  // a NUL ends the name, as in any C string
     };
     for (const Case& c : cases) {
         test::write_file(dir.file("GTUSER.BBS"), c.file);
-        char name[caller_name_size];
-        std::memset(name, 'x', sizeof name);
-        read_caller_name(name);
-        EXPECT_EQ(std::string(name), c.name) << c.file;
+        zelk::CallerName read = read_caller_name(gt_dir());
+        ASSERT_TRUE(read.opened) << c.file;
+        EXPECT_EQ(read.name, c.name) << c.file;
     }
 }
 
-TEST_F(CallerName, AnUnopenableFileEndsWithCode1InARedWindow)
+TEST_F(CallerNameFile, AnUnopenableFileEndsWithCode1InARedWindow)
 {
-    char name[caller_name_size];
-    int code = run_to_exit([&] { read_caller_name(name); });
+    zelk::CallerName read = read_caller_name(gt_dir());
+    ASSERT_FALSE(read.opened);
+    EXPECT_EQ(read.failure.dos_path, gt_dir() + "GTUSER.BBS");
+    int code = run_to_exit([&] { end_without_caller_file(read.failure); });
     EXPECT_EQ(code, 1);
-    // Red window with a white double border at columns 20-61, rows 5-11.
-    EXPECT_EQ(screen_cell(20, 5).ch, 0xC9);
-    EXPECT_EQ(screen_cell(20, 5).attr, 0x4F);
-    EXPECT_EQ(screen_cell(61, 11).ch, 0xBC);
-    std::string title = "Unable to Open";
-    // 14 characters, count 13: inside cell 14, screen column 34.
-    for (std::size_t i = 0; i < title.size(); ++i) {
-        EXPECT_EQ(screen_cell(34 + static_cast<int>(i), 6).ch, static_cast<unsigned char>(title[i]));
-        EXPECT_EQ(screen_cell(34 + static_cast<int>(i), 6).attr, 0x4E);
-    }
-    EXPECT_EQ(screen_cell(33, 6).attr, 0x4F);  // the inside stays white on red
-    // Black blocks of the shadow: columns 62-63 from row 6, row 12 from column 25.
-    EXPECT_EQ(screen_cell(62, 6).ch, 0xDB);
-    EXPECT_EQ(screen_cell(62, 6).attr, 0x00);
-    EXPECT_EQ(screen_cell(62, 5).ch, ' ');
-    EXPECT_EQ(screen_cell(25, 12).ch, 0xDB);
-    EXPECT_EQ(screen_cell(24, 12).ch, ' ');
+
+    // A red window with a white double frame at columns 20-61, rows 5-11,
+    // its black shadow, the headline in yellow and the path below it.
+    test::Picture p = test::Picture::over_screen();
+    p.frame(20, 5, 61, 11, 2, 0x4F);
+    p.fill(62, 6, 63, 12, 0xDB, 0x00);
+    p.fill(25, 12, 61, 12, 0xDB, 0x00);
+    const std::string path = read.failure.dos_path;
+    ASSERT_LE(path.size(), 40u) << "the temporary folder's name is too long for the window";
+    p.text(21 + (40 - 14) / 2, 6, "Unable to Open", 0x4E);
+    p.text(21 + (40 - static_cast<int>(path.size())) / 2, 8, path, 0x4E);
+    EXPECT_TRUE(test::screen_is(test::cleared_screen(), p));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "run/daily_run.h"
 #include "run/entry.h"
 #include "support/board.h"
+#include "support/run_screens.h"
 #include "support/screen_check.h"
 #include "window/console.h"
 #include "window/scripted_backend.h"
@@ -26,7 +27,10 @@ namespace zelk {
 namespace {
 
 using test::Picture;
+using test::paint;
 using test::rep;
+using test::utc;
+using test::window;
 
 // The background screen: a cyan frame over rows 1 to 24.
 Picture background_picture()
@@ -41,26 +45,6 @@ Picture background_picture()
     return p;
 }
 
-// Overwrites part of a picture row: `text` from `column`, in colour `letter`.
-void paint(Picture& p, int column, int row, const std::string& text, char letter)
-{
-    p.row(row).put(column, text, letter);
-}
-
-// A double-framed box with its solid shadow: black for the run's windows.
-void window(Picture& p, int left, int top, int right, int bottom, char frame, int shadow_row, int shadow_column,
-            char shadow = 'k')
-{
-    int inside = right - left - 1;
-    paint(p, left, top, "╔" + rep("═", inside) + "╗", frame);
-    for (int row = top + 1; row < bottom; ++row)
-        paint(p, left, row, "║" + rep(" ", inside) + "║", frame);
-    paint(p, left, bottom, "╚" + rep("═", inside) + "╝", frame);
-    for (int row = shadow_row; row <= bottom; ++row)
-        paint(p, right + 1, row, "██", shadow);
-    paint(p, shadow_column, bottom + 1, rep("█", right + 2 - shadow_column + 1), shadow);
-}
-
 void credits(Picture& p)
 {
     window(p, 15, 15, 65, 20, 'w', 16, 21);
@@ -68,16 +52,6 @@ void credits(Picture& p)
     paint(p, 23, 17, "This Utility Is Provided Courtesy Of", 'w');
     paint(p, 22, 18, "The ZELK Project, Free For Every Sysop", 'w');
     paint(p, 28, 19, "Type zelk --help For Usage", 'w');
-}
-
-std::int64_t utc(int y, int m, int d, int hour)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = hour;
-    return static_cast<std::int64_t>(::timegm(&tm));
 }
 
 struct RunScreen : ::testing::Test {

@@ -171,18 +171,24 @@ TEST_F(EntryRun, EveryWayOutRestoresTheConsole)
 {
     ConfigRecord cfg = default_config();
     board.write("zelk", "program" + test::config_tail(cfg));
-    board.caller("NOBODY", "HERE");
-    for (int expected : {1, 2, 3}) {
-        if (expected == 2)
-            board.write("GTUSER.BBS", "1 NOBODY HERE\r\n");  // now the user control file is missing
-        if (expected == 3)
-            ::setenv("GTPATH", "/nonexistent", 1);
-        if (expected == 1)
-            ::unlink(board.file("GTUSER.BBS").c_str());
+    // Each way out, with the board as it leaves it.
+    struct Way {
+        const char* what;
+        int code;
+        void (*set_up)(test::Board& board);
+    } ways[] = {
+        {"GTUSER.BBS missing", 1, [](test::Board& b) { ::unlink(b.file("GTUSER.BBS").c_str()); }},
+        {"the user control file missing", 2, [](test::Board& b) { b.write("GTUSER.BBS", "1 NOBODY HERE\r\n"); }},
+        {"GTPATH naming no folder", 3, [](test::Board&) { ::setenv("GTPATH", "/nonexistent", 1); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        board.caller("NOBODY", "HERE");
+        way.set_up(board);
         console_reset();
         console_window(Rect{5, 5, 10, 10});
         console_hide_cursor();
-        EXPECT_EQ(run({}), expected);
+        EXPECT_EQ(run({}), way.code);
         EXPECT_EQ(console_state().left, 1);
         EXPECT_EQ(console_state().top, 1);
         EXPECT_EQ(console_state().right, 80);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "config/config_record.h"
-#include "run/bbs_environment.h"
 #include "run/user_lookup.h"
 #include "support/board.h"
 #include "window/console_backend.h"
@@ -15,27 +14,24 @@
 namespace zelk {
 namespace {
 
+using enum LookupResult;
+
 struct UserLookup : ::testing::Test {
     test::Board board;
     ScriptedBackend backend;
 
     void SetUp() override { set_console_backend(&backend); }
-    void TearDown() override
-    {
-        set_console_backend(nullptr);
-        config() = default_config();
-        bbs_environment() = {};
-    }
+    void TearDown() override { set_console_backend(nullptr); }
 
     // Looks `caller` up in a file of the given records (and trailing bytes).
     LookupResult look_up(char version, const std::string& bytes, const char* caller, UserControlRecord& found)
     {
         board.write(version == '2' ? "_USER.CTL" : "USER.CTL", bytes);
-        config() = default_config();
-        config().gt_version = version;
-        bbs_environment().gt_dir = board.root() + "/";
-        bbs_environment().lan_path.reset();
-        return look_up_user(caller, found);
+        ConfigRecord cfg = default_config();
+        cfg.gt_version = version;
+        zelk::UserLookup user = look_up_user(board.root() + "/", cfg, caller);
+        found = user.record;
+        return user.result;
     }
 };
 
@@ -51,17 +47,24 @@ std::string users_with_caller_at(char version, std::size_t count, std::size_t at
     return bytes;
 }
 
+// The records of one block of reading: as many whole ones as fit the budget.
+std::size_t per_block(char version) { return user_block_budget / user_record_size(version); }
+
 TEST_F(UserLookup, TheCallerIsFoundOnEitherSideOfEveryBlockBoundary)
 {
-    // 256 records of 512 bytes or 744 of 176 bytes make one block of reading.
     struct Case {
         char version;
         std::size_t count, at;
-    } cases[] = {
-        {'2', 1, 0},     {'2', 600, 0},   {'2', 600, 255}, {'2', 600, 256},
-        {'2', 600, 511}, {'2', 600, 512}, {'2', 600, 599}, {'2', 512, 511},
-        {'1', 1, 0},     {'1', 1600, 743}, {'1', 1600, 744}, {'1', 1600, 1488}, {'1', 1600, 1599},
     };
+    std::vector<Case> cases;
+    for (char version : {'1', '2'}) {
+        const std::size_t block = per_block(version);
+        const std::size_t count = 2 * block + block / 3;  // two whole blocks and part of a third
+        cases.push_back({version, 1, 0});
+        for (std::size_t at : {std::size_t{0}, block - 1, block, 2 * block - 1, 2 * block, count - 1})
+            cases.push_back({version, count, at});
+        cases.push_back({version, 2 * block, 2 * block - 1});  // the file ends with a block
+    }
     for (const Case& c : cases) {
         UserControlRecord found;
         LookupResult result = look_up(c.version, users_with_caller_at(c.version, c.count, c.at), "john smith", found);
