@@ -2,7 +2,7 @@
 // ConfigRecord of any bytes: 267 bytes of record, one byte choosing which
 // of the four bulletins are written (into the scratch folder, whatever the
 // record's paths say), the rest ZELK.DAT. Nothing is read beyond a record,
-// the totals are the 16-bit sum of the whole records, the 7-bit ASCII file
+// the totals are the whole sum of the records' counts, the 7-bit ASCII file
 // holds no escape, and every escape of the ANSI files is one of the layout's.
 #include <fcntl.h>
 #include <unistd.h>
