@@ -156,37 +156,14 @@ bool check_configuration(Report& report, const std::string& program_file, Config
     return true;
 }
 
-// What the next run does with the board's day, and whether it could: the
-// run locks ZELK.DAY, which it creates when it is not there yet. Returns
-// what was found, for the items that depend on the day.
-std::optional<DayLook> check_day(Report& report, const ConfigRecord& config)
+// The troubles of the board's day that a run would meet before the day
+// itself: a ZELK.DAY that cannot be read or holds what no run writes, and a
+// change of day left unfinished.
+void check_day_troubles(Report& report, const std::string& host, const DayLook& look)
 {
-    std::string dos = data_dir() + board_day_name;
-    std::string host = host_path(dos);
-    if (host.empty()) {
-        report.error("day", dos, unmapped_drive(dos));
-        return std::nullopt;
-    }
-    std::int64_t now = clock_now();
-    Date today = stamp_date(day_stamp_of(now));
-    if (before_dos_dates(now)) {
-        report.error("day", host, "the clock says " + date_text(today) +
-                                      ", before 1980: a run counts nothing until the clock is set");
-        return std::nullopt;
-    }
-    DayLook look = look_at_day(static_cast<std::uint32_t>(config.last_run_day), now);
-    const DayOutlook& outlook = look.outlook;
-    bool refused = false;
-    if (int error = check_open_for_writing(host, true, refused); error != 0) {
-        report.error("day", host,
-                     (refused ? std::string("a link of another user in a folder others may write is not followed")
-                              : "cannot be written: " + reason(error)) +
-                         ": every run needs it");
-        return look;
-    }
     if (look.board.file == DayFile::unreadable)
         report.error("day", host, "cannot be read: " + reason(look.board.error) + ": a change of day stops there");
-    if (outlook.day_file_untrusted)
+    if (look.outlook.day_file_untrusted)
         report.error("day", host,
                      "holds '" + look.board.text +
                          "', which no run writes (a clock far off, or a damaged file): the next run takes the "
@@ -200,18 +177,22 @@ std::optional<DayLook> check_day(Report& report, const ConfigRecord& config)
                            "tries again");
     else if (look.set_aside)
         report.warning("day", host, "a change of day was cut short (ZELK.OLD is there): the next run finishes it");
-    std::string board = outlook.board_day == 0 ? std::string("none yet")
-                                               : date_text(stamp_date(outlook.board_day));
+}
+
+// What the next run does with the day it finds.
+void check_day_verdict(Report& report, const std::string& host, const DayOutlook& outlook, Date today)
+{
+    std::string board = outlook.board_day == 0 ? std::string("none yet") : date_text(stamp_date(outlook.board_day));
     std::string last = "the board's day is " + board + " (from " +
                        (outlook.from_program_file ? "the program file" : "ZELK.DAY") + "), today is " +
                        date_text(today) + ": ";
     switch (outlook.verdict) {
     case DayVerdict::same_day:
         report.ok("day", host, last + "the day is turned already");
-        return look;
+        return;
     case DayVerdict::next_day:
         report.ok("day", host, last + "the next run turns the day; yesterday's bulletins list ZELK.DAT's callers");
-        return look;
+        return;
     case DayVerdict::gap:
         report.ok("day", host,
                   outlook.board_day == 0
@@ -219,14 +200,45 @@ std::optional<DayLook> check_day(Report& report, const ConfigRecord& config)
                         "data is on file"
                       : last + "the next run turns the day, ZELK.DAT is started anew and yesterday's bulletins "
                                "say no data is on file");
-        return look;
+        return;
     case DayVerdict::machine_behind:
         report.error("day", host,
                      last + "machine " + outlook.other_machine + " turned it; this machine's clock is " +
                          std::to_string(outlook.days_behind) + (outlook.days_behind == 1 ? " day" : " days") +
                          " behind: its runs count calls into that day's log and do not turn the day");
+        return;
+    }
+}
+
+// What the next run does with the board's day, and whether it could: the
+// run locks ZELK.DAY, which it creates when it is not there yet. Returns
+// what was found, for the items that depend on the day.
+std::optional<DayLook> check_day(Report& report, const BoardPlace& place)
+{
+    std::string dos = place.file(board_day_name);
+    std::string host = host_path(dos);
+    if (host.empty()) {
+        report.error("day", dos, unmapped_drive(dos));
+        return std::nullopt;
+    }
+    std::int64_t now = clock_now();
+    Date today = stamp_date(day_stamp_of(now));
+    if (before_dos_dates(now)) {
+        report.error("day", host, "the clock says " + date_text(today) +
+                                      ", before 1980: a run counts nothing until the clock is set");
+        return std::nullopt;
+    }
+    DayLook look = look_at_day(place, now);
+    bool refused = false;
+    if (int error = check_open_for_writing(host, true, refused); error != 0) {
+        report.error("day", host,
+                     (refused ? std::string("a link of another user in a folder others may write is not followed")
+                              : "cannot be written: " + reason(error)) +
+                         ": every run needs it");
         return look;
     }
+    check_day_troubles(report, host, look);
+    check_day_verdict(report, host, look.outlook, today);
     return look;
 }
 
@@ -506,7 +518,8 @@ std::vector<CheckItem> check_board(const std::string& program_file)
     ConfigRecord config;
     if (!check_environment(report) || !check_configuration(report, program_file, config))
         return report.items;
-    std::optional<DayLook> look = check_day(report, config);
+    BoardPlace place{data_dir(), program_file, &config};
+    std::optional<DayLook> look = check_day(report, place);
     check_program_file(report, program_file);
     std::optional<std::string> caller = check_caller_file(report);
     std::optional<UserControlRecord> user = check_users(report, config, caller);

@@ -96,21 +96,22 @@ void tell_machine_behind(const DayOutlook& outlook, std::int64_t now)
 // moves midnight by is never taken for a new day. A turn that a run before
 // left unfinished is finished first. Returns whether yesterday's bulletins
 // still wait for a later run.
-bool change_of_day(const std::string& data_dir, const ConfigRecord& config, TextWindow& status, std::int64_t now)
+bool change_of_day(BoardPlace& place, TextWindow& status, std::int64_t now)
 {
-    DayLook look = look_at_day(static_cast<std::uint32_t>(config.last_run_day), now);
+    const std::string& data_dir = place.data_dir;
+    DayLook look = look_at_day(place, now);
     if (look.outlook.verdict == DayVerdict::machine_behind)
         tell_machine_behind(look.outlook, now);
     if (!look.needs_lock) {
         // The locked road tells its own failures; this one would go unseen.
         if (look.board.file == DayFile::unreadable)
             diagnose_file("cannot read the board's day", data_dir + board_day_name, look.board.error);
-        keep_copy_day(look.outlook);
+        keep_copy_day(place, look.outlook);
         return false;
     }
     if (look.turn_ahead)
         show_status(status, StatusScreen::first_run_today);
-    DayTurn turn = settle_the_day(now, look.turn_ahead);
+    DayTurn turn = settle_the_day(place, now, look.turn_ahead);
     if (turn.result == TurnResult::failed)
         end_with_file_problem(status, turn.failure);
     if (look.turn_ahead) {
@@ -180,7 +181,7 @@ UserControlRecord counted_user(const BbsEnvironment& env, const ConfigRecord& co
 
 void set_call_counted_hook_for_testing(void (*hook)()) { call_counted_hook = hook; }
 
-void run_daily(const BbsEnvironment& env, const ConfigRecord& config)
+void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const std::string& program_file)
 {
     std::int64_t now = clock_now();
     const std::string& data = data_dir_of(env);
@@ -203,7 +204,10 @@ void run_daily(const BbsEnvironment& env, const ConfigRecord& config)
 
     if (before_dos_dates(now))
         clock_not_set(status, credits, now);
-    bool yesterday_waits = change_of_day(data, config, status, now);
+    // The turn keeps the copy's own day current in a record of its own.
+    ConfigRecord kept = config;
+    BoardPlace place{data, program_file, &kept};
+    bool yesterday_waits = change_of_day(place, status, now);
 
     CallerName caller = read_caller_name(env.gt_dir);
     if (!caller.opened)

@@ -1,5 +1,6 @@
 // The run after every call.
 #pragma once
+#include <string>
 
 namespace zelk {
 
@@ -8,7 +9,7 @@ struct ConfigRecord;
 
 // Counts the call on the board of `env` and rewrites the bulletins that
 // `config` names; ends the program.
-[[noreturn]] void run_daily(const BbsEnvironment& env, const ConfigRecord& config);
+[[noreturn]] void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const std::string& program_file);
 
 // Tests: called once the call is counted, before today's bulletins read the
 // log (another node may take the log there); nullptr for none.

@@ -31,15 +31,13 @@ void fault_point(int step)
         turn_fault(step);
 }
 
-std::string data_file(const char* name) { return data_dir() + name; }
-
 // The day as the program file holds it now: nodes may run this one file,
 // and another node may have turned the day since we loaded it. None when
 // the file cannot be read.
-std::optional<std::uint32_t> stored_program_bits()
+std::optional<std::uint32_t> stored_program_bits(const BoardPlace& place)
 {
-    ConfigRecord scratch = config();
-    if (load_config(scratch, program_path()).status != ConfigLoad::stored)
+    ConfigRecord scratch = *place.config;
+    if (load_config(scratch, place.program_file).status != ConfigLoad::stored)
         return std::nullopt;
     return static_cast<std::uint32_t>(scratch.last_run_day);
 }
@@ -48,20 +46,20 @@ std::optional<std::uint32_t> stored_program_bits()
 // board's day too. The board's day lives in ZELK.DAY: a copy that cannot be
 // written (installed read-only, say) only keeps an older day of its own, so
 // `tell` says so once per change of day and is quiet on other runs.
-void keep_program_day(std::int64_t day, bool tell)
+void keep_program_day(BoardPlace& place, std::int64_t day, bool tell)
 {
     auto bits = static_cast<std::int32_t>(stored_day_bits(day));
-    if (config().last_run_day == bits)
+    if (place.config->last_run_day == bits)
         return;
-    config().last_run_day = bits;
-    if (stored_program_bits() == static_cast<std::uint32_t>(bits))
+    place.config->last_run_day = bits;
+    if (stored_program_bits(place) == static_cast<std::uint32_t>(bits))
         return;
     // A file that could not be read is saved all the same: the save reads
     // it again under its lock, and says why when it cannot.
-    SaveResult saved = save_config_day(bits, config(), program_path());
+    SaveResult saved = save_config_day(bits, *place.config, place.program_file);
     if (!saved.ok && tell)
         diagnose("the program file keeps an older day of its own (the board's day is in ZELK.DAY): " +
-                 shown_host_path(program_path()) + ": " + saved.reason);
+                 place.program_file + ": " + saved.reason);
 }
 
 TurnFailure failure(const char* headline, std::string what, const std::string& dos_path, int error,
@@ -114,9 +112,9 @@ struct SetAside {
 
 // ZELK.OLD as the change of day may use it. Anything else under that name
 // is told and left alone: a turn that needs the name fails at its rename.
-void find_set_aside(SetAside& out)
+void find_set_aside(const BoardPlace& place, SetAside& out)
 {
-    std::string dos = data_file(set_aside_log_name);
+    std::string dos = place.file(set_aside_log_name);
     std::string host = host_path(dos);
     if (host.empty() || !name_taken(dos))
         return;
@@ -150,14 +148,18 @@ void find_set_aside(SetAside& out)
 // The turn's state, held to the end of it on every way out: giving the
 // files up gives up their locks.
 struct Turn {
+    explicit Turn(BoardPlace& board_place) : place(board_place) {}
+    BoardPlace& place;
     std::int64_t now = 0;
     std::string machine;
     UniqueFd day;        // ZELK.DAY, locked
     BoardDay board;      // as read under the lock
     DayOutlook outlook;  // what it means today
     UniqueFd log;        // ZELK.DAT, locked while the log moves
+    bool made_empty = false;  // ZELK.DAT was made only to be locked
     SetAside aside;
     bool list_pending = false;
+    std::string file(const char* name) const { return place.file(name); }
 };
 
 void tell(const TurnFailure& failed) { diagnose_file_failure(failed); }
@@ -165,7 +167,7 @@ void tell(const TurnFailure& failed) { diagnose_file_failure(failed); }
 std::optional<TurnFailure> write_day(Turn& turn, std::int64_t day, DayPending pending)
 {
     if (int error = write_board_day(turn.day.get(), stored_day_bits(day), pending, turn.machine); error != 0)
-        return failure("Unable to Write", "cannot write the board's day", data_file(board_day_name), error);
+        return failure("Unable to Write", "cannot write the board's day", turn.file(board_day_name), error);
     turn.board.file = DayFile::read;
     turn.board.bits = stored_day_bits(day);
     turn.board.pending = pending;
@@ -175,17 +177,18 @@ std::optional<TurnFailure> write_day(Turn& turn, std::int64_t day, DayPending pe
 
 // Yesterday's bulletins: from the set-aside log, or saying that no data is
 // on file. True when every bulletin the settings name is on the disk.
-bool yesterday_bulletins(int log_fd)
+bool yesterday_bulletins(const Turn& turn, int log_fd)
 {
-    return write_yesterday_bulletins(config(), data_dir(), HeldLog{log_fd}).result == BulletinResult::done;
+    return write_yesterday_bulletins(*turn.place.config, turn.place.data_dir, HeldLog{log_fd}).result ==
+           BulletinResult::done;
 }
 
 // Keeps a set-aside log whose bulletins never could be written, under a
 // name of the day it lists, so that the next day's log can be set aside.
 std::optional<TurnFailure> keep_unlisted_log(Turn& turn, Date listed)
 {
-    std::string kept = data_file(kept_log_name(listed).c_str());
-    if (auto failed = rename_held(turn.aside.fd.get(), data_file(set_aside_log_name), kept,
+    std::string kept = turn.file(kept_log_name(listed).c_str());
+    if (auto failed = rename_held(turn.aside.fd.get(), turn.file(set_aside_log_name), kept,
                                   "cannot keep the unlisted log of " + date_text(listed) + " as " +
                                       kept_log_name(listed)))
         return failed;
@@ -210,7 +213,7 @@ Date board_date(const Turn& turn, int days_after = 0)
 //    log was set aside; it is the log of the day ZELK.DAY still holds.
 std::optional<TurnFailure> finish_earlier_turn(Turn& turn)
 {
-    find_set_aside(turn.aside);
+    find_set_aside(turn.place, turn.aside);
     bool has_log = turn.aside.kind == SetAside::Kind::log;
     DayPending pending = turn.board.pending;
     if (pending == DayPending::none) {
@@ -222,7 +225,7 @@ std::optional<TurnFailure> finish_earlier_turn(Turn& turn)
     }
     // A list whose log has gone was written before the log was deleted.
     bool listed = pending == DayPending::list;
-    bool written = listed && !has_log ? true : yesterday_bulletins(listed ? turn.aside.fd.get() : -1);
+    bool written = listed && !has_log ? true : yesterday_bulletins(turn, listed ? turn.aside.fd.get() : -1);
     fault_point(6);
     bool new_day_due = turn.outlook.verdict == DayVerdict::next_day || turn.outlook.verdict == DayVerdict::gap;
     if (!written) {
@@ -236,7 +239,7 @@ std::optional<TurnFailure> finish_earlier_turn(Turn& turn)
     }
     if (turn.aside.kind == SetAside::Kind::log) {
         turn.aside.fd.reset();
-        if (auto failed = delete_board_file(data_file(set_aside_log_name), "cannot delete the set-aside log"))
+        if (auto failed = delete_board_file(turn.file(set_aside_log_name), "cannot delete the set-aside log"))
             return failed;
     }
     turn.aside = SetAside{};
@@ -244,16 +247,21 @@ std::optional<TurnFailure> finish_earlier_turn(Turn& turn)
     return write_day(turn, day_from_stored_bits(turn.board.bits, turn.now), DayPending::none);
 }
 
-// The new day itself, under the log's lock:
+// The new day itself, one function a step of its journal, under the log's
+// lock until the new day is marked:
+//   the log is locked (made when missing, to be locked);
+//   a board whose day lived only in the program file, or in a ZELK.DAY that
+//   could not be trusted, gets the day it is on written first, so that a
+//   turn stopped below is recognised by the next run;
 //   the log is set aside as ZELK.OLD when it lists yesterday, or deleted
-//   when it lists an older day; ZELK.DAY gets the new day with what is
-//   still to do (LIST or EMPTY); the log's lock goes, so that nodes may
-//   count the new day's calls; yesterday's bulletins are written; ZELK.OLD
-//   is deleted; ZELK.DAY loses its LIST or EMPTY.
-std::optional<TurnFailure> turn_to_today(Turn& turn)
+//   when it lists an older day;
+//   ZELK.DAY gets the new day with what is still to do (LIST or EMPTY), and
+//   the log's lock goes, so that nodes may count the new day's calls;
+//   yesterday's bulletins are written; ZELK.OLD is deleted; ZELK.DAY loses
+//   its LIST or EMPTY; the program file gets the day.
+std::optional<TurnFailure> lock_the_log(Turn& turn)
 {
-    std::string log_path = data_file(caller_log_name);
-    std::string aside_path = data_file(set_aside_log_name);
+    std::string log_path = turn.file(caller_log_name);
     LockedFile log = open_locked(log_path, LockKind::exclusive);
     if (log.status == LockedOpen::timed_out)
         return failure("Unable to Open", "cannot open the caller log", log_path, 0,
@@ -264,81 +272,115 @@ std::optional<TurnFailure> turn_to_today(Turn& turn)
     // Made to be locked, and nobody counted a call in it before we had the
     // lock: no log. (A node may open and lock a file the moment it is made.)
     OpenFileFacts held = open_file_facts(turn.log.get());
-    bool made_empty = log.created && held.error == 0 && held.size == 0;
-    fault_point(1);
+    turn.made_empty = log.created && held.error == 0 && held.size == 0;
+    return std::nullopt;
+}
 
-    // A board whose day lived only in the program file, or in a ZELK.DAY
-    // that could not be trusted, gets the day it is on written first, so
-    // that a turn stopped below is recognised by the next run.
-    if (turn.board.file != DayFile::read || turn.outlook.day_file_untrusted)
-        if (auto failed = write_day(turn, turn.outlook.board_day, DayPending::none))
-            return failed;
-    fault_point(2);
+std::optional<TurnFailure> write_the_day_it_was(Turn& turn)
+{
+    if (turn.board.file == DayFile::read && !turn.outlook.day_file_untrusted)
+        return std::nullopt;
+    return write_day(turn, turn.outlook.board_day, DayPending::none);
+}
 
+std::optional<TurnFailure> set_the_log_aside(Turn& turn)
+{
+    std::string log_path = turn.file(caller_log_name);
+    std::string aside_path = turn.file(set_aside_log_name);
+    if (auto failed = rename_held(turn.log.get(), log_path, aside_path,
+                                  "the change of day stopped: cannot set the caller log aside as ZELK.OLD"))
+        return failed;
+    // Read through a descriptor of its own, so that the lock, which belongs
+    // to the locked one, can go before the bulletins.
+    turn.aside.fd.reset(open_no_link_for_reading(host_path(aside_path)));
+    if (!turn.aside.fd || !names_file(aside_path, turn.log.get()))
+        return failure("Unable to Open", "cannot read the set-aside log", aside_path, errno);
+    turn.aside.kind = SetAside::Kind::log;
+    return std::nullopt;
+}
+
+std::optional<TurnFailure> move_the_log(Turn& turn)
+{
     bool yesterdays = turn.outlook.verdict == DayVerdict::next_day;
-    bool keep_aside = turn.aside.kind == SetAside::Kind::log;
-    if (yesterdays && !keep_aside && !made_empty) {
-        if (auto failed = rename_held(turn.log.get(), log_path, aside_path,
-                                      "the change of day stopped: cannot set the caller log aside as ZELK.OLD"))
+    bool kept_aside = turn.aside.kind == SetAside::Kind::log;
+    if (yesterdays && !kept_aside && !turn.made_empty)
+        return set_the_log_aside(turn);
+    if (yesterdays && kept_aside && !turn.made_empty)
+        return std::nullopt;  // set aside by a run stopped before: the log there now is the new day's
+    if (auto failed = delete_board_file(turn.file(caller_log_name),
+                                        "the change of day stopped: cannot delete the caller log of an older day"))
+        return failed;
+    if (!yesterdays && kept_aside) {
+        turn.aside.fd.reset();
+        if (auto failed = delete_board_file(turn.file(set_aside_log_name),
+                                            "the change of day stopped: cannot delete the set-aside log of an older day"))
             return failed;
-        // Read through a descriptor of its own, so that the lock, which
-        // belongs to the locked one, can go before the bulletins.
-        turn.aside.fd.reset(open_no_link_for_reading(host_path(aside_path)));
-        if (!turn.aside.fd || !names_file(aside_path, turn.log.get()))
-            return failure("Unable to Open", "cannot read the set-aside log", aside_path, errno);
-        turn.aside.kind = SetAside::Kind::log;
-    } else if (!yesterdays || !keep_aside || made_empty) {
-        if (auto failed = delete_board_file(log_path, "the change of day stopped: cannot delete the caller log of an older day"))
-            return failed;
-        if (!yesterdays && keep_aside) {
-            turn.aside.fd.reset();
-            if (auto failed = delete_board_file(aside_path, "the change of day stopped: cannot delete the set-aside log of an older day"))
-                return failed;
-            turn.aside = SetAside{};
+        turn.aside = SetAside{};
+    }
+    return std::nullopt;
+}
+
+std::optional<TurnFailure> mark_the_new_day(Turn& turn)
+{
+    bool listed = turn.aside.kind == SetAside::Kind::log;
+    return write_day(turn, day_stamp_of(turn.now), listed ? DayPending::list : DayPending::empty);
+}
+
+// After yesterday's bulletins are on the disk; nothing fails the call from
+// here on: what cannot be done now is left for the next run, and told.
+void close_the_turn(Turn& turn)
+{
+    if (turn.aside.kind == SetAside::Kind::log) {
+        turn.aside.fd.reset();
+        if (auto failed = delete_board_file(turn.file(set_aside_log_name), "cannot delete the set-aside log")) {
+            tell(*failed);
+            turn.list_pending = true;
+            return;
         }
     }
-    fault_point(3);
-
+    fault_point(7);
     std::int64_t today = day_stamp_of(turn.now);
-    bool listed = turn.aside.kind == SetAside::Kind::log;
-    if (auto failed = write_day(turn, today, listed ? DayPending::list : DayPending::empty))
+    if (auto failed = write_day(turn, today, DayPending::none)) {
+        tell(*failed);
+        turn.list_pending = true;
+        return;
+    }
+    fault_point(8);
+    keep_program_day(turn.place, today, true);
+}
+
+std::optional<TurnFailure> turn_to_today(Turn& turn)
+{
+    if (auto failed = lock_the_log(turn))
+        return failed;
+    fault_point(1);
+    if (auto failed = write_the_day_it_was(turn))
+        return failed;
+    fault_point(2);
+    if (auto failed = move_the_log(turn))
+        return failed;
+    fault_point(3);
+    if (auto failed = mark_the_new_day(turn))
         return failed;
     fault_point(4);
     turn.log.reset();  // nodes may count the new day's calls now
     fault_point(5);
-
-    bool written = yesterday_bulletins(listed ? turn.aside.fd.get() : -1);
+    bool listed = turn.aside.kind == SetAside::Kind::log;
+    bool written = yesterday_bulletins(turn, listed ? turn.aside.fd.get() : -1);
     fault_point(6);
-    if (!written) {
+    if (!written)
         turn.list_pending = true;
-        return std::nullopt;
-    }
-    if (listed) {
-        turn.aside.fd.reset();
-        if (auto failed = delete_board_file(aside_path, "cannot delete the set-aside log")) {
-            // Its list is on the disk: the next run deletes it.
-            tell(*failed);
-            turn.list_pending = true;
-            return std::nullopt;
-        }
-    }
-    fault_point(7);
-    if (auto failed = write_day(turn, today, DayPending::none)) {
-        tell(*failed);
-        turn.list_pending = true;
-        return std::nullopt;
-    }
-    fault_point(8);
-    keep_program_day(today, true);
+    else
+        close_the_turn(turn);
     return std::nullopt;
 }
 
 }  // namespace
 
-void keep_copy_day(const DayOutlook& outlook)
+void keep_copy_day(BoardPlace& place, const DayOutlook& outlook)
 {
     if (outlook.verdict == DayVerdict::same_day && outlook.board_day != 0)
-        keep_program_day(outlook.board_day, false);
+        keep_program_day(place, outlook.board_day, false);
 }
 
 namespace {
@@ -364,12 +406,13 @@ std::string kept_log_name(Date listed)
     return name;
 }
 
-DayLook look_at_day(std::uint32_t program_bits, std::int64_t now)
+DayLook look_at_day(const BoardPlace& place, std::int64_t now)
 {
     DayLook look;
-    look.board = peek_board_day(host_path(data_file(board_day_name)));
-    look.outlook = day_outlook(look.board, program_bits, now, machine_name());
-    look.set_aside = name_taken(data_file(set_aside_log_name));
+    look.board = peek_board_day(host_path(place.file(board_day_name)));
+    look.outlook =
+        day_outlook(look.board, static_cast<std::uint32_t>(place.config->last_run_day), now, machine_name());
+    look.set_aside = name_taken(place.file(set_aside_log_name));
     DayVerdict verdict = look.outlook.verdict;
     look.turn_ahead = look.board.pending != DayPending::none || look.set_aside ||
                       verdict == DayVerdict::next_day || verdict == DayVerdict::gap;
@@ -381,58 +424,71 @@ DayLook look_at_day(std::uint32_t program_bits, std::int64_t now)
     return look;
 }
 
-DayTurn settle_the_day(std::int64_t now, bool turn_ahead)
+namespace {
+
+// ZELK.DAY opened (made when missing) and locked. Without a turn ahead, a
+// failure costs no call: only ZELK.DAY was to be made or put right, and the
+// day stands; a data folder that is not there is left to the run's later
+// steps, which tell what is missing.
+std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
 {
-    Turn turn;
-    turn.now = now;
-    turn.machine = machine_name();
-    std::string day_path = data_file(board_day_name);
+    std::string day_path = turn.file(board_day_name);
     turn.day.reset(open_or_make_for_writing(host_path(day_path)));
     std::optional<TurnFailure> refused;
     if (!turn.day)
         refused = failure("Unable to Open", "cannot open the board's day", day_path, errno);
     else if (!lock_whole_file(turn.day.get(), LockKind::exclusive, lock_wait()))
         refused = failure("Unable to Open", "the board's day stayed locked by another node's change of day",
-                         day_path, 0);
-    if (refused) {
-        if (turn_ahead)
-            return failed_turn(std::move(*refused), turn);
-        // Only ZELK.DAY was to be made or put right: the day stands, and a
-        // call is not lost for it. A data folder that is not there is left
-        // to the run's later steps, which tell what is missing.
-        if (refused->error != ENOENT && refused->error != ENOTDIR)
-            tell(*refused);
-        return DayTurn{};
-    }
-    turn.board = read_board_day(turn.day.get());
-    if (turn.board.file == DayFile::unreadable) {
-        TurnFailure unread = failure("Unable to Open", "cannot read the board's day", day_path, turn.board.error);
-        if (turn_ahead)
-            return failed_turn(std::move(unread), turn);
-        tell(unread);
-        return DayTurn{};
-    }
-    turn.outlook = day_outlook(turn.board, static_cast<std::uint32_t>(config().last_run_day), now, turn.machine);
+                          day_path, 0);
+    else if (turn.board = read_board_day(turn.day.get()); turn.board.file == DayFile::unreadable)
+        refused = failure("Unable to Open", "cannot read the board's day", day_path, turn.board.error);
+    if (!refused)
+        return std::nullopt;
+    if (turn_ahead)
+        return failed_turn(std::move(*refused), turn);
+    if (refused->error != ENOENT && refused->error != ENOTDIR)
+        tell(*refused);
+    return DayTurn{};
+}
+
+// The board on today already: ZELK.DAY made or put right where it must be.
+DayTurn settle_same_day(Turn& turn)
+{
+    if (turn.board.file != DayFile::read || turn.outlook.day_file_untrusted || turn.board.machine.empty())
+        if (auto not_made = write_day(turn, turn.outlook.board_day, turn.board.pending))
+            tell(*not_made);
+    keep_program_day(turn.place, turn.outlook.board_day, false);
+    DayTurn out;
+    out.outlook = turn.outlook;
+    out.result = turn.list_pending ? TurnResult::list_pending : TurnResult::not_needed;
+    return out;
+}
+
+}  // namespace
+
+DayTurn settle_the_day(BoardPlace& place, std::int64_t now, bool turn_ahead)
+{
+    Turn turn(place);
+    turn.now = now;
+    turn.machine = machine_name();
+    if (auto settled = take_the_day(turn, turn_ahead))
+        return *settled;
+    turn.outlook =
+        day_outlook(turn.board, static_cast<std::uint32_t>(place.config->last_run_day), now, turn.machine);
     if (turn.outlook.day_file_untrusted)
         diagnose_file("the board's day in ZELK.DAY ('" + turn.board.text +
                           "') is none a run writes; the program file's day is taken",
-                      day_path);
-
-    DayTurn out;
-    out.outlook = turn.outlook;
+                      turn.file(board_day_name));
     if (auto failed = finish_earlier_turn(turn))
         return failed_turn(std::move(*failed), turn);
+    DayTurn out;
+    out.outlook = turn.outlook;
     switch (turn.outlook.verdict) {
     case DayVerdict::machine_behind:
         out.result = turn.list_pending ? TurnResult::list_pending : TurnResult::not_needed;
         return out;
     case DayVerdict::same_day:
-        if (turn.board.file != DayFile::read || turn.outlook.day_file_untrusted || turn.board.machine.empty())
-            if (auto not_made = write_day(turn, turn.outlook.board_day, turn.board.pending))
-                tell(*not_made);
-        keep_program_day(turn.outlook.board_day, false);
-        out.result = turn.list_pending ? TurnResult::list_pending : TurnResult::not_needed;
-        return out;
+        return settle_same_day(turn);
     case DayVerdict::next_day:
     case DayVerdict::gap:
         break;

@@ -11,6 +11,18 @@
 
 namespace zelk {
 
+struct ConfigRecord;
+
+// The board whose day a run settles: its data folder (in DOS form, ending
+// in a separator), the program's own file (a host path), and the settings
+// loaded from it, whose day is kept current.
+struct BoardPlace {
+    std::string data_dir;
+    std::string program_file;
+    ConfigRecord* config = nullptr;
+    std::string file(const char* name) const { return data_dir + name; }
+};
+
 // What the next run finds of the board's day, read without a lock.
 struct DayLook {
     DayOutlook outlook;
@@ -21,11 +33,11 @@ struct DayLook {
     // or to put right.
     bool needs_lock = false;
 };
-DayLook look_at_day(std::uint32_t program_bits, std::int64_t now);
+DayLook look_at_day(const BoardPlace& place, std::int64_t now);
 
 // A copy of the program that is behind the board's day it found gets that
 // day too (a copy that cannot be written stays behind, which is no fault).
-void keep_copy_day(const DayOutlook& outlook);
+void keep_copy_day(BoardPlace& place, const DayOutlook& outlook);
 
 enum class TurnResult {
     not_needed,    // the board was on today already (ZELK.DAY may have been made)
@@ -48,7 +60,7 @@ struct DayTurn {
 // when it is due. Lines for standard error are held as it goes.
 // `turn_ahead`: the look without the lock found a turn to do; without one, a
 // data folder that does not exist is left to the run's later steps.
-DayTurn settle_the_day(std::int64_t now, bool turn_ahead);
+DayTurn settle_the_day(BoardPlace& place, std::int64_t now, bool turn_ahead);
 
 // The name under which a set-aside log is kept when its bulletins could not
 // be written before the next day came: "Z" and the date it lists, YYMMDD.

@@ -182,7 +182,7 @@ void start(int argc, char** argv, const std::string& own_file, bool config_asked
         config_screen();
     char version = config().gt_version;
     if (version == '1' || version == '2')
-        run_daily(env, config());
+        run_daily(env, config(), program_path());
     // Only a damaged record gets here: the editor stores nothing else.
     console_text_color(Color::light_red);
     console_puts("\nUnknown GT Version In The Configuration: Run ZELK CONFIG\n");
