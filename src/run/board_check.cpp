@@ -357,80 +357,94 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
     return std::nullopt;
 }
 
-// Read under the log's shared lock, which goes before anything else is
-// looked at; a log that is not there is not made.
+// The day the log's calls belong to, and whether the next call turns it.
+std::string log_day_words(const std::optional<DayLook>& look)
+{
+    if (!look || look->outlook.board_day == 0)
+        return "today";
+    std::string words = "on " + date_text(stamp_date(look->outlook.board_day));
+    DayVerdict verdict = look->outlook.verdict;
+    if (verdict == DayVerdict::next_day || verdict == DayVerdict::gap)
+        words += " (not today: the next call turns the day)";
+    return words;
+}
+
+// What the log holds, read under its shared lock, which goes before
+// anything else is looked at; a log that is not there is not made.
+struct LogContents {
+    bool readable = false;
+    std::string text;
+    bool cut_short = false;
+};
+
+LogContents read_log_contents(Report& report, const std::string& dos, const std::string& host,
+                              const std::string& on_day)
+{
+    LockedFile log = open_locked(dos, LockKind::shared);
+    switch (log.status) {
+    case LockedOpen::missing:
+        return {true, "not there yet: no call logged " + on_day + "; the next logged call creates it", false};
+    case LockedOpen::timed_out:
+        report.warning("ZELK.DAT", host, "held locked by another node longer than a run waits: check again");
+        return {};
+    case LockedOpen::failed:
+        report.error("ZELK.DAT", host, "cannot be read: " + reason(errno ? errno : EIO));
+        return {};
+    case LockedOpen::locked:
+        break;
+    }
+    UniqueFd held(log.fd);
+    long long size = open_file_facts(held.get()).size;
+    CallerLogReader reader;
+    reader.attach(held.get());
+    CallerRecord record;
+    long long records = 0, calls = 0;
+    while (reader.next(record)) {
+        ++records;
+        calls += static_cast<std::uint16_t>(record.calls_today);  // as --list shows the counts
+    }
+    int error = reader.read_error();
+    reader.close();
+    held.reset();
+    if (error != 0) {
+        report.error("ZELK.DAT", host, "cannot be read: " + reason(error));
+        return {};
+    }
+    LogContents out{true, count_of(records, "whole record", "whole records") + ", " +
+                              count_of(calls, "call", "calls") + " " + on_day,
+                    false};
+    if (auto tail = size % static_cast<long long>(sizeof(CallerRecord)); tail != 0) {
+        out.cut_short = true;
+        out.text += ", and " + std::to_string(tail) +
+                    " bytes of a record cut short at the end (left by a run that was stopped): the bulletins leave "
+                    "them out, the next new caller's record replaces them";
+    }
+    return out;
+}
+
 void check_log(Report& report, const std::optional<DayLook>& look)
 {
-    // The day the log belongs to: the board's, which the next run may turn.
-    std::string on_day = "today";
-    std::string turns;
-    if (look && look->outlook.board_day != 0) {
-        on_day = "on " + date_text(stamp_date(look->outlook.board_day));
-        DayVerdict verdict = look->outlook.verdict;
-        if (verdict == DayVerdict::next_day || verdict == DayVerdict::gap)
-            turns = " (not today: the next call turns the day)";
-    }
     std::string dos = data_dir() + caller_log_name;
     std::string host = host_path(dos);
     if (host.empty()) {
         report.error("ZELK.DAT", dos, unmapped_drive(dos));
         return;
     }
-    std::string text;
-    bool cut_short = false;
-    LockedFile log = open_locked(dos, LockKind::shared);
-    switch (log.status) {
-    case LockedOpen::missing:
-        text = "not there yet: no call logged " + on_day + turns + "; the next logged call creates it";
-        break;
-    case LockedOpen::timed_out:
-        report.warning("ZELK.DAT", host, "held locked by another node longer than a run waits: check again");
+    LogContents contents = read_log_contents(report, dos, host, log_day_words(look));
+    if (!contents.readable)
         return;
-    case LockedOpen::failed:
-        report.error("ZELK.DAT", host, "cannot be read: " + reason(errno ? errno : EIO));
-        return;
-    case LockedOpen::locked: {
-        UniqueFd held(log.fd);
-        long long size = open_file_facts(held.get()).size;
-        CallerLogReader reader;
-        reader.attach(held.get());
-        CallerRecord record;
-        long long records = 0, calls = 0;
-        while (reader.next(record)) {
-            ++records;
-            calls += static_cast<std::uint16_t>(record.calls_today);  // as --list shows the counts
-        }
-        int error = reader.read_error();
-        reader.close();
-        held.reset();  // the lock goes before anything else is looked at
-        if (error != 0) {
-            report.error("ZELK.DAT", host, "cannot be read: " + reason(error));
-            return;
-        }
-        auto tail = size % static_cast<long long>(sizeof(CallerRecord));
-        text = count_of(records, "whole record", "whole records") + ", " + count_of(calls, "call", "calls") + " " +
-               on_day + turns;
-        if (tail != 0) {
-            cut_short = true;
-            text += ", and " + std::to_string(tail) +
-                    " bytes of a record cut short at the end (left by a run that was stopped): the bulletins leave "
-                    "them out, the next new caller's record replaces them";
-        }
-        break;
-    }
-    }
     bool refused = false;
     if (int error = check_open_for_writing(host, true, refused); error != 0) {
         report.error("ZELK.DAT", host,
                      (refused ? std::string("a link of another user in a folder others may write is not followed")
                               : "cannot be written: " + reason(error)) +
-                         ": a call to be logged ends with exit code 1 (" + text + ")");
+                         ": a call to be logged ends with exit code 1 (" + contents.text + ")");
         return;
     }
-    if (cut_short)
-        report.warning("ZELK.DAT", host, text);
+    if (contents.cut_short)
+        report.warning("ZELK.DAT", host, contents.text);
     else
-        report.ok("ZELK.DAT", host, text);
+        report.ok("ZELK.DAT", host, contents.text);
 }
 
 // The next run of the same day finds the caller's record in the log: when
