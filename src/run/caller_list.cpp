@@ -20,6 +20,7 @@
 #include "run/bbs_environment.h"
 #include "run/board_day.h"
 #include "run/day_outlook.h"
+#include "run/json_text.h"
 #include "window/cp437.h"
 #include "window/program_exit.h"
 
@@ -34,25 +35,18 @@ bool is_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 // The log keeps the low 16 bits of each count; a count is never negative.
 unsigned count_value(std::int16_t count) { return static_cast<std::uint16_t>(count); }
 
+// Code page 437 text as a JSON string: the upper half decoded to UTF-8.
 void append_json_string(std::string& out, std::string_view text)
 {
-    out += '"';
+    std::string decoded;
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (is_control(byte)) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else if (byte >= 0x80) {
-            out += cp437_glyph(byte);
-        } else {
-            out += c;
-        }
+        if (byte >= 0x80)
+            decoded += cp437_glyph(byte);
+        else
+            decoded += c;
     }
-    out += '"';
+    append_json_text(out, decoded);
 }
 
 void append_csv_field(std::string& out, std::string_view text)
