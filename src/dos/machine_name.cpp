@@ -1,8 +1,8 @@
 #include "dos/machine_name.h"
 
-#include <unistd.h>
-
 #include <cctype>
+
+#include "dos/host_system.h"
 
 namespace zelk {
 
@@ -18,12 +18,6 @@ std::string machine_name_from(std::string_view name)
     return out;
 }
 
-std::string machine_name()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return {};
-    return machine_name_from(name);
-}
+std::string machine_name() { return machine_name_from(host::machine_host_name()); }
 
 }  // namespace zelk
