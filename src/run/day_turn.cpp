@@ -64,7 +64,7 @@ void keep_program_day(std::int64_t day, bool tell)
     SaveResult saved = save_config_day(bits, config(), program_path());
     if (!saved.ok && tell)
         diagnose("the program file keeps an older day of its own (the board's day is in ZELK.DAY): " +
-                 shown_host_path(program_path()) + ": " + saved.reason);
+                 shown_host_path(HostPath(program_path())) + ": " + saved.reason);
 }
 
 TurnFailure failure(const char* headline, std::string what, const std::string& dos_path, int error,
