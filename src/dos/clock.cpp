@@ -111,12 +111,4 @@ int local_seconds_of_day(std::int64_t when)
     return time.hour * 3600 + time.minute * 60 + time.second;
 }
 
-int add_days(int date, int days)
-{
-    // Noon: no daylight-saving change can move it off the day.
-    host::CivilTime time{date / 10000, date / 100 % 100, date % 100 + days, 12, 0, 0};
-    host::seconds_of_local_time(time);
-    return time.year * 10000 + time.month * 100 + time.day;
-}
-
 }  // namespace zelk

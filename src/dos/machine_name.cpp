@@ -5,7 +5,9 @@
 #include "dos/host_system.h"
 
 namespace zelk {
+namespace {
 
+// `name` with anything but those characters dropped and cut to 64.
 std::string machine_name_from(std::string_view name)
 {
     std::string out;
@@ -17,6 +19,8 @@ std::string machine_name_from(std::string_view name)
     }
     return out;
 }
+
+}  // namespace
 
 std::string machine_name() { return machine_name_from(host::machine_host_name()); }
 
