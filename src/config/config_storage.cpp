@@ -1,10 +1,8 @@
 #include "config/config_storage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -26,7 +24,8 @@ constexpr char tail_start[] = "\nConfig!";
 constexpr std::size_t tail_start_size = sizeof tail_start - 1;
 constexpr const char* marker = tail_start + 1;
 constexpr std::size_t marker_size = tail_start_size - 1;
-constexpr off_t marker_from_end = static_cast<off_t>(marker_size + sizeof(ConfigRecord));
+constexpr std::int64_t marker_from_end = static_cast<std::int64_t>(marker_size + sizeof(ConfigRecord));
+constexpr std::int64_t record_size = static_cast<std::int64_t>(sizeof(ConfigRecord));
 static_assert(tail_start_size + sizeof(ConfigRecord) == 275);
 
 bool marker_matches(const char* bytes)
@@ -38,39 +37,53 @@ bool marker_matches(const char* bytes)
     return true;
 }
 
-// True when the file at fd ends in a stored configuration.
-bool has_tail(int fd, off_t size)
+// Whether the file at fd ends in a stored configuration. A read that fails
+// is no missing tail: `error` says why it could not be told.
+struct Tail {
+    bool stored = false;
+    int error = 0;
+};
+
+Tail find_tail(int fd, std::int64_t size)
 {
     if (size < marker_from_end)
-        return false;
-    // errno tells a read that failed (else it is 0).
+        return {};
     char bytes[marker_size];
-    if (pread_fully(fd, bytes, sizeof bytes, size - marker_from_end) != sizeof bytes) {
-        if (errno == 0)
-            errno = EIO;
-        return false;
-    }
-    return marker_matches(bytes);
+    ReadResult read = read_at(fd, bytes, sizeof bytes, size - marker_from_end);
+    if (read.count != sizeof bytes)
+        return {false, read.error != 0 ? read.error : EIO};  // the file ended early: it shrank
+    return {marker_matches(bytes), 0};
+}
+
+// The stored record, read into `record`: 0 or the reason.
+int read_record(int fd, std::int64_t size, ConfigRecord& record)
+{
+    ReadResult read = read_at(fd, &record, sizeof record, size - record_size);
+    if (read.count == sizeof record)
+        return 0;
+    return read.error != 0 ? read.error : EIO;
 }
 
 std::string error_text(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
-bool copy_bytes(int from, int to, off_t count)
+// The first `count` bytes of `from` into `to`: 0, or the reason (EIO for a
+// file that ended early).
+int copy_bytes(int from, int to, std::int64_t count)
 {
     char buffer[1 << 16];
-    off_t offset = 0;
+    std::int64_t offset = 0;
     while (offset < count) {
-        std::size_t want = static_cast<std::size_t>(std::min<off_t>(count - offset, sizeof buffer));
-        ssize_t n = ::pread(from, buffer, want, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        if (!write_fully(to, buffer, static_cast<std::size_t>(n)))
-            return false;
-        offset += n;
+        std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(count - offset, sizeof buffer));
+        ReadResult read = read_at(from, buffer, want, offset);
+        if (read.count == 0)
+            return read.error != 0 ? read.error : EIO;
+        if (int error = write_all(to, buffer, read.count); error != 0)
+            return error;
+        offset += static_cast<std::int64_t>(read.count);
+        if (read.count < want && read.error != 0)
+            return read.error;
     }
-    return true;
+    return 0;
 }
 
 // Every writer of a program file (the daily runs of all nodes, configuration
@@ -79,26 +92,6 @@ bool copy_bytes(int from, int to, off_t count)
 // itself is no use for that: it is replaced, and a lock goes with the old one.
 constexpr char writers_lock_name[] = ".ZELK.LCK";
 
-struct WritersLock {
-    int fd = -1;
-    explicit WritersLock(int folder)
-    {
-        const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-        fd = ::openat(folder, writers_lock_name, flags, 0666);
-        if (fd >= 0)
-            fd = keep_plain_file(fd, flags);
-        // Without a lock file (a folder we may not add to) the save fails
-        // at its temporary anyway; a lock that does not come in time is
-        // waited out no longer than a node waits for the log.
-        if (fd >= 0)
-            lock_whole_file(fd, LockKind::exclusive, lock_wait());
-    }
-    ~WritersLock()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 ReplaceOptions save_options()
 {
@@ -129,57 +122,57 @@ SaveResult refusal(ReplaceStart start, int error)
 
 using RecordChange = std::function<void(ConfigRecord& stored, bool has_stored)>;
 
-SaveResult save_with(const std::string& path, const RecordChange& change)
+// The program file's bytes with the changed record at the tail, written to
+// the replacement; the reason when they could not be.
+SaveResult write_changed(FileReplacement& replacement, const RecordChange& change)
 {
-    FileReplacement replacement;
-    ReplaceOptions options = save_options();
+    FileReplacement::OldFile old = replacement.open_old();
+    if (old.replaced)
+        return {false, "the program file was replaced while it was being saved"};
+    if (!old.fd)
+        return {false, error_text("cannot open the program file", old.error)};
+    std::int64_t size = old.size;
+
+    // The record as the file holds it at this moment, under the lock.
+    // A read that fails is no missing tail: a second tail would be added.
+    Tail tail = find_tail(old.fd.get(), size);
+    if (tail.error != 0)
+        return {false, error_text("cannot read the program file", tail.error)};
+    ConfigRecord record;
+    std::memset(&record, 0, sizeof record);
+    if (tail.stored)
+        if (int error = read_record(old.fd.get(), size, record); error != 0)
+            return {false, error_text("cannot read the program file", error)};
+    change(record, tail.stored);
+
+    int out = replacement.fd();
+    if (int error = copy_bytes(old.fd.get(), out, tail.stored ? size - record_size : size); error != 0)
+        return {false, error_text("cannot copy the program file", error)};
+    int error = tail.stored ? 0 : write_all(out, tail_start, tail_start_size);
+    if (error == 0)
+        error = write_all(out, &record, sizeof record);
+    if (error != 0)
+        return {false, error_text("cannot write the program file", error)};
+    return {true, {}};
+}
+
+SaveResult save_with(const HostPath& path, const RecordChange& change)
+{
     // The lock is taken in the folder the walk ends in; a first walk finds it.
     WritePlace place = find_write_place(path);
     if (place.refused_link)
         return {false, refused_link_text};
     if (!place.ok())
         return {false, error_text("cannot open the program file", place.error)};
-    WritersLock lock(place.dir);
+    // Without a lock file (a folder we may not add to) the save fails at its
+    // temporary anyway.
+    UniqueFd lock = take_lock_file(place.dir.get(), writers_lock_name);
 
-    if (ReplaceStart start = replacement.begin(path, options); start != ReplaceStart::ready)
+    FileReplacement replacement;
+    if (ReplaceStart start = replacement.begin(path, save_options()); start != ReplaceStart::ready)
         return refusal(start, replacement.error());
-    const struct stat& old = replacement.old_state();
-    int fd = ::openat(replacement.folder(), replacement.name().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {false, error_text("cannot open the program file", errno)};
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_dev != old.st_dev || st.st_ino != old.st_ino) {
-        ::close(fd);
-        return {false, "the program file was replaced while it was being saved"};
-    }
-
-    // The record as the file holds it at this moment, under the lock.
-    // A read that fails is no missing tail: a second tail would be added.
-    errno = 0;
-    bool stored = has_tail(fd, st.st_size);
-    ConfigRecord record;
-    std::memset(&record, 0, sizeof record);
-    if (!stored && errno != 0) {
-        int e = errno;
-        ::close(fd);
-        return {false, error_text("cannot read the program file", e)};
-    }
-    if (stored && pread_fully(fd, &record, sizeof record, st.st_size - static_cast<off_t>(sizeof record)) != sizeof record) {
-        int e = errno ? errno : EIO;
-        ::close(fd);
-        return {false, error_text("cannot read the program file", e)};
-    }
-    change(record, stored);
-
-    off_t keep = stored ? st.st_size - static_cast<off_t>(sizeof record) : st.st_size;
-    int out = replacement.fd();
-    bool written = copy_bytes(fd, out, keep);
-    int e = errno ? errno : EIO;
-    ::close(fd);
-    if (!written)
-        return {false, error_text("cannot copy the program file", e)};
-    if ((!stored && !write_fully(out, tail_start, tail_start_size)) || !write_fully(out, &record, sizeof record))
-        return {false, error_text("cannot write the program file", errno)};
+    if (SaveResult written = write_changed(replacement, change); !written.ok)
+        return written;
     if (!replacement.commit())
         return {false, error_text("cannot replace the program file", replacement.error())};
     return {true, {}};
@@ -190,42 +183,31 @@ SaveResult save_with(const std::string& path, const RecordChange& change)
 void set_program_path(std::string path) { kept_program_path = std::move(path); }
 const std::string& program_path() { return kept_program_path; }
 
-LoadResult load_config(ConfigRecord& record, const std::string& path)
+LoadResult load_config(ConfigRecord& record, const HostPath& path)
 {
-    int fd = open_host_file(path, O_RDONLY);
-    if (fd < 0)
-        return {ConfigLoad::unreadable, errno};
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        int error = errno;
-        ::close(fd);
-        return {ConfigLoad::unreadable, error};
-    }
+    OpenResult opened = open_host_file(path);
+    if (!opened.ok())
+        return {ConfigLoad::unreadable, opened.error};
+    int fd = opened.fd.get();
+    StateResult st = state_of_open_file(fd);
+    if (!st.ok())
+        return {ConfigLoad::unreadable, st.error};
     // A read that fails is no missing configuration: the run would go on
     // with the defaults (no day, no bulletins) and turn the board's day.
-    errno = 0;
-    bool stored = has_tail(fd, st.st_size);
-    if (!stored && errno != 0) {
-        int error = errno;
-        ::close(fd);
+    Tail tail = find_tail(fd, st.state.size);
+    if (tail.error != 0)
+        return {ConfigLoad::unreadable, tail.error};
+    if (!tail.stored)
+        return {ConfigLoad::missing};
+    ConfigRecord loaded;
+    std::memcpy(&loaded, &record, sizeof loaded);
+    if (int error = read_record(fd, st.state.size, loaded); error != 0)
         return {ConfigLoad::unreadable, error};
-    }
-    if (stored) {
-        ConfigRecord loaded;
-        std::memcpy(&loaded, &record, sizeof loaded);
-        std::size_t n = pread_fully(fd, &loaded, sizeof loaded, st.st_size - static_cast<off_t>(sizeof loaded));
-        if (n != sizeof loaded) {
-            int error = errno != 0 ? errno : EIO;
-            ::close(fd);
-            return {ConfigLoad::unreadable, error};
-        }
-        std::memcpy(&record, &loaded, sizeof loaded);
-    }
-    ::close(fd);
-    return {stored ? ConfigLoad::stored : ConfigLoad::missing};
+    std::memcpy(&record, &loaded, sizeof loaded);
+    return {ConfigLoad::stored};
 }
 
-SaveCheck check_save_config(const std::string& path)
+SaveCheck check_save_config(const HostPath& path)
 {
     SaveCheck out;
     ReplacePlan plan = plan_replacement(path, save_options());
@@ -234,21 +216,21 @@ SaveCheck check_save_config(const std::string& path)
         out.result = {false, error_text("cannot open the program file", plan.error)};
     else
         out.result = refusal(plan.start, plan.error);
-    if (plan.old.st_mode != 0) {
+    if (plan.old.exists()) {
         OwnerAfterReplace owner = owner_after_replace(plan.old);
         out.owner_kept = owner.owner_kept;
         out.group_kept = owner.group_kept;
-        out.links = plan.old.st_nlink;
+        out.links = plan.old.links;
     }
     return out;
 }
 
-SaveResult save_config(const ConfigRecord& record, const std::string& path)
+SaveResult save_config(const ConfigRecord& record, const HostPath& path)
 {
     return save_with(path, [&](ConfigRecord& stored, bool) { stored = record; });
 }
 
-SaveResult save_config_settings(const ConfigRecord& record, const std::string& path)
+SaveResult save_config_settings(const ConfigRecord& record, const HostPath& path)
 {
     return save_with(path, [&](ConfigRecord& stored, bool has_stored) {
         // The record is packed: its fields are copied, never bound.
@@ -260,7 +242,7 @@ SaveResult save_config_settings(const ConfigRecord& record, const std::string& p
     });
 }
 
-SaveResult save_config_day(std::int32_t day, const ConfigRecord& fallback, const std::string& path)
+SaveResult save_config_day(std::int32_t day, const ConfigRecord& fallback, const HostPath& path)
 {
     return save_with(path, [&](ConfigRecord& stored, bool has_stored) {
         if (!has_stored)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/config_record.h"
+#include "dos/dos_path.h"
 
 namespace zelk {
 
@@ -24,7 +25,7 @@ struct LoadResult {
 
 // What the user is shown about a file that cannot be read, and whether the
 // program goes on, is the caller's to decide.
-[[nodiscard]] LoadResult load_config(ConfigRecord& record, const std::string& path);
+[[nodiscard]] LoadResult load_config(ConfigRecord& record, const HostPath& path);
 
 struct SaveResult {
     bool ok;
@@ -41,7 +42,7 @@ struct SaveCheck {
     bool group_kept = true;
     unsigned long links = 1;
 };
-SaveCheck check_save_config(const std::string& path);
+SaveCheck check_save_config(const HostPath& path);
 
 // Writes the record into the program file. A running program cannot be
 // written in place, so the file is replaced whole: a copy with the new tail
@@ -50,14 +51,33 @@ SaveCheck check_save_config(const std::string& path);
 // times, flushed and renamed over it. On any failure the program file is
 // left untouched. Writers of one program file take turns (a lock file in its
 // folder), and each reads the stored record again once it has its turn.
-SaveResult save_config(const ConfigRecord& record, const std::string& path);
+SaveResult save_config(const ConfigRecord& record, const HostPath& path);
 
 // The configuration screen's save: every setting from `record`, the day of
 // the last run as the file holds it (the screen never changes that).
-SaveResult save_config_settings(const ConfigRecord& record, const std::string& path);
+SaveResult save_config_settings(const ConfigRecord& record, const HostPath& path);
 
 // The daily run's save: only the day, into the record the file holds
 // (`fallback` when it holds none).
-SaveResult save_config_day(std::int32_t day, const ConfigRecord& fallback, const std::string& path);
+SaveResult save_config_day(std::int32_t day, const ConfigRecord& fallback, const HostPath& path);
+
+// The same for callers that still hold the program's path as a string.
+[[nodiscard]] inline LoadResult load_config(ConfigRecord& record, const std::string& path)
+{
+    return load_config(record, HostPath(path));
+}
+inline SaveCheck check_save_config(const std::string& path) { return check_save_config(HostPath(path)); }
+inline SaveResult save_config(const ConfigRecord& record, const std::string& path)
+{
+    return save_config(record, HostPath(path));
+}
+inline SaveResult save_config_settings(const ConfigRecord& record, const std::string& path)
+{
+    return save_config_settings(record, HostPath(path));
+}
+inline SaveResult save_config_day(std::int32_t day, const ConfigRecord& fallback, const std::string& path)
+{
+    return save_config_day(day, fallback, HostPath(path));
+}
 
 }  // namespace zelk

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "dos/host_system.h"
+
 namespace zelk {
 namespace {
 
@@ -38,13 +40,6 @@ ClockReading in_range(std::int64_t seconds)
     return {ClockSetting::read, seconds};
 }
 
-std::tm local(std::int64_t when)
-{
-    std::time_t t = static_cast<std::time_t>(when);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
-}
 
 }  // namespace
 
@@ -80,25 +75,17 @@ ClockReading read_clock_setting(const char* text)
             value = value * 10 + (text[at + i] - '0');
         return value;
     };
-    std::tm tm{};
-    int year = field(0, 4), month = field(5, 2), day = field(8, 2);
-    int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
-    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 ||
-        second > 59)
+    host::CivilTime time{field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2)};
+    if (time.month < 1 || time.month > 12 || time.day < 1 || time.day > days_in_month(time.year, time.month) ||
+        time.hour > 23 || time.minute > 59 || time.second > 59)
         return wrong_form();  // no such date or time
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    // time_t has 64 bits here: every date of four digits has its time, and
-    // -1 (one second before 1970 in UTC) is out of the range as well.
-    std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1))
+    // Every date of four digits has its time in 64 bits, and the one second
+    // the system cannot tell from a failure (before 1970 in UTC) is out of
+    // the range as well.
+    std::optional<std::int64_t> seconds = host::seconds_of_local_time(time);
+    if (!seconds)
         return {ClockSetting::out_of_range, 0};
-    return in_range(static_cast<std::int64_t>(t));
+    return in_range(*seconds);
 }
 
 std::int64_t clock_now()
@@ -114,26 +101,14 @@ void set_clock_for_testing(std::optional<std::int64_t> now) { test_now = now; }
 
 int local_date(std::int64_t when)
 {
-    std::tm tm = local(when);
-    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+    host::CivilTime time = host::local_time(when);
+    return time.year * 10000 + time.month * 100 + time.day;
 }
 
 int local_seconds_of_day(std::int64_t when)
 {
-    std::tm tm = local(when);
-    return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
-}
-
-int add_days(int date, int days)
-{
-    std::tm tm{};
-    tm.tm_year = date / 10000 - 1900;
-    tm.tm_mon = date / 100 % 100 - 1;
-    tm.tm_mday = date % 100 + days;
-    tm.tm_hour = 12;  // noon: no daylight-saving change can move it off the day
-    tm.tm_isdst = -1;
-    std::mktime(&tm);
-    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+    host::CivilTime time = host::local_time(when);
+    return time.hour * 3600 + time.minute * 60 + time.second;
 }
 
 }  // namespace zelk

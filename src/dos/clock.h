@@ -36,7 +36,4 @@ int local_date(std::int64_t when);
 // The local time of day of a time value, in seconds since local midnight.
 int local_seconds_of_day(std::int64_t when);
 
-// The local date `days` days after the given y*10000+m*100+d date.
-int add_days(int date, int days);
-
 }  // namespace zelk

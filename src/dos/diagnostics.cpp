@@ -1,11 +1,10 @@
 #include "dos/diagnostics.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "dos/dos_path.h"
 #include "dos/dos_text.h"
+#include "dos/host_files.h"
 
 namespace zelk {
 namespace {
@@ -19,10 +18,9 @@ std::string from_the_root(std::string path)
 {
     if (!path.empty() && path[0] == '/')
         return path;
-    char here[4096];
-    if (!::getcwd(here, sizeof here))
+    std::string full = host::current_folder();
+    if (full.empty())
         return path;
-    std::string full = here;
     if (path == ".")
         return full;
     if (path.rfind("./", 0) == 0)
@@ -69,9 +67,51 @@ void diagnose(std::string_view text)
     held.push_back(std::move(line));
 }
 
+namespace {
+
+void diagnose_host_path(std::string_view what, const HostPath& path, std::string_view reason)
+{
+    std::string text(what);
+    text += ": ";
+    text += from_the_root(path.text);
+    if (!reason.empty()) {
+        text += ": ";
+        text += reason;
+    }
+    diagnose(text);
+}
+
+const char* reason_of(int error) { return error != 0 ? std::strerror(error) : ""; }
+
+}  // namespace
+
+void diagnose_file(std::string_view what, const DosPath& path, int error)
+{
+    diagnose_path(what, path.text, reason_of(error));
+}
+
+void diagnose_file(std::string_view what, const DosPath& path, std::string_view reason)
+{
+    diagnose_path(what, path.text, reason);
+}
+
+void diagnose_file(std::string_view what, const HostPath& path, int error)
+{
+    diagnose_host_path(what, path, reason_of(error));
+}
+
+void diagnose_file(std::string_view what, const HostPath& path, std::string_view reason)
+{
+    diagnose_host_path(what, path, reason);
+}
+
+std::string shown_host_path(const DosPath& path) { return shown_host_path(std::string_view(path.text)); }
+
+std::string shown_host_path(const HostPath& path) { return from_the_root(path.text); }
+
 void diagnose_file(std::string_view what, std::string_view dos_path, int error)
 {
-    diagnose_path(what, dos_path, error != 0 ? std::strerror(error) : "");
+    diagnose_path(what, dos_path, reason_of(error));
 }
 
 void diagnose_file(std::string_view what, std::string_view dos_path, std::string_view reason)

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_path.h"
+
 namespace zelk {
 
 // Holds "zelk: <text>" for the end of the run.
@@ -20,12 +22,21 @@ void diagnose(std::string_view text);
 // from the root: each component as found ignoring case, '/' between them;
 // a file that does not exist is its folder as found plus its name. A path
 // on a drive without its ZELK_DRIVE_X is shown as given, with that reason.
-void diagnose_file(std::string_view what, std::string_view dos_path, int error = 0);
+void diagnose_file(std::string_view what, const DosPath& path, int error = 0);
 // The same with a reason of our own ("not a plain file").
-void diagnose_file(std::string_view what, std::string_view dos_path, std::string_view reason);
+void diagnose_file(std::string_view what, const DosPath& path, std::string_view reason);
+// A host path (the program's own file) is shown as it is, from the root.
+void diagnose_file(std::string_view what, const HostPath& path, int error = 0);
+void diagnose_file(std::string_view what, const HostPath& path, std::string_view reason);
 
-// The host path of dos_path as diagnose_file shows it (the DOS path itself
-// on an unmapped drive), for lines that name a file inside their text.
+// The host path of a path as diagnose_file shows it (a DOS path on an
+// unmapped drive as given), for lines that name a file inside their text.
+std::string shown_host_path(const DosPath& path);
+std::string shown_host_path(const HostPath& path);
+
+// The older forms, for callers that still hold a DOS path as a string.
+void diagnose_file(std::string_view what, std::string_view dos_path, int error = 0);
+void diagnose_file(std::string_view what, std::string_view dos_path, std::string_view reason);
 std::string shown_host_path(std::string_view dos_path);
 
 // The lines held so far, in their order; they are no longer held.

@@ -1,137 +1,120 @@
 #include "dos/dos_file.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 #include "dos/dos_path.h"
+#include "dos/host_files.h"
 
 namespace zelk {
 
-int open_host_file(const std::string& host, int flags, unsigned mode)
+OpenResult open_dos_file(const DosPath& path)
 {
-    // Without blocking, and never as a controlling terminal: a FIFO would
-    // wait here for a writer that never comes. Whatever is not a plain file
-    // is refused before anything is read from it: a FIFO or a device never
-    // ends (/dev/zero), and a directory would pass for an empty file, where
-    // DOS refuses all of them.
-    int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
-    if (fd < 0)
-        return -1;
-    return keep_plain_file(fd, flags);
+    HostPath host = host_path(path);
+    if (host.empty())
+        return {UniqueFd(), ENOENT};
+    return open_host_file(host);
 }
 
-int keep_plain_file(int fd, int flags, int not_plain)
+int delete_dos_file(const DosPath& path)
 {
-    struct stat st {};
-    int e = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : not_plain;
-    if (e == 0 && !(flags & O_NONBLOCK)) {
-        int status = ::fcntl(fd, F_GETFL);
-        if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1)
-            e = errno;
-    }
-    if (e != 0) {
-        ::close(fd);
-        errno = e;
+    HostPath host = host_path(path);
+    return host.empty() ? ENOENT : host::remove_file(host.text);
+}
+
+bool dos_file_exists(const DosPath& path)
+{
+    HostPath host = host_path(path);
+    return !host.empty() && host::name_exists(host.text);
+}
+
+OpenResult open_host_file(const HostPath& path) { return host::open_file(path.text, host::OpenRequest{}); }
+
+StateResult state_of_open_file(int fd) { return host::state_of(fd); }
+
+ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
+{
+    return host::read_fully_at(fd, buffer, size, offset);
+}
+
+int write_all(int fd, const void* buffer, std::size_t size) { return host::write_all(fd, buffer, size); }
+
+OpenResult open_scratch(bool in_memory) { return host::open_scratch(in_memory); }
+
+namespace {
+
+int released_or_errno(OpenResult opened)
+{
+    if (!opened.ok()) {
+        errno = opened.error;
         return -1;
     }
-    return fd;
+    return opened.fd.release();
 }
+
+}  // namespace
 
 int dos_open_read(std::string_view dos_path)
 {
-    std::string path = host_path(dos_path);
-    if (path.empty())
+    // An unmapped drive kept errno as it was: the callers have always set
+    // it to 0 first and read ENOENT for that.
+    HostPath host = host_path(DosPath(std::string(dos_path)));
+    if (host.empty())
         return -1;
-    return open_host_file(path, O_RDONLY);
+    return released_or_errno(open_host_file(host));
 }
 
 bool dos_delete(std::string_view dos_path)
 {
-    std::string path = host_path(dos_path);
-    return !path.empty() && ::unlink(path.c_str()) == 0;
+    HostPath host = host_path(DosPath(std::string(dos_path)));
+    if (host.empty())
+        return false;
+    int error = host::remove_file(host.text);
+    if (error != 0)
+        errno = error;
+    return error == 0;
 }
 
-bool dos_file_exists(std::string_view dos_path)
-{
-    std::string path = host_path(dos_path);
-    struct stat st;
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
-}
+bool dos_file_exists(std::string_view dos_path) { return dos_file_exists(DosPath(std::string(dos_path))); }
 
 std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset)
 {
-    auto* p = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pread(fd, p + done, size - done, static_cast<off_t>(offset + static_cast<long long>(done)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = 0;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    ReadResult read = read_at(fd, buffer, size, offset);
+    if (read.count < size)
+        errno = read.error;
+    return read.count;
 }
 
 bool write_fully(int fd, const void* buffer, std::size_t size)
 {
-    const auto* p = static_cast<const unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    int error = write_all(fd, buffer, size);
+    if (error != 0)
+        errno = error;
+    return error == 0;
 }
 
-int open_scratch_file(bool in_memory)
-{
-    if (!in_memory) {
-        const char* folder = std::getenv("TMPDIR");
-        std::string dir = folder && *folder ? folder : "/tmp";
-        int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return fd;
-        // A file system without nameless files: a name, given up at once.
-        std::string name = dir + "/.zelk-XXXXXX";
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) {
-            ::unlink(name.c_str());
-            return fd;
-        }
-    }
-    return ::memfd_create("zelk-scratch", MFD_CLOEXEC);
-}
+int open_scratch_file(bool in_memory) { return released_or_errno(open_scratch(in_memory)); }
 
-DosTextFile::~DosTextFile() { close(); }
-
-bool DosTextFile::open(std::string_view dos_path)
+bool DosTextFile::open(const DosPath& path)
 {
-    close();
-    fd_ = dos_open_read(dos_path);
+    HostPath host = host_path(path);
+    no_drive_ = host.empty();
+    OpenResult opened = no_drive_ ? OpenResult{UniqueFd(), ENOENT} : open_host_file(host);
+    fd_ = std::move(opened.fd);
+    open_error_ = opened.error;
     ended_ = false;
     pushed_ = -1;
     pos_ = len_ = 0;
-    return fd_ >= 0;
+    return is_open();
 }
 
-void DosTextFile::close()
+bool DosTextFile::open(std::string_view dos_path)
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    // As dos_open_read: a drive without its folder leaves errno alone.
+    bool opened = open(DosPath(std::string(dos_path)));
+    if (!opened && !no_drive_)
+        errno = open_error_;
+    return opened;
 }
 
 int DosTextFile::raw()
@@ -142,18 +125,15 @@ int DosTextFile::raw()
         return c;
     }
     if (pos_ == len_) {
-        if (ended_ || fd_ < 0)
+        if (ended_ || !fd_)
             return -1;
-        ssize_t n;
-        do
-            n = ::read(fd_, buffer_, sizeof buffer_);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) {
+        ReadResult read = host::read_some(fd_.get(), buffer_, sizeof buffer_);
+        if (read.count == 0) {
             ended_ = true;
             return -1;
         }
         pos_ = 0;
-        len_ = static_cast<std::size_t>(n);
+        len_ = read.count;
     }
     return buffer_[pos_++];
 }

@@ -3,50 +3,59 @@
 // the file), finding and deleting. Record files are read and written as raw
 // bytes through the descriptors these return.
 #pragma once
-#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "dos/dos_path.h"
+#include "dos/file_result.h"
+
 namespace zelk {
 
-// Read-only, shared with other programs; -1 when it cannot be opened.
-int dos_open_read(std::string_view dos_path);
+// Read-only, shared with other programs. A drive without its folder is
+// ENOENT.
+OpenResult open_dos_file(const DosPath& path);
 
-// Deletes the file; false when it could not be deleted (a missing file too).
-// A link is deleted itself, never what it points to.
-bool dos_delete(std::string_view dos_path);
+// Deletes the file: 0, or why not (a missing file too; ENOENT for a drive
+// without its folder). A link is deleted itself, never what it points to.
+int delete_dos_file(const DosPath& path);
 
 // Whether the name is taken: a file, a folder, or a link (one that points
 // nowhere too).
-bool dos_file_exists(std::string_view dos_path);
+bool dos_file_exists(const DosPath& path);
 
-// Opens a host path with open(2) flags, without waiting on a FIFO, and keeps
-// it only when it is a plain file: a directory (EISDIR), a FIFO or a device
-// (ENXIO) counts as a file that cannot be opened. -1 with errno on failure.
-int open_host_file(const std::string& host, int flags, unsigned mode = 0);
+// Opens a host file read-only, without waiting on a FIFO, and keeps it only
+// when it is a plain file: a folder (EISDIR), a FIFO or a device (ENXIO)
+// counts as a file that cannot be opened.
+OpenResult open_host_file(const HostPath& path);
 
-// The check behind every open of a board file: `fd`, opened with O_NONBLOCK
-// so that a FIFO could not make the open wait, is kept only when it is a
-// plain file. Else it is closed, and -1 returned with errno EISDIR for a
-// folder and `not_plain` for anything else. A kept descriptor waits again as
-// any file does, unless `flags` (those it was opened with) asked otherwise.
-int keep_plain_file(int fd, int flags, int not_plain = ENXIO);
+// The state of an open file: its size, owner, mode.
+StateResult state_of_open_file(int fd);
 
-// Reads exactly `size` bytes from `offset` unless the file ends first, without
-// moving the file position; returns the count. After a short count errno
-// tells the end of the file (0) from a read that failed.
-std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset);
+// Exactly `size` bytes from `offset` unless the file ends first (a short
+// count with error 0), without moving the file position.
+ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset);
 
-// Writes all `size` bytes, again after a signal; false on any failure, a
-// non-blocking descriptor that takes no more (EAGAIN) included. What was
+// All `size` bytes, again after a signal: 0, or the reason of the write that
+// failed (EAGAIN for a non-blocking descriptor that takes no more). What was
 // written before the failure stays written.
-bool write_fully(int fd, const void* buffer, std::size_t size);
+int write_all(int fd, const void* buffer, std::size_t size);
 
 // A file of our own with no name, for data too long to hold in memory: in
 // $TMPDIR (or /tmp) where that folder takes one, else in memory outside the
-// process (a memfd); read and write, gone once closed. -1 with errno.
-// `in_memory` asks for the memfd at once (where the folder had no room).
+// process; read and write, gone once closed. `in_memory` asks for memory at
+// once (where the folder had no room).
+OpenResult open_scratch(bool in_memory = false);
+
+// The older forms, for callers that still take the reason from errno: -1
+// (or false, or a short count) with errno set.
+int dos_open_read(std::string_view dos_path);
+bool dos_delete(std::string_view dos_path);
+bool dos_file_exists(std::string_view dos_path);
+int open_host_file(const std::string& host, int flags, unsigned mode = 0);  // open(2) flags
+std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset);  // errno 0 at the end
+bool write_fully(int fd, const void* buffer, std::size_t size);
 int open_scratch_file(bool in_memory = false);
 
 // A file of the BBS read as DOS text.
@@ -55,11 +64,14 @@ public:
     DosTextFile() = default;
     DosTextFile(const DosTextFile&) = delete;
     DosTextFile& operator=(const DosTextFile&) = delete;
-    ~DosTextFile();
 
+    // False when it cannot be opened; open_error() says why.
+    bool open(const DosPath& path);
+    // The same; errno too says why.
     bool open(std::string_view dos_path);
-    bool is_open() const { return fd_ >= 0; }
-    void close();
+    int open_error() const { return open_error_; }
+    bool is_open() const { return static_cast<bool>(fd_); }
+    void close() { fd_.reset(); }
 
     // The next character, CR LF read as '\n'; -1 at the end of the file.
     int get();
@@ -70,7 +82,9 @@ public:
 
 private:
     int raw();
-    int fd_ = -1;
+    UniqueFd fd_;
+    int open_error_ = 0;
+    bool no_drive_ = false;
     bool ended_ = false;
     int pushed_ = -1;
     unsigned char buffer_[4096];

@@ -1,24 +1,17 @@
 #include "dos/dos_path.h"
 
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include "dos/dos_text.h"
+#include "dos/host_files.h"
 
 namespace zelk {
 namespace {
 
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
+bool exists(const std::string& path) { return host::name_exists(path); }
 
 std::string joined(const std::string& dir, const std::string& component)
 {
@@ -36,8 +29,8 @@ std::map<std::string, std::string>& names_found()
 }
 
 // Without reading the folder: the name found there before, or the component
-// in small letters, or capitalised, whichever exists. lstat needs no
-// descriptor.
+// in small letters, or capitalised, whichever exists. Looking at a name
+// needs no descriptor.
 std::optional<std::string> find_without_reading(const std::string& dir, const std::string& component)
 {
     auto known = names_found().find(joined(dir, component));
@@ -63,24 +56,20 @@ std::string find_component(const std::string& dir, const std::string& component)
     std::string exact = joined(dir, component);
     if (component == "." || component == ".." || exists(exact))
         return component;
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
+    host::NameSearch search = host::find_name_ignoring_case(dir, component);
+    if (!search.read)
         return find_without_reading(dir, component).value_or(component);
-    std::string found = component;
-    while (const dirent* entry = ::readdir(d)) {
-        if (::strcasecmp(entry->d_name, component.c_str()) == 0) {
-            found = entry->d_name;
-            names_found()[exact] = found;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
+    if (search.found.empty())
+        return component;
+    names_found()[exact] = search.found;
+    return search.found;
 }
 
 }  // namespace
 
 bool drive_setting_ok(std::string_view value) { return !value.empty() && value[0] == '/'; }
+
+HostPath host_path(const DosPath& dos_path) { return HostPath(host_path(std::string_view(dos_path.text))); }
 
 std::string host_path(std::string_view dos_path)
 {

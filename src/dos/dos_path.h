@@ -10,10 +10,28 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zelk {
 
+// A path as the settings and the BBS's files hold it ("F:\NET\ZELK.DAT").
+struct DosPath {
+    explicit DosPath(std::string path) : text(std::move(path)) {}
+    std::string text;
+};
+
+// A path as the host opens it ("/srv/bbs/f/net/zelk.dat"): the one a DOS
+// path maps to, or a file of the host's own such as the program's.
+struct HostPath {
+    HostPath() = default;
+    explicit HostPath(std::string path) : text(std::move(path)) {}
+    bool empty() const { return text.empty(); }
+    std::string text;
+};
+
 // The host path for a DOS path; empty when the path names an unmapped drive.
+HostPath host_path(const DosPath& dos_path);
+// The same for a caller that still holds the DOS path as a string.
 std::string host_path(std::string_view dos_path);
 
 // True when a ZELK_DRIVE_X value can stand for a drive: a host folder from

@@ -9,8 +9,7 @@
 #include "dos/diagnostics.h"
 #include "dos/dos_path.h"
 #include "dos/file_lock.h"
-
-extern char** environ;
+#include "dos/host_system.h"
 
 namespace zelk {
 namespace {
@@ -76,8 +75,8 @@ bool check_environment_settings()
         ok = false;
     }
     static constexpr std::string_view drive_prefix = "ZELK_DRIVE_";
-    for (char** entry = environ; entry && *entry; ++entry) {
-        std::string_view setting(*entry);
+    for (const std::string& entry : host::environment_entries()) {
+        std::string_view setting(entry);
         std::size_t equals = setting.find('=');
         if (equals == std::string_view::npos)
             continue;

@@ -39,6 +39,13 @@ void set_lock_wait_for_testing(std::optional<std::chrono::milliseconds> wait);
 // descriptor gives the lock back.
 bool lock_whole_file(int fd, LockKind kind, std::chrono::milliseconds wait);
 
+// A lock file of its own for a file that is replaced whole (a lock would go
+// with the old file): `name` in the opened folder `folder`, opened or made
+// and locked exclusively, waiting lock_wait() at most. Empty where the file
+// cannot be opened; a lock that did not come in time is not waited out
+// longer, and the file is given back unlocked.
+UniqueFd take_lock_file(int folder, const std::string& name);
+
 enum class LockedOpen {
     locked,     // fd holds the lock on the file now under the path
     missing,    // no such file (shared locks only: they never create it)
@@ -51,12 +58,17 @@ struct LockedFile {
     int fd = -1;           // open while locked; the caller closes it
     bool created = false;  // the file did not exist and was made to lock it
     FileRefusal refused = FileRefusal::none;  // failed: a rule for shared folders said no
+    int error = 0;         // missing, failed, timed_out: the reason (ENOENT for a
+                           // drive without its folder, ETIMEDOUT for the wait)
 };
 
 // Shared: opened read-only and never created. Exclusive: opened for reading
 // and writing, created when missing (readable and writable by everyone the
-// umask allows). Both under the rules of open_board_file_for_reading and
+// umask allows). Both under the rules of open_board_file and
 // open_for_writing (file_replace.h) for folders that others may write.
+LockedFile open_locked(const DosPath& path, LockKind kind);
+// The same for a caller that still holds the path as a string and reads
+// the reason from errno (left as it was for a drive without its folder).
 LockedFile open_locked(std::string_view dos_path, LockKind kind);
 
 }  // namespace zelk

@@ -1,10 +1,7 @@
 #include "dos/file_replace.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -12,7 +9,9 @@
 #include <set>
 #include <utility>
 
-#include "dos/dos_file.h"
+#include "dos/host_files.h"
+#include "dos/host_locks.h"
+#include "dos/host_system.h"
 
 namespace zelk {
 namespace {
@@ -37,63 +36,108 @@ std::deque<std::string> names_of(const std::string& path)
     return names;
 }
 
-bool others_may_write(const struct stat& folder) { return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+// The walk of a path one name at a time, from the root or the current
+// folder, each folder held open so that a name swapped behind the walk's
+// back is never followed. A link is followed only under the link rule, and
+// its target's names take the place of the link's.
+class PlaceWalk {
+public:
+    explicit PlaceWalk(const HostPath& path) : path_(path.text) {}
+    WritePlace walk();
 
-// The kernel's protected-symlinks rule, for every folder others may write.
-bool may_follow(int folder_fd, const struct stat& link)
-{
-    struct stat folder;
-    if (::fstat(folder_fd, &folder) != 0)
-        return false;
-    if (!others_may_write(folder))
-        return true;
-    return link.st_uid == 0 || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
-}
-
-// The users whose files count as the board's in a folder others may write.
-bool trusted_owner(const struct stat& file, const struct stat& folder)
-{
-    if (!others_may_write(folder))
-        return true;
-    return file.st_uid == 0 || file.st_uid == ::geteuid() || file.st_uid == folder.st_uid;
-}
-
-int open_root(bool absolute)
-{
-    return ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-// Open-file-description locks only: a temporary is held by its writer's
-// open file, and a cleaner must never mistake "no locks here" for "dead".
-enum class Try { locked, held, unsupported };
-
-Try try_lock(int fd, short type)
-{
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
-            return Try::locked;
-        if (errno == EINTR)
-            continue;
-        return errno == EAGAIN || errno == EACCES ? Try::held : Try::unsupported;
+private:
+    enum class Next { go_on, stop };
+    Next step();
+    Next follow(const host::Entry& link);
+    Next stop_with(int error)
+    {
+        place_.dir.reset();
+        place_.error = error;
+        return Next::stop;
     }
-}
+    Next found(std::string name)
+    {
+        place_.dir = std::move(dir_);
+        place_.name = std::move(name);
+        return Next::stop;
+    }
 
-// Whether any open file holds a lock on the temporary: its writer holds a
-// write lock while it writes, a read lock from the moment it has closed its
-// writing descriptor until the rename. `locked`: nobody does.
-Try anyone_holds(int fd)
+    const std::string& path_;
+    std::deque<std::string> names_;
+    UniqueFd dir_;
+    int hops_ = 0;
+    WritePlace place_;
+};
+
+WritePlace PlaceWalk::walk()
 {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;  // asks about every lock, read locks too
-    lock.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
-        return Try::unsupported;
-    return lock.l_type == F_UNLCK ? Try::locked : Try::held;
+    if (path_.empty()) {
+        stop_with(ENOENT);
+        return std::move(place_);
+    }
+    names_ = names_of(path_);
+    OpenResult root = host::open_root(path_[0] == '/');
+    if (!root.ok()) {
+        stop_with(root.error);
+        return std::move(place_);
+    }
+    dir_ = std::move(root.fd);
+    while (!names_.empty())
+        if (step() == Next::stop)
+            return std::move(place_);
+    stop_with(EISDIR);  // the path names a folder
+    return std::move(place_);
 }
 
+PlaceWalk::Next PlaceWalk::step()
+{
+    std::string name = std::move(names_.front());
+    names_.pop_front();
+    bool last = names_.empty();
+    if (name == ".")
+        return last ? stop_with(EISDIR) : Next::go_on;
+    host::Entry entry = host::open_entry(dir_.get(), name);
+    if (!entry.fd) {
+        if (entry.error == ENOENT && last && name != "..")
+            return found(std::move(name));  // a file about to be made
+        return stop_with(entry.error);
+    }
+    if (entry.state.kind == FileKind::link)
+        return follow(entry);
+    if (last)
+        return name == ".." ? stop_with(EISDIR) : found(std::move(name));
+    if (entry.state.kind != FileKind::folder)
+        return stop_with(ENOTDIR);
+    dir_ = std::move(entry.fd);
+    return Next::go_on;
+}
+
+PlaceWalk::Next PlaceWalk::follow(const host::Entry& link)
+{
+    if (++hops_ > max_link_hops)
+        return stop_with(ELOOP);
+    StateResult folder = host::state_of(dir_.get());
+    if (!folder.ok() || !may_follow_link(folder.state, link.state, host::effective_user())) {
+        place_.refused_link = true;
+        return stop_with(ELOOP);
+    }
+    host::LinkText target = host::read_link(link.fd.get());
+    if (target.error != 0 || target.text.empty())
+        return stop_with(target.error != 0 ? target.error : ENOENT);
+    std::deque<std::string> more = names_of(target.text);
+    names_.insert(names_.begin(), more.begin(), more.end());
+    if (target.text[0] == '/') {
+        OpenResult root = host::open_root(true);
+        if (!root.ok())
+            return stop_with(root.error);
+        dir_ = std::move(root.fd);
+    }
+    if (names_.empty())
+        return stop_with(EISDIR);  // a link to "/"
+    return Next::go_on;
+}
+
+// The name of a temporary of ours: ".ZELK" and eight hexadecimal digits, ".TMP".
 bool temporary_name(const char* name)
 {
     if (std::strlen(name) != 17 || std::strncmp(name, ".ZELK", 5) != 0 || std::strcmp(name + 13, ".TMP") != 0)
@@ -104,235 +148,107 @@ bool temporary_name(const char* name)
     return true;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// A temporary left by a killed run: nobody holds it. On a file system
-// without such locks only one untouched for an hour counts as left behind.
-void remove_stale_temporaries(int dir)
+host::OpenRequest looking_only()
 {
-    int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return;
-    DIR* folder = ::fdopendir(listing);
-    if (!folder) {
-        ::close(listing);
-        return;
-    }
-    struct stat folder_state;
-    bool shared = ::fstat(listing, &folder_state) == 0 && others_may_write(folder_state);
-    std::time_t now = std::time(nullptr);
-    while (const dirent* entry = ::readdir(folder)) {
-        if (!temporary_name(entry->d_name))
-            continue;
-        int fd = ::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st, named;
-        // In a shared folder only our own: the name is no proof of origin.
-        bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (!shared || st.st_uid == ::geteuid());
-        if (candidate) {
-            Try held = anyone_holds(fd);
-            bool dead = held == Try::locked || (held == Try::unsupported && now - st.st_mtime > 3600);
-            if (dead && ::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(st, named))
-                ::unlinkat(dir, entry->d_name, 0);
-        }
-        ::close(fd);
-    }
-    ::closedir(folder);
+    host::OpenRequest request;
+    request.plain_only = false;
+    return request;
 }
 
+// A temporary left by a killed run: nobody holds it (its writer holds a
+// write lock while it writes, a read lock from the moment it has closed its
+// writing descriptor until the rename). On a file system without such locks
+// only one untouched for an hour counts as left behind.
+void remove_if_left_behind(int dir, const char* name, bool shared, std::time_t now)
+{
+    OpenResult opened = host::open_in(dir, name, looking_only());
+    if (!opened.ok())
+        return;
+    StateResult st = host::state_of(opened.fd.get());
+    // In a shared folder only our own: the name is no proof of origin.
+    bool candidate = st.ok() && st.state.kind == FileKind::plain &&
+                     (!shared || st.state.owner == host::effective_user());
+    if (!candidate)
+        return;
+    host::LockTry held = host::anyone_holds(opened.fd.get());
+    bool dead = held == host::LockTry::locked ||
+                (held == host::LockTry::unsupported && now - st.state.modified.seconds > 3600);
+    if (!dead)
+        return;
+    StateResult named = host::state_in(dir, name);
+    if (named.ok() && same_file(st.state, named.state))
+        host::remove_in(dir, name);
+}
+
+void remove_stale_temporaries(int dir)
+{
+    StateResult folder = host::state_of(dir);
+    bool shared = folder.ok() && others_may_write(folder.state);
+    std::time_t now = std::time(nullptr);
+    host::for_each_name(dir, [&](const char* name) {
+        if (temporary_name(name))
+            remove_if_left_behind(dir, name, shared, now);
+    });
+}
+
+// Once per folder and run: the folders already cleared.
 void remove_stale_once(int dir)
 {
-    static std::set<std::pair<dev_t, ino_t>> done;
-    struct stat st;
-    if (::fstat(dir, &st) != 0 || !done.insert({st.st_dev, st.st_ino}).second)
+    static std::set<std::pair<std::uint64_t, std::uint64_t>> done;
+    StateResult st = host::state_of(dir);
+    if (!st.ok() || !done.insert({st.state.device, st.state.inode}).second)
         return;
     remove_stale_temporaries(dir);
 }
 
 // A new name in `dir` that nobody else uses, created, locked, and still
 // under that name once locked (a cleaner may have taken it for dead before).
-int create_temporary(int dir, std::string& name)
+OpenResult create_temporary(int dir, std::string& name)
 {
     static unsigned counter = 0;
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    unsigned long seed = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 16);
+    auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count() % 1000000000;
+    unsigned long seed = static_cast<unsigned long>(nanoseconds) ^ (static_cast<unsigned long>(host::process_id()) << 16);
+    host::OpenRequest request;
+    request.access = host::Access::read_write;  // readable too, for the read lock before the rename
+    request.create = true;
+    request.exclusive = true;
+    request.plain_only = false;
+    request.nonblocking_open = false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned long value = seed + 7919ul * ++counter;
         char tag[32];
         std::snprintf(tag, sizeof tag, ".ZELK%08lX.TMP", value & 0xFFFFFFFFul);
-        // 0666 lets the umask decide, as for any new file. Readable too, so
-        // that its lock can become a read lock before the descriptor goes.
-        int fd = ::openat(dir, tag, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
+        OpenResult opened = host::open_in(dir, tag, request);
+        if (!opened.ok()) {
+            if (opened.error == EEXIST)
                 continue;
-            return -1;
+            return opened;
         }
-        struct stat mine, named;
-        Try locked = try_lock(fd, F_WRLCK);
-        if (locked != Try::held && ::fstat(fd, &mine) == 0 &&
-            ::fstatat(dir, tag, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(mine, named)) {
+        host::LockTry locked = host::lock_open_file(opened.fd.get(), true);
+        if (locked == host::LockTry::held)
+            continue;
+        StateResult mine = host::state_of(opened.fd.get());
+        StateResult named = host::state_in(dir, tag);
+        if (mine.ok() && named.ok() && same_file(mine.state, named.state)) {
             name = tag;
-            return fd;
+            return opened;
         }
-        ::close(fd);
     }
-    errno = EEXIST;
-    return -1;
+    return {UniqueFd(), EEXIST};
 }
-
-}  // namespace
-
-WritePlace::WritePlace(WritePlace&& other) noexcept
-    : dir(std::exchange(other.dir, -1)),
-      name(std::move(other.name)),
-      error(other.error),
-      refused_link(other.refused_link)
-{
-}
-
-WritePlace& WritePlace::operator=(WritePlace&& other) noexcept
-{
-    if (this != &other) {
-        if (dir >= 0)
-            ::close(dir);
-        dir = std::exchange(other.dir, -1);
-        name = std::move(other.name);
-        error = other.error;
-        refused_link = other.refused_link;
-    }
-    return *this;
-}
-
-WritePlace::~WritePlace()
-{
-    if (dir >= 0)
-        ::close(dir);
-}
-
-WritePlace find_write_place(const std::string& host_path)
-{
-    WritePlace out;
-    auto fail = [&](int error, int dir) {
-        if (dir >= 0)
-            ::close(dir);
-        out.error = error;
-        return std::move(out);
-    };
-    if (host_path.empty())
-        return fail(ENOENT, -1);
-    std::deque<std::string> names = names_of(host_path);
-    int dir = open_root(host_path[0] == '/');
-    if (dir < 0)
-        return fail(errno, -1);
-    int hops = 0;
-    while (!names.empty()) {
-        std::string name = std::move(names.front());
-        names.pop_front();
-        bool last = names.empty();
-        if (name == ".") {
-            if (last)
-                return fail(EISDIR, dir);
-            continue;
-        }
-        int fd = ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT && last && name != "..") {
-                out.dir = dir;
-                out.name = name;
-                return out;
-            }
-            return fail(errno, dir);
-        }
-        struct stat st;
-        if (::fstat(fd, &st) != 0) {
-            int e = errno;
-            ::close(fd);
-            return fail(e, dir);
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (++hops > max_link_hops) {
-                ::close(fd);
-                return fail(ELOOP, dir);
-            }
-            if (!may_follow(dir, st)) {
-                ::close(fd);
-                out.refused_link = true;
-                return fail(ELOOP, dir);
-            }
-            char target[4096];
-            ssize_t n = ::readlinkat(fd, "", target, sizeof target - 1);
-            ::close(fd);
-            if (n <= 0)
-                return fail(n < 0 ? errno : ENOENT, dir);
-            std::string to(target, static_cast<std::size_t>(n));
-            std::deque<std::string> more = names_of(to);
-            names.insert(names.begin(), more.begin(), more.end());
-            if (to[0] == '/') {
-                ::close(dir);
-                dir = open_root(true);
-                if (dir < 0)
-                    return fail(errno, -1);
-            }
-            if (names.empty())
-                return fail(EISDIR, dir);  // a link to "/"
-            continue;
-        }
-        if (last) {
-            ::close(fd);
-            if (name == "..")
-                return fail(EISDIR, dir);
-            out.dir = dir;
-            out.name = name;
-            return out;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            return fail(ENOTDIR, dir);
-        }
-        ::close(dir);
-        dir = fd;
-    }
-    return fail(EISDIR, dir);  // the path names a folder
-}
-
-const char* file_refusal_text(FileRefusal refusal)
-{
-    switch (refusal) {
-    case FileRefusal::none:
-        break;
-    case FileRefusal::foreign_link:
-        return "not following a link of another user in a folder others may write";
-    case FileRefusal::hard_links:
-        return "not written in place: it has other hard links, in a folder others may write";
-    case FileRefusal::foreign_owner:
-        return "not written in place: it belongs to another user, in a folder others may write";
-    }
-    return "";
-}
-
-bool made_by_trusted_user(int fd, int folder_fd)
-{
-    struct stat file, folder;
-    if (::fstat(fd, &file) != 0 || ::fstat(folder_fd, &folder) != 0)
-        return false;
-    return trusted_owner(file, folder);
-}
-
-namespace {
 
 // Whether the file open at `fd` in the folder `dir` may be written in place.
 FileRefusal in_place_refusal(int fd, int dir)
 {
-    struct stat file, folder;
-    if (::fstat(fd, &file) != 0 || ::fstat(dir, &folder) != 0 || !others_may_write(folder))
+    StateResult file = host::state_of(fd);
+    StateResult folder = host::state_of(dir);
+    if (!file.ok() || !folder.ok() || !others_may_write(folder.state))
         return FileRefusal::none;
     // Another name of the file, elsewhere, is someone else's to keep.
-    if (S_ISREG(file.st_mode) && file.st_nlink > 1)
+    if (file.state.kind == FileKind::plain && file.state.links > 1)
         return FileRefusal::hard_links;
-    if (!trusted_owner(file, folder))
+    if (!trusted_owner(file.state, folder.state, host::effective_user()))
         return FileRefusal::foreign_owner;
     return FileRefusal::none;
 }
@@ -352,41 +268,119 @@ int refusal_errno(FileRefusal refusal)
     return 0;
 }
 
-}  // namespace
-
-int open_for_writing(const std::string& host_path, int flags, mode_t mode, FileRefusal& refusal)
+FileRefusal walk_refusal(const WritePlace& place)
 {
-    refusal = FileRefusal::none;
-    WritePlace place = find_write_place(host_path);
-    if (!place.ok()) {
-        if (place.refused_link)
-            refusal = FileRefusal::foreign_link;
-        errno = place.error;
-        return -1;
-    }
-    // Truncated only once the file may be written at all.
-    int fd = ::openat(place.dir, place.name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                      mode);
-    if (fd < 0)
-        return -1;
-    // A FIFO or a device where a file is to be written is told as EINVAL
-    // ("Invalid argument" in the batch's diagnostics), one only read as ENXIO.
-    fd = keep_plain_file(fd, flags & ~O_NONBLOCK, EINVAL);
-    if (fd < 0)
-        return -1;
-    refusal = in_place_refusal(fd, place.dir);
-    int error = refusal_errno(refusal);
-    if (error == 0 && (flags & O_TRUNC) && ::ftruncate(fd, 0) != 0)
-        error = errno;
-    if (error != 0) {
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+    return place.refused_link ? FileRefusal::foreign_link : FileRefusal::none;
 }
 
-int open_for_writing(const std::string& host_path, int flags, mode_t mode)
+}  // namespace
+
+WritePlace find_write_place(const HostPath& path) { return PlaceWalk(path).walk(); }
+
+bool may_follow_link(const FileState& folder, const FileState& link, unsigned me)
+{
+    // The kernel's protected-symlinks rule, for every folder others may write.
+    if (!others_may_write(folder))
+        return true;
+    return link.owner == 0 || link.owner == me || link.owner == folder.owner;
+}
+
+bool trusted_owner(const FileState& file, const FileState& folder, unsigned me)
+{
+    if (!others_may_write(folder))
+        return true;
+    return file.owner == 0 || file.owner == me || file.owner == folder.owner;
+}
+
+const char* file_refusal_text(FileRefusal refusal)
+{
+    switch (refusal) {
+    case FileRefusal::none:
+        break;
+    case FileRefusal::foreign_link:
+        return "not following a link of another user in a folder others may write";
+    case FileRefusal::hard_links:
+        return "not written in place: it has other hard links, in a folder others may write";
+    case FileRefusal::foreign_owner:
+        return "not written in place: it belongs to another user, in a folder others may write";
+    }
+    return "";
+}
+
+bool made_by_trusted_user(int fd, int folder_fd)
+{
+    StateResult file = host::state_of(fd);
+    StateResult folder = host::state_of(folder_fd);
+    return file.ok() && folder.ok() && trusted_owner(file.state, folder.state, host::effective_user());
+}
+
+BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
+{
+    BoardFile out;
+    WritePlace place = find_write_place(path);
+    if (!place.ok()) {
+        out.refusal = walk_refusal(place);
+        out.error = place.error;
+        return out;
+    }
+    host::OpenRequest open;
+    open.access = host::Access::read_write;
+    open.create = request.create;
+    open.exclusive = request.exclusive;
+    // A FIFO or a device where a file is to be written is told as EINVAL
+    // ("Invalid argument" in the batch's diagnostics), one only read as ENXIO.
+    open.not_plain = EINVAL;
+    OpenResult opened = host::open_in(place.dir.get(), place.name, open);
+    if (!opened.ok()) {
+        out.error = opened.error;
+        return out;
+    }
+    // Emptied only once the file may be written at all.
+    out.refusal = in_place_refusal(opened.fd.get(), place.dir.get());
+    int error = refusal_errno(out.refusal);
+    if (error == 0 && request.truncate)
+        error = host::truncate_file(opened.fd.get());
+    if (error != 0) {
+        out.error = error;
+        return out;
+    }
+    out.fd = std::move(opened.fd);
+    return out;
+}
+
+BoardFile open_board_file(const HostPath& path)
+{
+    BoardFile out;
+    WritePlace place = find_write_place(path);
+    if (!place.ok()) {
+        out.refusal = walk_refusal(place);
+        out.error = place.error;
+        return out;
+    }
+    OpenResult opened = host::open_in(place.dir.get(), place.name, host::OpenRequest{});
+    if (!opened.ok()) {
+        // A link put there since the walk is not followed either.
+        if (opened.error == ELOOP)
+            out.refusal = FileRefusal::foreign_link;
+        out.error = opened.error;
+        return out;
+    }
+    out.trusted = made_by_trusted_user(opened.fd.get(), place.dir.get());
+    out.fd = std::move(opened.fd);
+    return out;
+}
+
+int move_board_file(const HostPath& from, const HostPath& to)
+{
+    WritePlace source = find_write_place(from);
+    WritePlace target = find_write_place(to);
+    for (const WritePlace* place : {&source, &target})
+        if (!place->ok())
+            return place->error;
+    return host::rename_in(source.dir.get(), source.name, target.dir.get(), target.name);
+}
+
+int open_for_writing(const std::string& host_path, int flags, unsigned mode)
 {
     FileRefusal refusal;
     return open_for_writing(host_path, flags, mode, refusal);
@@ -394,25 +388,15 @@ int open_for_writing(const std::string& host_path, int flags, mode_t mode)
 
 int open_board_file_for_reading(const std::string& host_path, FileRefusal& refusal, bool* trusted)
 {
-    refusal = FileRefusal::none;
-    WritePlace place = find_write_place(host_path);
-    if (!place.ok()) {
-        if (place.refused_link)
-            refusal = FileRefusal::foreign_link;
-        errno = place.error;
+    BoardFile opened = open_board_file(HostPath(host_path));
+    refusal = opened.refusal;
+    if (!opened.ok()) {
+        errno = opened.error;
         return -1;
     }
-    int fd = ::openat(place.dir, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        // A link put there since the walk is not followed either.
-        if (errno == ELOOP)
-            refusal = FileRefusal::foreign_link;
-        return -1;
-    }
-    fd = keep_plain_file(fd, O_RDONLY);
-    if (fd >= 0 && trusted)
-        *trusted = made_by_trusted_user(fd, place.dir);
-    return fd;
+    if (trusted)
+        *trusted = opened.trusted;
+    return opened.fd.release();
 }
 
 int open_board_file_for_reading(const std::string& host_path)
@@ -423,280 +407,183 @@ int open_board_file_for_reading(const std::string& host_path)
 
 bool set_aside(const std::string& from, const std::string& to)
 {
-    WritePlace source = find_write_place(from);
-    WritePlace target = find_write_place(to);
-    for (const WritePlace* place : {&source, &target}) {
-        if (!place->ok()) {
-            errno = place->error;
-            return false;
-        }
-    }
-    return ::renameat(source.dir, source.name.c_str(), target.dir, target.name.c_str()) == 0;
+    int error = move_board_file(HostPath(from), HostPath(to));
+    if (error != 0)
+        errno = error;
+    return error == 0;
 }
-
-FileReplacement::~FileReplacement() { abandon(); }
 
 namespace {
 
 // The target found by the walk, and whether it may be replaced at all;
 // `ready` when nothing stands in the way before the temporary is made.
-ReplaceStart examine_target(const WritePlace& place, const ReplaceOptions& options, struct stat& old)
+ReplaceStart examine_target(const WritePlace& place, const ReplaceOptions& options, FileState& old)
 {
-    const char* name = place.name.c_str();
-    if (::fstatat(place.dir, name, &old, AT_SYMLINK_NOFOLLOW) != 0) {
-        old = {};
+    StateResult found = host::state_in(place.dir.get(), place.name);
+    old = found.ok() ? found.state : FileState{};
+    if (!found.ok())
         return ReplaceStart::ready;
-    }
     // A link swapped in since the walk is not followed.
-    if (S_ISLNK(old.st_mode))
+    if (old.kind == FileKind::link)
         return ReplaceStart::refused_link;
-    if (!S_ISREG(old.st_mode))
+    if (old.kind != FileKind::plain)
         return ReplaceStart::not_writable;
-    bool writable = ::geteuid() == 0 && options.root_respects_read_only ? (old.st_mode & 0222) != 0
-                                                                         : ::faccessat(place.dir, name, W_OK, 0) == 0;
+    bool writable =
+        host::effective_user() == 0 && options.root_respects_read_only
+            ? (old.mode & mode_bits::any_write) != 0
+            : host::access_error_in(place.dir.get(), place.name, host::Permission::write_as_real_user) == 0;
     return writable ? ReplaceStart::ready : ReplaceStart::not_writable;
 }
 
 // A read-only descriptor of the temporary `name` that `writing` was opened
-// as, holding a read lock in place of the writer's lock; -1 with errno.
-int hold_for_reading(int dir, const std::string& name, int writing)
+// as, holding a read lock in place of the writer's lock.
+OpenResult hold_for_reading(int dir, const std::string& name, int writing)
 {
-    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat mine, opened;
-    if (::fstat(writing, &mine) != 0 || ::fstat(fd, &opened) != 0 || !same_file(mine, opened)) {
-        ::close(fd);
-        errno = ESTALE;  // the name is no longer our temporary
-        return -1;
-    }
+    OpenResult opened = host::open_in(dir, name, looking_only());
+    if (!opened.ok())
+        return opened;
+    StateResult mine = host::state_of(writing);
+    StateResult seen = host::state_of(opened.fd.get());
+    if (!mine.ok() || !seen.ok() || !same_file(mine.state, seen.state))
+        return {UniqueFd(), ESTALE};  // the name is no longer our temporary
     // Two open files of one process conflict as two processes do: the
     // writer's lock becomes a read lock first, which the new one can share.
     // Where the file system has no such locks there is none to hand over.
-    if (try_lock(writing, F_RDLCK) == Try::locked)
-        try_lock(fd, F_RDLCK);
-    return fd;
-}
-
-bool in_my_groups(gid_t gid)
-{
-    if (gid == ::getegid())
-        return true;
-    gid_t groups[256];
-    int count = ::getgroups(256, groups);
-    for (int i = 0; i < count; ++i)
-        if (groups[i] == gid)
-            return true;
-    return false;
+    if (host::lock_open_file(writing, false) == host::LockTry::locked)
+        host::lock_open_file(opened.fd.get(), false);
+    return opened;
 }
 
 }  // namespace
 
-ReplacePlan plan_replacement(const std::string& host_path, const ReplaceOptions& options, bool allow_in_place)
-{
-    ReplacePlan plan;
-    WritePlace place = find_write_place(host_path);
-    if (!place.ok()) {
-        plan.error = place.error;
-        plan.start = place.refused_link ? ReplaceStart::refused_link : ReplaceStart::failed;
-        return plan;
-    }
-    plan.name = place.name;
-    ::fstat(place.dir, &plan.folder);
-    plan.start = examine_target(place, options, plan.old);
-    if (plan.start != ReplaceStart::ready)
-        return plan;
-    // The temporary is made in the folder and renamed over the target: the
-    // folder must take new names, and in a folder with the sticky bit only
-    // the owners of the file or the folder may replace the file.
-    bool sticky_refuses = plan.old.st_mode != 0 && (plan.folder.st_mode & S_ISVTX) != 0 && ::geteuid() != 0 &&
-                          ::geteuid() != plan.old.st_uid && ::geteuid() != plan.folder.st_uid;
-    int error = 0;
-    if (::faccessat(place.dir, ".", W_OK | X_OK, AT_EACCESS) != 0)
-        error = errno;
-    else if (sticky_refuses)
-        error = EPERM;
-    if (error == 0)
-        return plan;
-    plan.error = error;
-    // A folder that refuses new files gets an existing target written in
-    // place; a sticky folder takes the temporary and refuses the rename.
-    bool refused = (error == EACCES || error == EPERM) && !sticky_refuses;
-    if (allow_in_place && refused && plan.old.st_mode != 0) {
-        plan.start = ReplaceStart::in_place;
-        return plan;
-    }
-    plan.start = ReplaceStart::failed;
-    return plan;
-}
+FileReplacement::~FileReplacement() { abandon(); }
 
-OwnerAfterReplace owner_after_replace(const struct stat& old)
-{
-    // As commit() gives them: the owner where the system lets us give the
-    // file away, the group where we belong to it.
-    OwnerAfterReplace out;
-    uid_t me = ::geteuid();
-    out.owner_kept = me == 0 || me == old.st_uid;
-    out.group_kept = me == 0 || in_my_groups(old.st_gid);
-    return out;
-}
-
-int check_open_for_writing(const std::string& host_path, bool create, FileRefusal& refusal)
-{
-    refusal = FileRefusal::none;
-    WritePlace place = find_write_place(host_path);
-    if (!place.ok()) {
-        if (place.refused_link)
-            refusal = FileRefusal::foreign_link;
-        return place.error;
-    }
-    struct stat st;
-    if (::fstatat(place.dir, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(st.st_mode)) {
-            refusal = FileRefusal::foreign_link;
-            return ELOOP;
-        }
-        if (S_ISDIR(st.st_mode))
-            return EISDIR;
-        if (!S_ISREG(st.st_mode))
-            return EINVAL;
-        struct stat folder;
-        if (::fstat(place.dir, &folder) == 0 && others_may_write(folder)) {
-            if (st.st_nlink > 1)
-                refusal = FileRefusal::hard_links;
-            else if (!trusted_owner(st, folder))
-                refusal = FileRefusal::foreign_owner;
-            if (refusal != FileRefusal::none)
-                return refusal_errno(refusal);
-        }
-        return ::faccessat(place.dir, place.name.c_str(), R_OK | W_OK, AT_EACCESS) == 0 ? 0 : errno;
-    }
-    if (errno != ENOENT)
-        return errno;
-    if (!create)
-        return ENOENT;
-    return ::faccessat(place.dir, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
-}
-
-int check_open_for_writing(const std::string& host_path, bool create, bool& refused_link)
-{
-    FileRefusal refusal;
-    int error = check_open_for_writing(host_path, create, refusal);
-    refused_link = refusal == FileRefusal::foreign_link;
-    return error;
-}
-
-ReplaceStart FileReplacement::begin(const std::string& host_path, const ReplaceOptions& options, bool allow_in_place)
+ReplaceStart FileReplacement::begin(const HostPath& path, const ReplaceOptions& options, bool allow_in_place)
 {
     abandon();
     options_ = options;
-    place_ = find_write_place(host_path);
+    place_ = find_write_place(path);
     if (!place_.ok()) {
         error_ = place_.error;
         return place_.refused_link ? ReplaceStart::refused_link : ReplaceStart::failed;
     }
-    const char* name = place_.name.c_str();
     if (ReplaceStart start = examine_target(place_, options, old_); start != ReplaceStart::ready)
         return start;
 
-    remove_stale_once(place_.dir);
-    fd_ = create_temporary(place_.dir, temporary_);
-    if (fd_ >= 0)
+    remove_stale_once(place_.dir.get());
+    OpenResult temporary = create_temporary(place_.dir.get(), temporary_);
+    if (temporary.ok()) {
+        fd_ = std::move(temporary.fd);
         return ReplaceStart::ready;
-    error_ = errno;
+    }
+    error_ = temporary.error;
     // Only a folder that refuses us new files gets the file written in
     // place; a full disk (no inode left) must not cost the old contents.
     if (!allow_in_place || (error_ != EACCES && error_ != EPERM))
         return ReplaceStart::failed;
-    fd_ = ::openat(place_.dir, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd_ >= 0)
-        fd_ = keep_plain_file(fd_, O_WRONLY);
-    if (fd_ >= 0 && in_place_refusal(fd_, place_.dir) != FileRefusal::none) {
-        ::close(fd_);
-        fd_ = -1;
+    return begin_in_place();
+}
+
+ReplaceStart FileReplacement::begin_in_place()
+{
+    host::OpenRequest request;
+    request.access = host::Access::write;
+    request.create = true;
+    OpenResult opened = host::open_in(place_.dir.get(), place_.name, request);
+    if (!opened.ok()) {
+        error_ = opened.error;
+        return ReplaceStart::failed;
+    }
+    if (in_place_refusal(opened.fd.get(), place_.dir.get()) != FileRefusal::none)
         return ReplaceStart::not_writable;
-    }
-    if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0) {
-        error_ = errno;
-        ::close(fd_);
-        fd_ = -1;
+    if (int error = host::truncate_file(opened.fd.get()); error != 0) {
+        error_ = error;
         return ReplaceStart::failed;
     }
-    if (fd_ < 0) {
-        error_ = errno;
-        return ReplaceStart::failed;
-    }
+    fd_ = std::move(opened.fd);
     in_place_ = true;
     return ReplaceStart::in_place;
 }
 
+FileReplacement::OldFile FileReplacement::open_old() const
+{
+    OldFile out;
+    OpenResult opened = host::open_in(place_.dir.get(), place_.name, looking_only());
+    if (!opened.ok()) {
+        out.error = opened.error;
+        return out;
+    }
+    StateResult now = host::state_of(opened.fd.get());
+    out.replaced = !now.ok() || !same_file(now.state, old_);
+    if (!out.replaced) {
+        out.fd = std::move(opened.fd);
+        out.size = now.state.size;
+    }
+    return out;
+}
+
+int FileReplacement::carry_over_state()
+{
+    if (!old_.exists())
+        return 0;
+    // The owner where the system lets us give the file away; else the
+    // file becomes the saving user's, in the old group where we may.
+    host::give_owner(fd_.get(), old_.owner, old_.group);
+    unsigned mode = old_.mode & mode_bits::all;
+    if (StateResult now = host::state_of(fd_.get()); now.ok()) {
+        // Never a set-id bit for someone the file did not belong to.
+        if (now.state.owner != old_.owner)
+            mode &= ~mode_bits::set_user;
+        if (now.state.group != old_.group)
+            mode &= ~mode_bits::set_group;
+    }
+    int error = host::set_mode(fd_.get(), mode);
+    if (options_.keep_times) {
+        int times = host::set_times(fd_.get(), old_.accessed, old_.modified);
+        if (error == 0)
+            error = times;
+    }
+    return error;
+}
+
 bool FileReplacement::commit()
 {
-    if (fd_ < 0)
+    if (!fd_)
         return false;
     if (in_place_) {
-        bool ok = ::close(fd_) == 0;
-        fd_ = -1;
+        bool ok = fd_.close() == 0;
         reset();
         return ok;
     }
-    bool ok = true;
-    auto check = [&](bool step) {
-        if (ok && !step) {
-            ok = false;
-            error_ = errno;
-        }
+    // Each step after a failed one that must still be taken is; the first
+    // failure is the one told.
+    auto note = [this](int error) {
+        if (error_ == 0)
+            error_ = error;
     };
-    if (old_.st_mode != 0) {
-        // The owner where the system lets us give the file away; else the
-        // file becomes the saving user's, in the old group where we may.
-        if (::fchown(fd_, old_.st_uid, old_.st_gid) != 0 && ::fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) != 0) {
-            // Our own group then, as for any file we create.
-        }
-        struct stat now;
-        mode_t mode = old_.st_mode & 07777;
-        if (::fstat(fd_, &now) == 0) {
-            // Never a set-id bit for someone the file did not belong to.
-            if (now.st_uid != old_.st_uid)
-                mode &= static_cast<mode_t>(~S_ISUID);
-            if (now.st_gid != old_.st_gid)
-                mode &= static_cast<mode_t>(~S_ISGID);
-        }
-        check(::fchmod(fd_, mode) == 0);
-        if (options_.keep_times) {
-            struct timespec times[2] = {old_.st_atim, old_.st_mtim};
-            check(::futimens(fd_, times) == 0);
-        }
-    }
+    note(carry_over_state());
     // The new file takes the target's name only once nothing has it open
     // for writing: a program started from that name in the moment after
     // the rename would otherwise meet "Text file busy". A read-only
     // descriptor keeps the temporary held (a read lock, taken over from the
     // writer's lock without a gap) and flushes it.
-    int held = -1;
-    if (ok) {
-        held = hold_for_reading(place_.dir, temporary_, fd_);
-        check(held >= 0);
+    OpenResult held;
+    if (error_ == 0) {
+        held = hold_for_reading(place_.dir.get(), temporary_, fd_.get());
+        note(held.error);
     }
     // Some file systems report a full disk only when a file is closed.
-    check(::close(fd_) == 0);
-    fd_ = -1;
-    if (ok && options_.to_disk)
-        check(::fsync(held) == 0);
-    const char* temp = temporary_.c_str();
-    if (ok)
-        check(::renameat(place_.dir, temp, place_.dir, place_.name.c_str()) == 0);
+    note(fd_.close());
+    if (error_ == 0 && options_.to_disk)
+        note(host::sync_file(held.fd.get()));
+    if (error_ == 0)
+        note(host::rename_in(place_.dir.get(), temporary_, place_.dir.get(), place_.name));
+    bool ok = error_ == 0;
     if (!ok)
-        ::unlinkat(place_.dir, temp, 0);
-    if (held >= 0)
-        ::close(held);
-    if (ok && options_.to_disk) {
-        int folder = ::openat(place_.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
-    }
+        host::remove_in(place_.dir.get(), temporary_);
+    held.fd.reset();
+    if (ok && options_.to_disk)
+        host::sync_folder(place_.dir.get());
     int error = error_;
     reset();
     error_ = error;
@@ -705,21 +592,110 @@ bool FileReplacement::commit()
 
 void FileReplacement::abandon()
 {
-    if (fd_ >= 0) {
-        if (!in_place_)
-            ::unlinkat(place_.dir, temporary_.c_str(), 0);
-        ::close(fd_);
-    }
+    if (fd_ && !in_place_)
+        host::remove_in(place_.dir.get(), temporary_);
     reset();
 }
 
 void FileReplacement::reset()
 {
-    fd_ = -1;
+    fd_.reset();
     in_place_ = false;
     error_ = 0;
     temporary_.clear();
     place_ = WritePlace();
+}
+
+ReplacePlan plan_replacement(const HostPath& path, const ReplaceOptions& options, bool allow_in_place)
+{
+    ReplacePlan plan;
+    WritePlace place = find_write_place(path);
+    if (!place.ok()) {
+        plan.error = place.error;
+        plan.start = place.refused_link ? ReplaceStart::refused_link : ReplaceStart::failed;
+        return plan;
+    }
+    plan.name = place.name;
+    plan.folder = host::state_of(place.dir.get()).state;
+    plan.start = examine_target(place, options, plan.old);
+    if (plan.start != ReplaceStart::ready)
+        return plan;
+    // The temporary is made in the folder and renamed over the target: the
+    // folder must take new names, and in a folder with the sticky bit only
+    // the owners of the file or the folder may replace the file.
+    unsigned me = host::effective_user();
+    bool sticky_refuses = plan.old.exists() && (plan.folder.mode & mode_bits::sticky) != 0 && me != 0 &&
+                          me != plan.old.owner && me != plan.folder.owner;
+    int error = host::access_error_in(place.dir.get(), ".", host::Permission::add_names);
+    if (error == 0 && sticky_refuses)
+        error = EPERM;
+    if (error == 0)
+        return plan;
+    plan.error = error;
+    // A folder that refuses new files gets an existing target written in
+    // place; a sticky folder takes the temporary and refuses the rename.
+    bool refused = (error == EACCES || error == EPERM) && !sticky_refuses;
+    plan.start = allow_in_place && refused && plan.old.exists() ? ReplaceStart::in_place : ReplaceStart::failed;
+    return plan;
+}
+
+OwnerAfterReplace owner_after_replace(const FileState& old)
+{
+    // As commit() gives them: the owner where the system lets us give the
+    // file away, the group where we belong to it.
+    OwnerAfterReplace out;
+    unsigned me = host::effective_user();
+    out.owner_kept = me == 0 || me == old.owner;
+    out.group_kept = me == 0 || host::in_my_groups(old.group);
+    return out;
+}
+
+namespace {
+
+// What open_for_writing would meet at an existing file.
+WriteCheck check_existing(const WritePlace& place, const FileState& file)
+{
+    if (file.kind == FileKind::link)
+        return {ELOOP, FileRefusal::foreign_link};
+    if (file.kind == FileKind::folder)
+        return {EISDIR, FileRefusal::none};
+    if (file.kind != FileKind::plain)
+        return {EINVAL, FileRefusal::none};
+    StateResult folder = host::state_of(place.dir.get());
+    if (folder.ok() && others_may_write(folder.state)) {
+        FileRefusal refusal = FileRefusal::none;
+        if (file.links > 1)
+            refusal = FileRefusal::hard_links;
+        else if (!trusted_owner(file, folder.state, host::effective_user()))
+            refusal = FileRefusal::foreign_owner;
+        if (refusal != FileRefusal::none)
+            return {refusal_errno(refusal), refusal};
+    }
+    return {host::access_error_in(place.dir.get(), place.name, host::Permission::read_and_write), FileRefusal::none};
+}
+
+}  // namespace
+
+WriteCheck check_open_for_writing(const HostPath& path, bool create)
+{
+    WritePlace place = find_write_place(path);
+    if (!place.ok())
+        return {place.error, walk_refusal(place)};
+    StateResult found = host::state_in(place.dir.get(), place.name);
+    if (found.ok())
+        return check_existing(place, found.state);
+    if (found.error != ENOENT)
+        return {found.error, FileRefusal::none};
+    if (!create)
+        return {ENOENT, FileRefusal::none};
+    return {host::access_error_in(place.dir.get(), ".", host::Permission::add_names), FileRefusal::none};
+}
+
+int check_open_for_writing(const std::string& host_path, bool create, bool& refused_link)
+{
+    WriteCheck check = check_open_for_writing(HostPath(host_path), create);
+    refused_link = check.refusal == FileRefusal::foreign_link;
+    return check.error;
 }
 
 }  // namespace zelk

@@ -1,8 +1,8 @@
 // Replacing a file whole, and finding where a file may be written at all.
 //
-// Every file the program writes or creates goes through here: the bulletins,
-// the program's own file, the board's files in the data folder. Two things
-// are settled once for all of them:
+// The rules every board file is opened by, whether it is read, written in
+// place or replaced whole: the bulletins, the program's own file and the
+// board's files in the data folder. Two things are settled once for all:
 //
 // Links. A folder that others besides its owner may write (a public files
 // area, /tmp, a board folder shared by a group) may hold a symbolic link
@@ -19,31 +19,34 @@
 // nobody holds is one a killed run left behind: the next replacement in
 // that folder removes it.
 #pragma once
-#include <sys/stat.h>
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
+
+#include "dos/dos_path.h"
+#include "dos/file_result.h"
+#include "dos/file_state.h"
 
 namespace zelk {
 
 // An opened folder and a name in it that is no symbolic link to follow (it
 // may not exist yet).
 struct WritePlace {
-    int dir = -1;       // O_PATH descriptor of the folder; -1 on failure
-    std::string name;   // the last name, in `dir`
-    int error = 0;      // errno of the failure
+    UniqueFd dir;               // the folder, opened to walk from; none on failure
+    std::string name;           // the last name, in `dir`
+    int error = 0;              // the system's reason of the failure
     bool refused_link = false;  // a link of another user in a shared folder
-    WritePlace() = default;
-    WritePlace(const WritePlace&) = delete;
-    WritePlace& operator=(const WritePlace&) = delete;
-    WritePlace(WritePlace&& other) noexcept;
-    WritePlace& operator=(WritePlace&& other) noexcept;
-    ~WritePlace();
-    bool ok() const { return dir >= 0; }
+    bool ok() const { return static_cast<bool>(dir); }
 };
 
-// Walks `host_path` under the link rule above.
-WritePlace find_write_place(const std::string& host_path);
+// Walks `path` under the link rule above.
+WritePlace find_write_place(const HostPath& path);
+
+// The link rule: whether a link found in `folder` may be followed by the
+// user `me`.
+bool may_follow_link(const FileState& folder, const FileState& link, unsigned me);
+// The users whose files count as the board's in a folder others may write:
+// the running user, root and the folder's owner; anyone's in another folder.
+bool trusted_owner(const FileState& file, const FileState& folder, unsigned me);
 
 // Why the rules for folders that others may write turned a board file down.
 enum class FileRefusal {
@@ -55,37 +58,52 @@ enum class FileRefusal {
 // The reason as a diagnostic line gives it; "" for none.
 const char* file_refusal_text(FileRefusal refusal);
 
-// Opens `host_path` with open(2) flags (O_CREAT, O_TRUNC allowed) for
-// writing the file in place (the caller log, the board's day) under the link
-// rule, without following a link at the last name once it is found. In a
-// folder others may write, a file with other hard links, or one whose owner
-// is not the running user, root or the folder's owner, is not written in
-// place: nothing of it is changed. -1 with errno on failure: ELOOP for a
-// refused link, EMLINK for hard links, EPERM for another user's file;
-// `refusal` tells those from the system's own errors.
-int open_for_writing(const std::string& host_path, int flags, mode_t mode, FileRefusal& refusal);
-int open_for_writing(const std::string& host_path, int flags, mode_t mode = 0666);
+// A board file opened under the rules.
+struct BoardFile {
+    UniqueFd fd;
+    int error = 0;  // the reason, when !fd: ELOOP for a refused link, EMLINK
+                    // for hard links, EPERM for another user's file
+    FileRefusal refusal = FileRefusal::none;  // tells those from the system's own errors
+    bool trusted = false;  // read: made by the running user, root or the folder's owner
+    bool ok() const { return static_cast<bool>(fd); }
+};
+
+struct WriteRequest {
+    bool create = false;     // made when missing (0666, less the umask)
+    bool exclusive = false;  // ... and only then
+    bool truncate = false;   // emptied, once it may be written at all
+};
+
+// Opens `path` for reading and writing in place (the caller log, the
+// board's day) under the link rule, without following a link at the last
+// name once it is found. In a folder others may write, a file with other
+// hard links, or one whose owner is not the running user, root or the
+// folder's owner, is not written in place: nothing of it is changed.
+BoardFile open_for_writing(const HostPath& path, const WriteRequest& request);
 
 // Opens a board file (ZELK.DAT, ZELK.OLD, ZELK.DAY) read-only under the same
-// link rule as the writes: in a folder others may write, a link is followed
-// only when it is root's, the running user's or the folder's owner's. Never
-// waits on a FIFO, and keeps only a plain file (as open_host_file). -1 with
-// errno on failure, ELOOP (and `refusal` foreign_link) for a refused link.
-// With `trusted`, also whether the file was made by the running user, root
-// or the owner of the folder it was found in (as made_by_trusted_user).
-int open_board_file_for_reading(const std::string& host_path, FileRefusal& refusal, bool* trusted = nullptr);
-int open_board_file_for_reading(const std::string& host_path);
+// link rule as the writes. Never waits on a FIFO, and keeps only a plain
+// file (as open_host_file); `trusted` says whether the file was made by the
+// running user, root or the owner of the folder it was found in.
+BoardFile open_board_file(const HostPath& path);
 
 // Whether the file open at `fd`, found in the folder open at `folder_fd`,
-// may be taken as the board's own: always in a folder only its owner may
-// write; in one others may write, when the file's owner is the running user,
-// root, or the folder's owner. False when either cannot be looked at.
+// may be taken as the board's own (trusted_owner). False when either cannot
+// be looked at.
 bool made_by_trusted_user(int fd, int folder_fd);
 
 // Gives the file at `from` the name `to` (a file there is replaced), as the
 // day's log is put aside for yesterday's bulletins. Both folders are found
 // under the link rule; a link at either name is moved or replaced as the
-// link it is. False with errno on failure.
+// link it is. 0, or the reason.
+int move_board_file(const HostPath& from, const HostPath& to);
+
+// The older forms, for callers that still take the reason from errno: -1
+// (or false) with errno set. `flags` are open(2) flags.
+int open_for_writing(const std::string& host_path, int flags, unsigned mode, FileRefusal& refusal);
+int open_for_writing(const std::string& host_path, int flags, unsigned mode = 0666);
+int open_board_file_for_reading(const std::string& host_path, FileRefusal& refusal, bool* trusted = nullptr);
+int open_board_file_for_reading(const std::string& host_path);
 bool set_aside(const std::string& from, const std::string& to);
 
 struct ReplaceOptions {
@@ -113,15 +131,25 @@ public:
 
     // `allow_in_place`: a folder that refuses the temporary (EACCES, EPERM)
     // gets the target opened in place instead, as a DOS program would have.
-    ReplaceStart begin(const std::string& host_path, const ReplaceOptions& options, bool allow_in_place = false);
-    int fd() const { return fd_; }
+    ReplaceStart begin(const HostPath& path, const ReplaceOptions& options, bool allow_in_place = false);
+    int fd() const { return fd_.get(); }
     bool in_place() const { return in_place_; }
     int error() const { return error_; }
-    // The target as it was found (st_mode 0: it did not exist).
-    const struct stat& old_state() const { return old_; }
+    // The target as it was found (missing: it did not exist).
+    const FileState& old_state() const { return old_; }
     // The opened folder of the target and its name there, once begun.
-    int folder() const { return place_.dir; }
+    int folder() const { return place_.dir.get(); }
     const std::string& name() const { return place_.name; }
+
+    // The target as begin() found it, opened for reading (no link followed),
+    // to copy from: `replaced` when the name is now another file's.
+    struct OldFile {
+        UniqueFd fd;
+        int error = 0;
+        bool replaced = false;
+        std::int64_t size = 0;  // as it is now
+    };
+    OldFile open_old() const;
 
     // Mode, group and owner (where the system lets us), times, the disk,
     // the rename. False, with the target untouched, on any failure.
@@ -129,11 +157,13 @@ public:
     void abandon();
 
 private:
+    ReplaceStart begin_in_place();
+    int carry_over_state();
     void reset();
     WritePlace place_;
     ReplaceOptions options_;
-    struct stat old_ {};
-    int fd_ = -1;
+    FileState old_;
+    UniqueFd fd_;
     bool in_place_ = false;
     int error_ = 0;
     std::string temporary_;
@@ -146,11 +176,11 @@ private:
 struct ReplacePlan {
     ReplaceStart start = ReplaceStart::failed;
     int error = 0;
-    std::string name;     // the last name, in the folder the walk ended in
-    struct stat old {};   // the target as found (st_mode 0: it does not exist)
-    struct stat folder {};
+    std::string name;  // the last name, in the folder the walk ended in
+    FileState old;     // the target as found (missing: it does not exist)
+    FileState folder;
 };
-ReplacePlan plan_replacement(const std::string& host_path, const ReplaceOptions& options, bool allow_in_place = false);
+ReplacePlan plan_replacement(const HostPath& path, const ReplaceOptions& options, bool allow_in_place = false);
 
 // Whose the file is once commit() has replaced a target found as `old` by
 // the running user.
@@ -158,13 +188,17 @@ struct OwnerAfterReplace {
     bool owner_kept = false;  // else the running user's
     bool group_kept = false;  // else the running user's group (or the folder's)
 };
-OwnerAfterReplace owner_after_replace(const struct stat& old);
+OwnerAfterReplace owner_after_replace(const FileState& old);
 
-// Whether open_for_writing(host_path, O_RDWR, plus O_CREAT when `create`)
-// would succeed, found without opening or creating the file: 0, or the errno
-// it would meet; `refused_link` for a link of another user in a shared folder,
-// `refusal` for each of the rules.
+// Whether open_for_writing(path, plus `create`) would succeed, found without
+// opening or creating the file: error 0, or the reason it would meet, and
+// the rule that said no.
+struct WriteCheck {
+    int error = 0;
+    FileRefusal refusal = FileRefusal::none;
+};
+WriteCheck check_open_for_writing(const HostPath& path, bool create);
+// The older form: the reason, and whether a link of another user was met.
 int check_open_for_writing(const std::string& host_path, bool create, bool& refused_link);
-int check_open_for_writing(const std::string& host_path, bool create, FileRefusal& refusal);
 
 }  // namespace zelk

@@ -1,11 +1,13 @@
 #include "dos/machine_name.h"
 
-#include <unistd.h>
-
 #include <cctype>
 
-namespace zelk {
+#include "dos/host_system.h"
 
+namespace zelk {
+namespace {
+
+// `name` with anything but those characters dropped and cut to 64.
 std::string machine_name_from(std::string_view name)
 {
     std::string out;
@@ -18,12 +20,8 @@ std::string machine_name_from(std::string_view name)
     return out;
 }
 
-std::string machine_name()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return {};
-    return machine_name_from(name);
-}
+}  // namespace
+
+std::string machine_name() { return machine_name_from(host::machine_host_name()); }
 
 }  // namespace zelk

@@ -10,7 +10,4 @@ namespace zelk {
 // '.', '-', '_'; at most 64 characters); empty when the system has none.
 std::string machine_name();
 
-// `name` with anything but those characters dropped and cut to 64.
-std::string machine_name_from(std::string_view name);
-
 }  // namespace zelk

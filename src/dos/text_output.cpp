@@ -1,9 +1,5 @@
 #include "dos/text_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +9,7 @@
 #include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/dos_path.h"
+#include "dos/host_files.h"
 
 namespace zelk {
 DosTextOutput::~DosTextOutput() { abandon(); }
@@ -34,23 +31,31 @@ ReplaceOptions bulletin_options(bool to_disk)
 
 }  // namespace
 
-ReplacePlan DosTextOutput::plan(std::string_view dos_path, std::string& host)
+OutputPlan DosTextOutput::plan(const DosPath& path)
 {
-    host = host_path(dos_path);
-    if (host.empty()) {
-        ReplacePlan none;
-        none.error = ENOENT;
-        return none;
-    }
-    return plan_replacement(host, bulletin_options(true), bulletin_in_place);
+    OutputPlan out{host_path(path), {}};
+    if (out.host.empty())
+        out.plan.error = ENOENT;
+    else
+        out.plan = plan_replacement(out.host, bulletin_options(true), bulletin_in_place);
+    return out;
 }
 
-bool DosTextOutput::open(std::string_view dos_path, bool to_disk)
+ReplacePlan DosTextOutput::plan(std::string_view dos_path, std::string& host)
+{
+    OutputPlan out = plan(DosPath(std::string(dos_path)));
+    host = out.host.text;
+    return out.plan;
+}
+
+bool DosTextOutput::open(std::string_view dos_path, bool to_disk) { return open(DosPath(std::string(dos_path)), to_disk); }
+
+bool DosTextOutput::open(const DosPath& dos_path, bool to_disk)
 {
     abandon();
     refused_link_ = false;
     to_disk_ = to_disk;
-    std::string host = host_path(dos_path);
+    HostPath host = host_path(dos_path);
     if (host.empty())
         return false;
     switch (replacement_.begin(host, bulletin_options(to_disk), bulletin_in_place)) {
@@ -106,20 +111,18 @@ void DosTextOutput::repeat(char c, int count)
 void DosTextOutput::flush()
 {
     if (fd_ >= 0 && !failed_ && used_ > 0) {
-        if (write_fully(fd_, buffer_, used_)) {
+        if (int error = write_all(fd_, buffer_, used_); error == 0) {
             written_ += used_;
         } else {
             failed_ = true;
-            error_ = errno;  // taken here: what runs later may change errno
+            error_ = error;
         }
     }
     used_ = 0;
     // The disk starts on what is written while the rest is still being
     // formatted, so that commit's fsync waits only for the last part.
     if (to_disk_ && !in_place_ && !failed_ && written_ - sent_ >= writeback_step) {
-#ifdef SYNC_FILE_RANGE_WRITE
-        ::sync_file_range(fd_, static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_), SYNC_FILE_RANGE_WRITE);
-#endif
+        host::start_writeback(fd_, static_cast<std::int64_t>(sent_), static_cast<std::int64_t>(written_ - sent_));
         sent_ = written_;
     }
 }

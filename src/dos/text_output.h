@@ -13,9 +13,17 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_path.h"
 #include "dos/file_replace.h"
 
 namespace zelk {
+
+// What a bulletin's file would meet, and where on the host it is (empty for
+// a drive that is not mapped, which open() refuses).
+struct OutputPlan {
+    HostPath host;
+    ReplacePlan plan;
+};
 
 class DosTextOutput {
 public:
@@ -29,11 +37,14 @@ public:
     // `to_disk`: commit() waits until the contents are on the disk before the
     // rename, so that even a power cut cannot leave an empty file behind; a
     // file that is written again soon anyway can go without that wait.
+    bool open(const DosPath& path, bool to_disk = true);
+    // The same for a caller that holds the path as a string.
     bool open(std::string_view dos_path, bool to_disk = true);
 
-    // What open() would meet for `dos_path`, found without creating or
-    // changing anything; `host` gets the host path (empty for a drive that
-    // is not mapped, which open() refuses).
+    // What open() would meet for `path`, found without creating or changing
+    // anything.
+    static OutputPlan plan(const DosPath& path);
+    // The older form, the host path given back through `host`.
     static ReplacePlan plan(std::string_view dos_path, std::string& host);
     bool is_open() const { return fd_ >= 0; }
     // The last open() met a link of another user in a folder others may

@@ -1,11 +1,15 @@
 // A file descriptor that closes itself: held files and their locks are given
 // up on every way out, the program's end included.
 #pragma once
-#include <unistd.h>
-
 #include <utility>
 
 namespace zelk {
+
+namespace host {
+// Closes a descriptor; 0, or the system's reason (some file systems report
+// a full disk only when a file is closed). The descriptor is gone either way.
+int close_descriptor(int fd);
+}  // namespace host
 
 class UniqueFd {
 public:
@@ -28,8 +32,13 @@ public:
     void reset(int fd = -1)
     {
         if (fd_ >= 0)
-            ::close(fd_);
+            host::close_descriptor(fd_);
         fd_ = fd;
+    }
+    // Closes now and says whether the close went well: 0 or the reason.
+    int close()
+    {
+        return fd_ >= 0 ? host::close_descriptor(std::exchange(fd_, -1)) : 0;
     }
 
 private:

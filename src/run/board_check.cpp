@@ -490,7 +490,7 @@ bool check_bulletin(Report& report, const char* item, const char (&field)[N])
     const char* skipped = ": the bulletin would be skipped";
     switch (plan.start) {
     case ReplaceStart::ready:
-        report.ok(item, host, plan.old.st_mode != 0 ? "replaced at each write" : "created at the first write");
+        report.ok(item, host, plan.old.exists() ? "replaced at each write" : "created at the first write");
         return true;
     case ReplaceStart::in_place:
         report.ok(item, host,
@@ -499,7 +499,7 @@ bool check_bulletin(Report& report, const char* item, const char (&field)[N])
         return true;
     case ReplaceStart::not_writable:
         report.warning(item, host,
-                       std::string(plan.old.st_mode != 0 && !S_ISREG(plan.old.st_mode)
+                       std::string(plan.old.exists() && plan.old.kind != FileKind::plain
                                        ? "not a plain file (a folder, a device or a pipe)"
                                        : "read-only") +
                            skipped);

@@ -59,7 +59,7 @@ void keep_program_day(BoardPlace& place, std::int64_t day, bool tell)
     SaveResult saved = save_config_day(bits, *place.config, place.program_file);
     if (!saved.ok && tell)
         diagnose("the program file keeps an older day of its own (the board's day is in ZELK.DAY): " +
-                 place.program_file + ": " + saved.reason);
+                 shown_host_path(HostPath(place.program_file)) + ": " + saved.reason);
 }
 
 TurnFailure failure(const char* headline, std::string what, const std::string& dos_path, int error,

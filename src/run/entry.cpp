@@ -162,7 +162,7 @@ void load_program_config()
         missing_config_screen();
         break;
     case ConfigLoad::unreadable:
-        diagnose_file("cannot read the configuration from the program file", program_path(), loaded.error);
+        diagnose_file("cannot read the configuration from the program file", HostPath(program_path()), loaded.error);
         console_puts("Fatal Error Reading Configuration");
         end_program(2);
     }

@@ -132,7 +132,7 @@ TEST_F(ProgramFile, AReadOnlyProgramFileIsNotChangedAndTheFailureIsReported)
     ::chmod(path.c_str(), 0555);
     SaveResult saved = save_config(default_config(), path);
     EXPECT_FALSE(saved.ok);
-    EXPECT_NE(saved.reason, "");
+    EXPECT_EQ(saved.reason, "the program file is read-only");
     EXPECT_EQ(read_file(path), body);
 }
 
@@ -144,6 +144,7 @@ TEST_F(ProgramFile, AFolderThatCannotBeWrittenFailsCleanly)
     SaveResult saved = save_config(default_config(), path);
     ::chmod(dir.path().c_str(), 0755);
     EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.reason, std::string("cannot write in the program's folder: ") + std::strerror(EACCES));
     EXPECT_EQ(read_file(path), body);
 }
 

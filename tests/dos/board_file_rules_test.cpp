@@ -190,9 +190,9 @@ TEST_F(BoardFileRules, AFileOfAnotherUserOrWithOtherNamesIsNotWrittenInPlace)
         ASSERT_EQ(::lchown(target.c_str(), c.owner, c.owner), 0);
 
         bool refused_link = true;
-        FileRefusal foreseen;
-        EXPECT_EQ(check_open_for_writing(target, true, foreseen), c.error);
-        EXPECT_EQ(foreseen, c.refusal);
+        WriteCheck foreseen = check_open_for_writing(HostPath(target), true);
+        EXPECT_EQ(foreseen.error, c.error);
+        EXPECT_EQ(foreseen.refusal, c.refusal);
         EXPECT_EQ(check_open_for_writing(target, true, refused_link), c.error);
         EXPECT_FALSE(refused_link);
 

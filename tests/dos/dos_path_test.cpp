@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 
+#include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/file_lock.h"
 #include "support/temp_dir.h"
@@ -74,6 +76,23 @@ TEST(HostPath, LongPathsAreNotCut)
     write_file(deep + "/ZELK.DAT", "x");
     ASSERT_GT(deep.size(), 120u);
     EXPECT_EQ(host_path(upper(deep) + "\\ZELK.DAT"), deep + "/ZELK.DAT");
+}
+
+// A host path (the program's own file) is named as it is: a backslash or a
+// drive-like "C:" in a host name is part of the name, where the same text as
+// a DOS path would be a separator or a drive.
+TEST(Diagnostics, AHostPathIsShownAsItIsAndADosPathAsItMaps)
+{
+    TempDir dir;
+    take_diagnostics();
+    std::string odd = dir.file("C:\\zelk");
+    diagnose_file("cannot read", HostPath(odd), ENOENT);
+    diagnose_file("cannot read", DosPath(dir.file("SUB\\ZELK.DAT")));
+    EXPECT_EQ(shown_host_path(HostPath(odd)), odd);
+    std::vector<std::string> lines = take_diagnostics();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "zelk: cannot read: " + odd + ": " + std::strerror(ENOENT));
+    EXPECT_EQ(lines[1], "zelk: cannot read: " + dir.file("SUB/ZELK.DAT"));
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ TEST(FileReplacement, RemovesOnlyTemporariesThatNobodyHolds)
     }
     ::close(holders[0]);
     FileReplacement replacement;
-    ASSERT_EQ(replacement.begin(dir.file("BULLETIN.TXT"), ReplaceOptions{}), ReplaceStart::ready);
-    ASSERT_TRUE(write_fully(replacement.fd(), "new", 3));
+    ASSERT_EQ(replacement.begin(HostPath(dir.file("BULLETIN.TXT")), ReplaceOptions{}), ReplaceStart::ready);
+    ASSERT_EQ(write_all(replacement.fd(), "new", 3), 0);
     ASSERT_TRUE(replacement.commit());
     EXPECT_EQ(read_file(dir.file("BULLETIN.TXT")), "new");
     for (const Left& l : left)

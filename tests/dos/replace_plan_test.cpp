@@ -70,7 +70,7 @@ TEST(ReplacePlan, ForetellsWhatTheWriterMeetsAndCreatesNothing)
         c.prepare(dir);
         ReplaceOptions options;
         options.root_respects_read_only = c.root_respects_read_only;
-        std::string target = dir.file(c.target);
+        HostPath target(dir.file(c.target));
         struct stat before {};
         ::stat(dir.path().c_str(), &before);
         ReplacePlan plan = plan_replacement(target, options, true);

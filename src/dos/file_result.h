@@ -1,0 +1,30 @@
+// What a file operation gives back: the result, or the system's reason for
+// the failure, taken at the call that failed. Nothing below the run leaves
+// its reason in errno for a caller to find.
+#pragma once
+#include <cstddef>
+
+#include "dos/file_state.h"
+#include "dos/unique_fd.h"
+
+namespace zelk {
+
+struct OpenResult {
+    UniqueFd fd;
+    int error = 0;  // the system's reason, when !fd
+    bool ok() const { return static_cast<bool>(fd); }
+};
+
+struct StateResult {
+    FileState state;
+    int error = 0;
+    bool ok() const { return error == 0; }
+};
+
+// A count short of what was asked with error 0 is the end of the file.
+struct ReadResult {
+    std::size_t count = 0;
+    int error = 0;
+};
+
+}  // namespace zelk

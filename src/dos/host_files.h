@@ -1,0 +1,126 @@
+// The host's file system as the rest of src/dos uses it. Every call of the
+// system's file functions is in the platform's folder (src/dos/posix/ for
+// POSIX systems); the rules for board files, the DOS names and the
+// replacement of files whole are built on these in portable code.
+//
+// Descriptors are the platform's handles for opened files and folders: the
+// walk under the link rule holds the folders it passes through open, so
+// that a name swapped behind its back is never followed.
+#pragma once
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "dos/file_result.h"
+
+namespace zelk::host {
+
+enum class Access { read, write, read_write };
+
+struct OpenRequest {
+    Access access = Access::read;
+    bool create = false;     // made when missing (0666, less the umask)
+    bool exclusive = false;  // made, never opened when it is there
+    bool truncate = false;
+    // Only a plain file is kept: the open never waits on a FIFO, and a
+    // folder is refused with EISDIR, anything else with `not_plain`.
+    bool plain_only = true;
+    int not_plain = ENXIO;
+    // A kept file waits as any file does, unless this asks otherwise.
+    bool stay_nonblocking = false;
+    // open_file only: a link at the last name is followed (else ELOOP).
+    bool follow_link = true;
+    // Never waiting on a FIFO while opening; only a file that cannot be one
+    // (made exclusively) is opened as any other.
+    bool nonblocking_open = true;
+};
+
+// Opens `path`, following links as the system does.
+OpenResult open_file(const std::string& path, const OpenRequest& request);
+// Opens `name` in the opened folder `folder`, never through a link at that
+// name (ELOOP).
+OpenResult open_in(int folder, const std::string& name, const OpenRequest& request);
+
+// The folder "/" (or the current one), opened to walk from, not to read.
+OpenResult open_root(bool absolute);
+// A name in an opened folder, opened to look at or walk into (a link as
+// the link itself), with its state.
+struct Entry {
+    UniqueFd fd;
+    FileState state;
+    int error = 0;
+};
+Entry open_entry(int folder, const std::string& name);
+// Where an entry opened as a link points.
+struct LinkText {
+    std::string text;
+    int error = 0;
+};
+LinkText read_link(int link);
+
+StateResult state_of(int fd);
+// The name itself: a link is a link.
+StateResult state_in(int folder, const std::string& name);
+// The file a path names, following links.
+StateResult state_at_path(const std::string& path);
+// Whether anything has the name: a file, a folder, a link to nowhere.
+bool name_exists(const std::string& path);
+
+enum class Permission {
+    write_as_real_user,  // the file may be written by the user who started us
+    read_and_write,      // ... read and written with the rights the run has
+    add_names,           // the folder ("."), that new names may be made in it
+};
+// 0, or why not.
+int access_error_in(int folder, const std::string& name, Permission permission);
+
+int remove_in(int folder, const std::string& name);
+int remove_file(const std::string& path);
+int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to);
+
+int truncate_file(int fd);
+// The owner and group where the system lets us give the file away, else
+// the group alone where we belong to it; else it stays as it was made.
+void give_owner(int fd, unsigned owner, unsigned group);
+int set_mode(int fd, unsigned mode);
+int set_times(int fd, FileTime accessed, FileTime modified);
+int sync_file(int fd);
+// The folder's names on the disk; nothing to do where it cannot be done.
+void sync_folder(int folder);
+// Asks the disk to start writing a range already written, without waiting.
+void start_writeback(int fd, std::int64_t from, std::int64_t length);
+
+// One read from the file position, again after a signal.
+ReadResult read_some(int fd, void* buffer, std::size_t size);
+// Exactly `size` bytes from `offset` unless the file ends first, without
+// moving the file position.
+ReadResult read_fully_at(int fd, void* buffer, std::size_t size, std::int64_t offset);
+// All `size` bytes, again after a signal; 0 or the reason. A non-blocking
+// descriptor that takes no more fails with EAGAIN; what was written before
+// a failure stays written.
+int write_all(int fd, const void* buffer, std::size_t size);
+
+// A file of our own with no name: in $TMPDIR (or /tmp) where that folder
+// takes one, else in memory outside the process; `in_memory` asks for that
+// at once.
+OpenResult open_scratch(bool in_memory);
+
+// Calls `each` with every name in the opened folder; 0, or why the folder
+// could not be read.
+int for_each_name(int folder, const std::function<void(const char* name)>& each);
+
+// The entry of `folder` (a path, "" for the current folder) whose name is
+// `name` ignoring case. `read` is false when the folder could not be read;
+// `found` is empty when no entry matches.
+struct NameSearch {
+    bool read = false;
+    std::string found;
+};
+NameSearch find_name_ignoring_case(const std::string& folder, const std::string& name);
+
+// The current folder from the root; empty when it cannot be told.
+std::string current_folder();
+
+}  // namespace zelk::host

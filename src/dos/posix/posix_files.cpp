@@ -1,0 +1,315 @@
+// The host's file system on POSIX systems (Linux: O_PATH, O_TMPFILE, memfd).
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "dos/host_files.h"
+
+namespace zelk {
+
+namespace host {
+namespace {
+
+FileKind kind_of(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileKind::plain;
+    if (S_ISDIR(mode))
+        return FileKind::folder;
+    if (S_ISLNK(mode))
+        return FileKind::link;
+    return FileKind::other;
+}
+
+FileState state_from(const struct stat& st)
+{
+    FileState state;
+    state.kind = kind_of(st.st_mode);
+    state.mode = st.st_mode & 07777;
+    state.owner = st.st_uid;
+    state.group = st.st_gid;
+    state.links = st.st_nlink;
+    state.size = st.st_size;
+    state.device = st.st_dev;
+    state.inode = st.st_ino;
+    state.accessed = {st.st_atim.tv_sec, st.st_atim.tv_nsec};
+    state.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    return state;
+}
+
+int access_flags(Access access)
+{
+    switch (access) {
+    case Access::read:
+        return O_RDONLY;
+    case Access::write:
+        return O_WRONLY;
+    case Access::read_write:
+        break;
+    }
+    return O_RDWR;
+}
+
+// Without blocking, and never as a controlling terminal: a FIFO would wait
+// here for a writer that never comes.
+int open_flags(const OpenRequest& request)
+{
+    int flags = access_flags(request.access) | O_NOCTTY | O_CLOEXEC;
+    if (request.nonblocking_open)
+        flags |= O_NONBLOCK;
+    if (request.create)
+        flags |= O_CREAT;
+    if (request.exclusive)
+        flags |= O_EXCL;
+    return flags;
+}
+
+// Whatever is not a plain file is refused before anything is read from it:
+// a FIFO or a device never ends (/dev/zero), and a folder would pass for an
+// empty file, where DOS refuses all of them.
+OpenResult kept_if_plain(int fd, const OpenRequest& request)
+{
+    OpenResult out;
+    if (fd < 0) {
+        out.error = errno;
+        return out;
+    }
+    out.fd.reset(fd);
+    if (!request.plain_only)
+        return out;
+    struct stat st {};
+    int e = ::fstat(fd, &st) != 0 ? errno
+            : S_ISREG(st.st_mode)  ? 0
+            : S_ISDIR(st.st_mode)  ? EISDIR
+                                   : request.not_plain;
+    if (e == 0 && !request.stay_nonblocking) {
+        int status = ::fcntl(fd, F_GETFL);
+        if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1)
+            e = errno;
+    }
+    if (e != 0) {
+        out.fd.reset();
+        out.error = e;
+    }
+    return out;
+}
+
+}  // namespace
+
+OpenResult open_file(const std::string& path, const OpenRequest& request)
+{
+    int flags = open_flags(request) | (request.follow_link ? 0 : O_NOFOLLOW);
+    return kept_if_plain(::open(path.c_str(), flags, 0666), request);
+}
+
+OpenResult open_in(int folder, const std::string& name, const OpenRequest& request)
+{
+    return kept_if_plain(::openat(folder, name.c_str(), open_flags(request) | O_NOFOLLOW, 0666), request);
+}
+
+OpenResult open_root(bool absolute)
+{
+    OpenResult out;
+    out.fd.reset(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!out.fd)
+        out.error = errno;
+    return out;
+}
+
+Entry open_entry(int folder, const std::string& name)
+{
+    Entry out;
+    out.fd.reset(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!out.fd) {
+        out.error = errno;
+        return out;
+    }
+    struct stat st;
+    if (::fstat(out.fd.get(), &st) != 0) {
+        out.error = errno;
+        out.fd.reset();
+        return out;
+    }
+    out.state = state_from(st);
+    return out;
+}
+
+LinkText read_link(int link)
+{
+    char target[4096];
+    ssize_t n = ::readlinkat(link, "", target, sizeof target - 1);
+    if (n < 0)
+        return {{}, errno};
+    return {std::string(target, static_cast<std::size_t>(n)), 0};
+}
+
+StateResult state_of(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return {{}, errno};
+    return {state_from(st), 0};
+}
+
+StateResult state_in(int folder, const std::string& name)
+{
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {{}, errno};
+    return {state_from(st), 0};
+}
+
+StateResult state_at_path(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return {{}, errno};
+    return {state_from(st), 0};
+}
+
+bool name_exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+int access_error_in(int folder, const std::string& name, Permission permission)
+{
+    int result = 0;
+    switch (permission) {
+    case Permission::write_as_real_user:
+        result = ::faccessat(folder, name.c_str(), W_OK, 0);
+        break;
+    case Permission::read_and_write:
+        result = ::faccessat(folder, name.c_str(), R_OK | W_OK, AT_EACCESS);
+        break;
+    case Permission::add_names:
+        result = ::faccessat(folder, name.c_str(), W_OK | X_OK, AT_EACCESS);
+        break;
+    }
+    return result == 0 ? 0 : errno;
+}
+
+int remove_in(int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno; }
+
+int remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
+{
+    return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
+}
+
+int truncate_file(int fd) { return ::ftruncate(fd, 0) == 0 ? 0 : errno; }
+
+void give_owner(int fd, unsigned owner, unsigned group)
+{
+    if (::fchown(fd, owner, group) != 0 && ::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+        // Our own group then, as for any file we create.
+    }
+}
+
+int set_mode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno; }
+
+int set_times(int fd, FileTime accessed, FileTime modified)
+{
+    struct timespec times[2] = {{static_cast<time_t>(accessed.seconds), accessed.nanoseconds},
+                                {static_cast<time_t>(modified.seconds), modified.nanoseconds}};
+    return ::futimens(fd, times) == 0 ? 0 : errno;
+}
+
+int sync_file(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+void sync_folder(int folder)
+{
+    UniqueFd opened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened)
+        ::fsync(opened.get());
+}
+
+void start_writeback(int fd, std::int64_t from, std::int64_t length)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+    static_cast<void>(fd), static_cast<void>(from), static_cast<void>(length);
+#endif
+}
+
+ReadResult read_some(int fd, void* buffer, std::size_t size)
+{
+    ssize_t n;
+    do
+        n = ::read(fd, buffer, size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return {0, errno};
+    return {static_cast<std::size_t>(n), 0};
+}
+
+ReadResult read_fully_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
+{
+    auto* p = static_cast<unsigned char*>(buffer);
+    ReadResult out;
+    while (out.count < size) {
+        ssize_t n = ::pread(fd, p + out.count, size - out.count, static_cast<off_t>(offset + static_cast<std::int64_t>(out.count)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            out.error = errno;
+        if (n <= 0)
+            break;
+        out.count += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
+int write_all(int fd, const void* buffer, std::size_t size)
+{
+    const auto* p = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+OpenResult open_scratch(bool in_memory)
+{
+    OpenResult out;
+    if (!in_memory) {
+        const char* folder = std::getenv("TMPDIR");
+        std::string dir = folder && *folder ? folder : "/tmp";
+        out.fd.reset(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (out.fd)
+            return out;
+        // A file system without nameless files: a name, given up at once.
+        std::string name = dir + "/.zelk-XXXXXX";
+        out.fd.reset(::mkostemp(name.data(), O_CLOEXEC));
+        if (out.fd) {
+            ::unlink(name.c_str());
+            return out;
+        }
+    }
+    out.fd.reset(::memfd_create("zelk-scratch", MFD_CLOEXEC));
+    if (!out.fd)
+        out.error = errno;
+    return out;
+}
+
+int close_descriptor(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+
+}  // namespace host
+
+}  // namespace zelk

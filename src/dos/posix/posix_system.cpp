@@ -1,0 +1,42 @@
+// Users, the machine's name and the environment on POSIX systems.
+#include <unistd.h>
+
+#include "dos/host_system.h"
+
+extern char** environ;
+
+namespace zelk::host {
+
+unsigned effective_user() { return ::geteuid(); }
+
+bool in_my_groups(unsigned group)
+{
+    if (group == ::getegid())
+        return true;
+    gid_t groups[256];
+    int count = ::getgroups(256, groups);
+    for (int i = 0; i < count; ++i)
+        if (groups[i] == group)
+            return true;
+    return false;
+}
+
+unsigned process_id() { return static_cast<unsigned>(::getpid()); }
+
+std::string machine_host_name()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+std::vector<std::string> environment_entries()
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry)
+        entries.emplace_back(*entry);
+    return entries;
+}
+
+}  // namespace zelk::host
