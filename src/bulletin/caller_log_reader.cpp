@@ -68,7 +68,7 @@ bool CallerLogReader::next(CallerRecord& record)
         std::size_t kept = len_ - pos_;
         std::memmove(block_.get(), block_.get() + pos_, kept);
         std::size_t got = pread_fully(fd_, block_.get() + kept, block_size - kept, offset_);
-        offset_ += static_cast<off_t>(got);
+        offset_ += static_cast<long long>(got);
         if (got < block_size - kept) {
             ended_ = true;
             error_ = errno;  // pread_fully tells the end (0) from a failure

@@ -2,7 +2,6 @@
 // blocks, but never held whole: a busy board's log may be long, and the
 // program runs after every call.
 #pragma once
-#include <sys/types.h>
 
 #include <cstddef>
 #include <memory>
@@ -57,7 +56,7 @@ private:
     static constexpr std::size_t block_size = 65536;
     int fd_ = -1;
     UniqueFd owned_;  // the log that open() opened
-    off_t offset_ = 0;  // of the next byte to read into the block
+    long long offset_ = 0;  // of the next byte to read into the block
     std::unique_ptr<unsigned char[]> block_;
     std::size_t pos_ = 0, len_ = 0;
     bool ended_ = false;
