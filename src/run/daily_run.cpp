@@ -181,26 +181,34 @@ UserControlRecord counted_user(const BbsEnvironment& env, const ConfigRecord& co
 
 void set_call_counted_hook_for_testing(void (*hook)()) { call_counted_hook = hook; }
 
-void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const std::string& program_file)
-{
-    std::int64_t now = clock_now();
-    const std::string& data = data_dir_of(env);
+namespace {
 
+// The background and the run's two windows, not shown yet. What they draw
+// is in the screen memory, which is what stays on the screen once the
+// program has ended: the windows themselves go when end_program unwinds
+// the run, and nothing of theirs is drawn again then. A window whose cells
+// cannot be had is left alone by every later operation: the run does its
+// work and ends with its code all the same, only unseen, which is why a
+// failed opening does not stop it.
+void open_run_windows(TextWindow& status, TextWindow& credits)
+{
     console_hide_cursor();
     framed_screen(Rect{1, 1, 80, 24}, Background::cyan, Color::yellow, Frame::single_line, no_shadow);
-    // The run's windows. What they draw is in the screen memory, which is
-    // what stays on the screen once the program has ended: the windows
-    // themselves go when end_program unwinds this frame, and nothing of
-    // theirs is drawn again then.
-    TextWindow status;
-    TextWindow credits;
-    // A window whose cells cannot be had is left alone by every later
-    // operation: the run does its work and ends with its code all the same,
-    // only unseen, which is why a failed opening does not stop it.
     static_cast<void>(text_window_open(status, Rect{20, 5, 61, 11}, Background::green, Color::white,
                                        Frame::double_line, Shadow::black));
     static_cast<void>(text_window_open(credits, Rect{15, 15, 65, 20}, Background::blue, Color::white,
                                        Frame::double_line, Shadow::black));
+}
+
+}  // namespace
+
+void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const std::string& program_file)
+{
+    std::int64_t now = clock_now();
+    const std::string& data = data_dir_of(env);
+    TextWindow status;
+    TextWindow credits;
+    open_run_windows(status, credits);
 
     if (before_dos_dates(now))
         clock_not_set(status, credits, now);
