@@ -193,17 +193,16 @@ void write_ansi_bulletin(DosTextOutput& out, const BulletinSettings& settings, c
     out.write("\x1B[K\n\x1B[0m");
 }
 
-void write_ansi_no_data(DosTextOutput& out, const BulletinSettings& settings, const AnsiPalette& palette)
-{
-    Painter pair{out, palette};
-    if (settings.clear_screen)
-        out.write("\x1B[2J");
-    pair(slot_border, slot_bkgnd2);
-    out.write("\x1B[K\n");
-    for (int i = 0; i < 6; ++i)
-        out.write("\x1B[K\n");
+namespace {
 
-    auto frame_line = [&](char left, char fill, char right, bool shadow) {
+// The lines of the box that says no data is on file, 16 columns in, with
+// its shadow on the right.
+struct AnsiNoDataBox {
+    DosTextOutput& out;
+    Painter& pair;
+
+    void frame_line(char left, char fill, char right, bool shadow)
+    {
         out.write("\x1B[K\x1B[16C");
         pair(slot_border, slot_bkgnd1);
         out.put(left);
@@ -217,8 +216,10 @@ void write_ansi_no_data(DosTextOutput& out, const BulletinSettings& settings, co
             pair(slot_border, slot_bkgnd2);
         }
         out.put('\n');
-    };
-    auto text_line = [&](std::string_view text) {
+    }
+
+    void text_line(std::string_view text)
+    {
         out.write("\x1B[K\x1B[16C");
         pair(slot_border, slot_bkgnd1);
         out.put(frame_side);
@@ -232,22 +233,39 @@ void write_ansi_no_data(DosTextOutput& out, const BulletinSettings& settings, co
         out.put(shadow_block);
         out.put(shadow_block);
         out.put('\n');
-    };
+    }
+};
 
-    frame_line(frame_top_left, box_line, frame_top_right, false);
-    frame_line(frame_side, ' ', frame_side, false);
-    text_line("     No Data Currently On File       ");
-    frame_line(frame_side, ' ', frame_side, true);
-    text_line(settings.day == BulletinDay::today ? "         For Todays Callers          "
-                                                 : "       For Yesterdays Callers        ");
-    frame_line(frame_side, ' ', frame_side, true);
-    frame_line(frame_bottom_left, box_line, frame_bottom_right, true);
+void blank_lines(DosTextOutput& out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out.write("\x1B[K\n");
+}
+
+}  // namespace
+
+void write_ansi_no_data(DosTextOutput& out, const BulletinSettings& settings, const AnsiPalette& palette)
+{
+    Painter pair{out, palette};
+    if (settings.clear_screen)
+        out.write("\x1B[2J");
+    pair(slot_border, slot_bkgnd2);
+    blank_lines(out, 7);
+
+    AnsiNoDataBox box{out, pair};
+    box.frame_line(frame_top_left, box_line, frame_top_right, false);
+    box.frame_line(frame_side, ' ', frame_side, false);
+    box.text_line("     No Data Currently On File       ");
+    box.frame_line(frame_side, ' ', frame_side, true);
+    box.text_line(settings.day == BulletinDay::today ? "         For Todays Callers          "
+                                                     : "       For Yesterdays Callers        ");
+    box.frame_line(frame_side, ' ', frame_side, true);
+    box.frame_line(frame_bottom_left, box_line, frame_bottom_right, true);
 
     out.write("\x1B[K\x1B[25C");
     out.repeat(shadow_block, 34);
     out.put('\n');
-    for (int i = 0; i < 6; ++i)
-        out.write("\x1B[K\n");
+    blank_lines(out, 6);
     out.write("\x1B[K\x1B[0m\n");
 }
 

@@ -130,6 +130,36 @@ void write_ascii_bulletin(DosTextOutput& out, const BulletinSettings& settings, 
         write_text_box(out, b, totals_words(settings.day), decimal(static_cast<std::int64_t>(total)).view());
 }
 
+namespace {
+
+// The lines of the box that says no data is on file, two tabs in.
+struct AsciiNoDataBox {
+    DosTextOutput& out;
+    const BoxSet& b;
+
+    void frame_line(char left, char fill, char right, std::string_view shadow)
+    {
+        out.write("\t\t");
+        out.put(left);
+        out.repeat(fill, 39);
+        out.put(right);
+        out.write(shadow);
+        out.put('\n');
+    }
+
+    void text_line(std::string_view text)
+    {
+        out.write("\t\t");
+        out.put(b.frame_side);
+        out.write(text);
+        out.put(b.frame_side);
+        out.write(b.frame_shadow);
+        out.put('\n');
+    }
+};
+
+}  // namespace
+
 void write_ascii_no_data(DosTextOutput& out, const BulletinSettings& settings, AsciiSet set)
 {
     const BoxSet& b = box_set(set);
@@ -137,31 +167,15 @@ void write_ascii_no_data(DosTextOutput& out, const BulletinSettings& settings, A
         out.write("\x1B[2J");
     out.write("\n\n\n");
 
-    auto frame_line = [&](char left, char fill, char right, std::string_view shadow) {
-        out.write("\t\t");
-        out.put(left);
-        out.repeat(fill, 39);
-        out.put(right);
-        out.write(shadow);
-        out.put('\n');
-    };
-    auto text_line = [&](std::string_view text) {
-        out.write("\t\t");
-        out.put(b.frame_side);
-        out.write(text);
-        out.put(b.frame_side);
-        out.write(b.frame_shadow);
-        out.put('\n');
-    };
-
-    frame_line(b.frame_top_left, b.frame_line, b.frame_top_right, "");
-    frame_line(b.frame_side, ' ', b.frame_side, "");
-    text_line("        No Data Currently On File      ");
-    frame_line(b.frame_side, ' ', b.frame_side, b.frame_shadow);
-    text_line(settings.day == BulletinDay::today ? "           For Today's Callers         "
-                                                 : "          For Yesterdays Callers       ");
-    frame_line(b.frame_side, ' ', b.frame_side, b.frame_shadow);
-    frame_line(b.frame_bottom_left, b.frame_line, b.frame_bottom_right, b.frame_shadow);
+    AsciiNoDataBox box{out, b};
+    box.frame_line(b.frame_top_left, b.frame_line, b.frame_top_right, "");
+    box.frame_line(b.frame_side, ' ', b.frame_side, "");
+    box.text_line("        No Data Currently On File      ");
+    box.frame_line(b.frame_side, ' ', b.frame_side, b.frame_shadow);
+    box.text_line(settings.day == BulletinDay::today ? "           For Today's Callers         "
+                                                     : "          For Yesterdays Callers       ");
+    box.frame_line(b.frame_side, ' ', b.frame_side, b.frame_shadow);
+    box.frame_line(b.frame_bottom_left, b.frame_line, b.frame_bottom_right, b.frame_shadow);
 
     if (set == AsciiSet::seven_bit) {
         out.write("\n\n");

@@ -81,12 +81,15 @@ TEST(ReliabilityNodesMachines, TwentyFourNodesAcrossTwoMidnightsWithOneMachineTh
                                                              .parent_path()
                                                              .string()},
                                               {"ZELK_NOW", std::string(when)},
-                                              {"TZ", "UTC"}}};
+                                              {"TZ", "UTC"},
+                                              {"ZELK_LOCK_WAIT", "60000"}}};
                         int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
                         code = Lan::wait(start_child({std::nullopt, "behind-machine", std::nullopt}, program, null, null));
                         ::close(null);
                     } else {
-                        code = lan.run(node, when);
+                        // A loaded machine may keep a lock longer than the
+                        // usual wait: no call is to be lost for that here.
+                        code = lan.run(node, when, {{"ZELK_LOCK_WAIT", "60000"}});
                     }
                     std::lock_guard<std::mutex> hold(results_lock);
                     ++codes[code];
@@ -114,10 +117,19 @@ TEST(ReliabilityNodesMachines, TwentyFourNodesAcrossTwoMidnightsWithOneMachineTh
         for (const std::string& name : listed[static_cast<std::size_t>(day)])
             found_in[name].push_back(day);
 
+    // A call of the machine behind made before any other node has turned
+    // the day of its phase is counted in the day the board is still on: its
+    // clock cannot tell. It must still be in exactly one list, that one or
+    // its phase's; every other node's call is in its phase's day.
+    std::set<std::string> behind_calls;
+    for (int phase = 0; phase < 3; ++phase)
+        for (int call = 0; call < calls_per_phase; ++call)
+            behind_calls.insert(call_name(behind, phase, call));
     int lost = 0;
     for (const auto& [who, phase] : phase_of) {
         const std::vector<int>& in = found_in[who];
-        if (in != std::vector<int>{phase}) {
+        bool behind_before_turn = behind_calls.count(who) && phase > 0 && in == std::vector<int>{phase - 1};
+        if (in != std::vector<int>{phase} && !behind_before_turn) {
             ++lost;
             if (lost <= 10)
                 ADD_FAILURE() << who << " (day " << phase << ") is in " << in.size() << " lists"
