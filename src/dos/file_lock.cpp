@@ -178,13 +178,4 @@ LockedFile open_locked(const DosPath& path, LockKind kind)
     return lock_at(path, kind, no_drive);
 }
 
-LockedFile open_locked(std::string_view dos_path, LockKind kind)
-{
-    bool no_drive = false;
-    LockedFile result = lock_at(DosPath(std::string(dos_path)), kind, no_drive);
-    if (result.status != LockedOpen::locked && !no_drive)
-        errno = result.error;
-    return result;
-}
-
 }  // namespace zelk

@@ -67,8 +67,5 @@ struct LockedFile {
 // umask allows). Both under the rules of open_board_file and
 // open_for_writing (file_replace.h) for folders that others may write.
 LockedFile open_locked(const DosPath& path, LockKind kind);
-// The same for a caller that still holds the path as a string and reads
-// the reason from errno (left as it was for a drive without its folder).
-LockedFile open_locked(std::string_view dos_path, LockKind kind);
 
 }  // namespace zelk

@@ -64,14 +64,14 @@ TEST_F(Locks, SharedHoldsGoTogetherAndAnExclusiveOneGoesAlone)
         // The other holder is a descriptor of this very process: the locks
         // belong to open files, so they exclude each other all the same.
         OtherNode other(log, c.held);
-        LockedFile mine = open_locked(log, c.asked);
+        LockedFile mine = open_locked(DosPath(log), c.asked);
         EXPECT_EQ(mine.status, c.outcome);
         if (mine.fd >= 0)
             ::close(mine.fd);
         EXPECT_EQ(mine.fd >= 0, c.outcome == LockedOpen::locked);
         // Once the other lets go, the lock comes.
         other.release();
-        mine = open_locked(log, c.asked);
+        mine = open_locked(DosPath(log), c.asked);
         EXPECT_EQ(mine.status, LockedOpen::locked);
         ::close(mine.fd);
     }
@@ -79,24 +79,24 @@ TEST_F(Locks, SharedHoldsGoTogetherAndAnExclusiveOneGoesAlone)
 
 TEST_F(Locks, AMissingLogIsMadeOnlyForAnExclusiveLock)
 {
-    LockedFile shared = open_locked(log, LockKind::shared);
+    LockedFile shared = open_locked(DosPath(log), LockKind::shared);
     EXPECT_EQ(shared.status, LockedOpen::missing);
     EXPECT_FALSE(file_exists(log));
 
-    LockedFile made = open_locked(log, LockKind::exclusive);
+    LockedFile made = open_locked(DosPath(log), LockKind::exclusive);
     ASSERT_EQ(made.status, LockedOpen::locked);
     EXPECT_TRUE(made.created);
     EXPECT_EQ(read_file(log), "");
     ::close(made.fd);
 
-    LockedFile again = open_locked(log, LockKind::exclusive);
+    LockedFile again = open_locked(DosPath(log), LockKind::exclusive);
     ASSERT_EQ(again.status, LockedOpen::locked);
     EXPECT_FALSE(again.created);
     ::close(again.fd);
 
     // A folder that is not there, or a drive that maps to nothing.
-    EXPECT_EQ(open_locked(dir.file("NO/SUCH/ZELK.DAT"), LockKind::exclusive).status, LockedOpen::failed);
-    EXPECT_EQ(open_locked("Q:\\ZELK.DAT", LockKind::exclusive).status, LockedOpen::failed);
+    EXPECT_EQ(open_locked(DosPath(dir.file("NO/SUCH/ZELK.DAT")), LockKind::exclusive).status, LockedOpen::failed);
+    EXPECT_EQ(open_locked(DosPath("Q:\\ZELK.DAT"), LockKind::exclusive).status, LockedOpen::failed);
 }
 
 // A node that waited for a log another node deleted (the change of day)
@@ -125,7 +125,7 @@ TEST_F(Locks, ALogDeletedWhileANodeWaitsIsLookedUpAgain)
                 write_file(log, caller_record("NEW CALLER", "Here", 4, 1));
             holder->release();
         });
-        LockedFile mine = open_locked(log, c.asked);
+        LockedFile mine = open_locked(DosPath(log), c.asked);
         change_of_day.join();
         if (!c.made_again && c.asked == LockKind::shared) {
             EXPECT_EQ(mine.status, LockedOpen::missing);
@@ -166,7 +166,7 @@ struct HeldLogWriter : Locks {
 TEST_F(HeldLogWriter, TheHeldLogIsReadFromItsFirstByteAndLeftToItsHolder)
 {
     write_file(log, two);
-    LockedFile held = open_locked(log, LockKind::exclusive);
+    LockedFile held = open_locked(DosPath(log), LockKind::exclusive);
     ASSERT_EQ(held.status, LockedOpen::locked);
     ::lseek(held.fd, 0, SEEK_END);  // where reading it through left it
     EXPECT_EQ(write_yesterday_bulletins(cfg, "G:\\", zelk::HeldLog{held.fd}).result, BulletinResult::done);
@@ -191,7 +191,7 @@ TEST_F(HeldLogWriter, ALogTakenAsMissingGivesNoDataAndStaysForItsHolder)
         std::strcpy(cfg.yesterday_ascii_path, c.yesterday);
         ::unlink(dir.file("Y.TXT").c_str());
         write_file(log, two);
-        LockedFile held = open_locked(log, LockKind::exclusive);
+        LockedFile held = open_locked(DosPath(log), LockKind::exclusive);
         ASSERT_EQ(held.status, LockedOpen::locked);
         EXPECT_EQ(write_yesterday_bulletins(cfg, "G:\\", zelk::HeldLog{-1}).result, BulletinResult::done);
         EXPECT_EQ(file_exists(dir.file("Y.TXT")), c.written);
