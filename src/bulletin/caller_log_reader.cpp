@@ -32,8 +32,8 @@ LogOpen CallerLogReader::open(std::string_view dos_path)
     }
     if (log.status != LockedOpen::locked)
         return LogOpen::missing;
-    attach(log.fd);
-    owned_.reset(log.fd);
+    attach(log.fd.get());
+    owned_ = std::move(log.fd);
     return LogOpen::opened;
 }
 

@@ -150,7 +150,7 @@ LockedFile lock_at(const DosPath& path, LockKind kind, bool& no_drive)
         }
         if (still_names(opened.fd.get(), host)) {
             result.status = LockedOpen::locked;
-            result.fd = opened.fd.release();
+            result.fd = std::move(opened.fd);
             result.created = created;
             return result;
         }

@@ -55,7 +55,7 @@ enum class LockedOpen {
 
 struct LockedFile {
     LockedOpen status = LockedOpen::failed;
-    int fd = -1;           // open while locked; the caller closes it
+    UniqueFd fd;           // open while locked
     bool created = false;  // the file did not exist and was made to lock it
     FileRefusal refused = FileRefusal::none;  // failed: a rule for shared folders said no
     int error = 0;         // missing, failed, timed_out: the reason (ENOENT for a

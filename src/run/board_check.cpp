@@ -393,7 +393,7 @@ LogContents read_log_contents(Report& report, const std::string& dos, const std:
     case LockedOpen::locked:
         break;
     }
-    UniqueFd held(log.fd);
+    UniqueFd held = std::move(log.fd);
     long long size = open_file_facts(held.get()).size;
     CallerLogReader reader;
     reader.attach(held.get());

@@ -153,7 +153,7 @@ TakenLog take_log(const std::string& data_dir, const std::string& own_file)
             diagnose_file("cannot read the caller log", log_path, log.error);
         end_program(1);
     }
-    UniqueFd held(log.fd);
+    UniqueFd held = std::move(log.fd);
     std::string day = board_day_of_log(data_dir, own_file);
     OpenResult copy = open_scratch();
     CopyResult result = !copy.ok() ? CopyResult{copy.error, true} : copy_file(held.get(), copy.fd.get(), block_size);

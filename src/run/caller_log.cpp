@@ -90,7 +90,7 @@ LogUpdate update_caller_log(const std::string& data_dir, const char* caller_name
     LockedFile log = open_locked(DosPath(path), LockKind::exclusive);
     if (log.status != LockedOpen::locked)
         return unopened(log, log.error, path);
-    UniqueFd fd(log.fd);
+    UniqueFd fd = std::move(log.fd);
 
     // The log holds only the low 16 bits of the BBS's count; comparing those
     // is exact for every count.

@@ -268,7 +268,7 @@ std::optional<TurnFailure> lock_the_log(Turn& turn)
                        "held by another run for more than " + std::to_string(lock_wait().count()) + " ms");
     if (log.status != LockedOpen::locked)
         return failure("Unable to Open", "cannot open the caller log", log_path, log.error);
-    turn.log.reset(log.fd);
+    turn.log = std::move(log.fd);
     // Made to be locked, and nobody counted a call in it before we had the
     // lock: no log. (A node may open and lock a file the moment it is made.)
     OpenFileFacts held = open_file_facts(turn.log.get());
