@@ -134,7 +134,7 @@ bool check_environment(Report& report)
 bool check_configuration(Report& report, const std::string& program_file, ConfigRecord& config)
 {
     config = default_config();
-    LoadResult stored = load_config(config, program_file);
+    LoadResult stored = load_config(config, HostPath(program_file));
     if (stored.status == ConfigLoad::unreadable) {
         report.error("configuration", program_file, "the program file cannot be read: " + reason(stored.error));
         return false;
@@ -245,7 +245,7 @@ std::optional<DayLook> check_day(Report& report, const BoardPlace& place)
 
 void check_program_file(Report& report, const std::string& program_file)
 {
-    SaveCheck save = check_save_config(program_file);
+    SaveCheck save = check_save_config(HostPath(program_file));
     if (!save.result.ok) {
         // The board's day is kept in ZELK.DAY: only the configuration
         // screen needs to write the program file.

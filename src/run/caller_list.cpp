@@ -122,7 +122,7 @@ std::string board_day_of_log(const std::string& data_dir, const std::string& own
     BoardDay board = peek_board_day(host_path(data_dir + board_day_name));
     ConfigRecord stored = default_config();
     std::uint32_t program_bits = 0;
-    if (load_config(stored, own_file).status == ConfigLoad::stored)
+    if (load_config(stored, HostPath(own_file)).status == ConfigLoad::stored)
         program_bits = static_cast<std::uint32_t>(stored.last_run_day);
     DayOutlook outlook = day_outlook(board, program_bits, now, machine_name());
     return outlook.board_day == 0 ? std::string() : date_text(stamp_date(outlook.board_day));

@@ -37,7 +37,7 @@ void fault_point(int step)
 std::optional<std::uint32_t> stored_program_bits(const BoardPlace& place)
 {
     ConfigRecord scratch = *place.config;
-    if (load_config(scratch, place.program_file).status != ConfigLoad::stored)
+    if (load_config(scratch, HostPath(place.program_file)).status != ConfigLoad::stored)
         return std::nullopt;
     return static_cast<std::uint32_t>(scratch.last_run_day);
 }
@@ -56,7 +56,7 @@ void keep_program_day(BoardPlace& place, std::int64_t day, bool tell)
         return;
     // A file that could not be read is saved all the same: the save reads
     // it again under its lock, and says why when it cannot.
-    SaveResult saved = save_config_day(bits, *place.config, place.program_file);
+    SaveResult saved = save_config_day(bits, *place.config, HostPath(place.program_file));
     if (!saved.ok && tell)
         diagnose("the program file keeps an older day of its own (the board's day is in ZELK.DAY): " +
                  shown_host_path(HostPath(place.program_file)) + ": " + saved.reason);
