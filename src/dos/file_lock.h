@@ -50,7 +50,7 @@ enum class LockedOpen {
     locked,     // fd holds the lock on the file now under the path
     missing,    // no such file (shared locks only: they never create it)
     failed,     // the file cannot be opened or created
-    timed_out,  // another node held it longer than lock_wait(); errno ETIMEDOUT
+    timed_out,  // another node held it longer than lock_wait(); error ETIMEDOUT
 };
 
 struct LockedFile {
