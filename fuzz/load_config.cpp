@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ConfigRecord record = default_config();
     LoadResult result{ConfigLoad::unreadable};
-    int code = run_to_exit([&] { result = load_config(record, program); });
+    int code = run_to_exit([&] { result = load_config(record, HostPath(program)); });
     ZELK_FUZZ_CHECK(code == 0);
     bool stored = marker_at_tail(data, size);
     ZELK_FUZZ_CHECK(result.status == (stored ? ConfigLoad::stored : ConfigLoad::missing));
@@ -55,13 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Saved back, with a change, and read again.
     record.last_run_day ^= 0x5A5A5A5A;
-    ZELK_FUZZ_CHECK(save_config(record, program).ok);
+    ZELK_FUZZ_CHECK(save_config(record, HostPath(program)).ok);
     std::string after = fuzz::get_file(program);
     std::size_t kept = stored ? size - sizeof record : size;
     ZELK_FUZZ_CHECK(after.size() == (stored ? size : size + 275));
     ZELK_FUZZ_CHECK(std::memcmp(after.data(), data, kept) == 0);
     ConfigRecord again = default_config();
-    code = run_to_exit([&] { result = load_config(again, program); });
+    code = run_to_exit([&] { result = load_config(again, HostPath(program)); });
     ZELK_FUZZ_CHECK(code == 0 && result.status == ConfigLoad::stored);
     ZELK_FUZZ_CHECK(std::memcmp(&again, &record, sizeof record) == 0);
     return 0;

@@ -51,7 +51,7 @@ Output open_output(DosTextOutput& out, const char (&path)[N], BulletinDay day)
 {
     if (names_none(path))
         return Output::left_out;
-    if (out.open(path_of(path), day == BulletinDay::yesterday))
+    if (out.open(DosPath(std::string(path_of(path))), day == BulletinDay::yesterday))
         return Output::open;
     int error = errno;
     if (out.refused_link())

@@ -15,7 +15,7 @@ CallerLogReader::~CallerLogReader() { close(); }
 LogOpen CallerLogReader::open(std::string_view dos_path)
 {
     close();
-    LockedFile log = open_locked(dos_path, LockKind::shared);
+    LockedFile log = open_locked(DosPath(std::string(dos_path)), LockKind::shared);
     if (log.status == LockedOpen::timed_out)
         return LogOpen::busy;
     if (log.status == LockedOpen::failed && log.refused != FileRefusal::none) {
@@ -24,7 +24,7 @@ LogOpen CallerLogReader::open(std::string_view dos_path)
     }
     // Not there for us, as DOS would say: no such name, or no plain file
     // (a folder, a FIFO, a device). Anything else is a log we cannot read.
-    int error = errno;
+    int error = log.error;
     if (log.status == LockedOpen::failed && error != ENOENT && error != ENOTDIR && error != ENXIO &&
         error != EISDIR && error != ELOOP) {
         error_ = error;
@@ -32,8 +32,8 @@ LogOpen CallerLogReader::open(std::string_view dos_path)
     }
     if (log.status != LockedOpen::locked)
         return LogOpen::missing;
-    attach(log.fd);
-    owned_.reset(log.fd);
+    attach(log.fd.get());
+    owned_ = std::move(log.fd);
     return LogOpen::opened;
 }
 
@@ -67,11 +67,12 @@ bool CallerLogReader::next(CallerRecord& record)
         // A record may straddle two blocks: keep its first part in front.
         std::size_t kept = len_ - pos_;
         std::memmove(block_.get(), block_.get() + pos_, kept);
-        std::size_t got = pread_fully(fd_, block_.get() + kept, block_size - kept, offset_);
+        ReadResult read = read_at(fd_, block_.get() + kept, block_size - kept, offset_);
+        std::size_t got = read.count;
         offset_ += static_cast<long long>(got);
         if (got < block_size - kept) {
             ended_ = true;
-            error_ = errno;  // pread_fully tells the end (0) from a failure
+            error_ = read.error;  // 0 at the end of the file
         }
         pos_ = 0;
         len_ = kept + got;

@@ -70,7 +70,7 @@ void show_save_failure(const std::string& reason)
 // the nodes have stored since. True once saved: the screen is left.
 bool save_and_exit()
 {
-    SaveResult saved = save_config_settings(config(), program_path());
+    SaveResult saved = save_config_settings(config(), HostPath(program_path()));
     if (!saved.ok) {
         show_save_failure(saved.reason);
         return false;

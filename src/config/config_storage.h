@@ -61,23 +61,4 @@ SaveResult save_config_settings(const ConfigRecord& record, const HostPath& path
 // (`fallback` when it holds none).
 SaveResult save_config_day(std::int32_t day, const ConfigRecord& fallback, const HostPath& path);
 
-// The same for callers that still hold the program's path as a string.
-[[nodiscard]] inline LoadResult load_config(ConfigRecord& record, const std::string& path)
-{
-    return load_config(record, HostPath(path));
-}
-inline SaveCheck check_save_config(const std::string& path) { return check_save_config(HostPath(path)); }
-inline SaveResult save_config(const ConfigRecord& record, const std::string& path)
-{
-    return save_config(record, HostPath(path));
-}
-inline SaveResult save_config_settings(const ConfigRecord& record, const std::string& path)
-{
-    return save_config_settings(record, HostPath(path));
-}
-inline SaveResult save_config_day(std::int32_t day, const ConfigRecord& fallback, const std::string& path)
-{
-    return save_config_day(day, fallback, HostPath(path));
-}
-
 }  // namespace zelk

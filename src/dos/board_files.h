@@ -5,16 +5,18 @@
 #include <cstddef>
 #include <string>
 
+#include "dos/file_replace.h"
+#include "dos/file_result.h"
+
 namespace zelk {
 
 // Opens `host` to read it, never through a link and never waiting on a
-// FIFO: the descriptor, or -1 with errno.
-int open_no_link_for_reading(const std::string& host);
+// FIFO.
+OpenResult open_no_link_for_reading(const std::string& host);
 
 // Opens `host` for reading and writing under the rules for shared folders,
-// made (for everyone the umask allows) when it is not there: the
-// descriptor, or -1 with errno.
-int open_or_make_for_writing(const std::string& host);
+// made (for everyone the umask allows) when it is not there.
+BoardFile open_or_make_for_writing(const std::string& host);
 
 // What a host path names, followed through links.
 bool is_folder(const std::string& host);

@@ -1,7 +1,6 @@
 #include "dos/dos_file.h"
 
 #include <cerrno>
-#include <string>
 
 #include "dos/dos_path.h"
 #include "dos/host_files.h"
@@ -41,60 +40,6 @@ int write_all(int fd, const void* buffer, std::size_t size) { return host::write
 
 OpenResult open_scratch(bool in_memory) { return host::open_scratch(in_memory); }
 
-namespace {
-
-int released_or_errno(OpenResult opened)
-{
-    if (!opened.ok()) {
-        errno = opened.error;
-        return -1;
-    }
-    return opened.fd.release();
-}
-
-}  // namespace
-
-int dos_open_read(std::string_view dos_path)
-{
-    // An unmapped drive kept errno as it was: the callers have always set
-    // it to 0 first and read ENOENT for that.
-    HostPath host = host_path(DosPath(std::string(dos_path)));
-    if (host.empty())
-        return -1;
-    return released_or_errno(open_host_file(host));
-}
-
-bool dos_delete(std::string_view dos_path)
-{
-    HostPath host = host_path(DosPath(std::string(dos_path)));
-    if (host.empty())
-        return false;
-    int error = host::remove_file(host.text);
-    if (error != 0)
-        errno = error;
-    return error == 0;
-}
-
-bool dos_file_exists(std::string_view dos_path) { return dos_file_exists(DosPath(std::string(dos_path))); }
-
-std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset)
-{
-    ReadResult read = read_at(fd, buffer, size, offset);
-    if (read.count < size)
-        errno = read.error;
-    return read.count;
-}
-
-bool write_fully(int fd, const void* buffer, std::size_t size)
-{
-    int error = write_all(fd, buffer, size);
-    if (error != 0)
-        errno = error;
-    return error == 0;
-}
-
-int open_scratch_file(bool in_memory) { return released_or_errno(open_scratch(in_memory)); }
-
 bool DosTextFile::open(const DosPath& path)
 {
     HostPath host = host_path(path);
@@ -106,15 +51,6 @@ bool DosTextFile::open(const DosPath& path)
     pushed_ = -1;
     pos_ = len_ = 0;
     return is_open();
-}
-
-bool DosTextFile::open(std::string_view dos_path)
-{
-    // As dos_open_read: a drive without its folder leaves errno alone.
-    bool opened = open(DosPath(std::string(dos_path)));
-    if (!opened && !no_drive_)
-        errno = open_error_;
-    return opened;
 }
 
 int DosTextFile::raw()

@@ -48,16 +48,6 @@ int write_all(int fd, const void* buffer, std::size_t size);
 // once (where the folder had no room).
 OpenResult open_scratch(bool in_memory = false);
 
-// The older forms, for callers that still take the reason from errno: -1
-// (or false, or a short count) with errno set.
-int dos_open_read(std::string_view dos_path);
-bool dos_delete(std::string_view dos_path);
-bool dos_file_exists(std::string_view dos_path);
-int open_host_file(const std::string& host, int flags, unsigned mode = 0);  // open(2) flags
-std::size_t pread_fully(int fd, void* buffer, std::size_t size, long long offset);  // errno 0 at the end
-bool write_fully(int fd, const void* buffer, std::size_t size);
-int open_scratch_file(bool in_memory = false);
-
 // A file of the BBS read as DOS text.
 class DosTextFile {
 public:
@@ -67,8 +57,6 @@ public:
 
     // False when it cannot be opened; open_error() says why.
     bool open(const DosPath& path);
-    // The same; errno too says why.
-    bool open(std::string_view dos_path);
     int open_error() const { return open_error_; }
     bool is_open() const { return static_cast<bool>(fd_); }
     void close() { fd_.reset(); }

@@ -150,7 +150,7 @@ LockedFile lock_at(const DosPath& path, LockKind kind, bool& no_drive)
         }
         if (still_names(opened.fd.get(), host)) {
             result.status = LockedOpen::locked;
-            result.fd = opened.fd.release();
+            result.fd = std::move(opened.fd);
             result.created = created;
             return result;
         }
@@ -176,15 +176,6 @@ LockedFile open_locked(const DosPath& path, LockKind kind)
 {
     bool no_drive = false;
     return lock_at(path, kind, no_drive);
-}
-
-LockedFile open_locked(std::string_view dos_path, LockKind kind)
-{
-    bool no_drive = false;
-    LockedFile result = lock_at(DosPath(std::string(dos_path)), kind, no_drive);
-    if (result.status != LockedOpen::locked && !no_drive)
-        errno = result.error;
-    return result;
 }
 
 }  // namespace zelk

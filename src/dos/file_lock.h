@@ -50,12 +50,12 @@ enum class LockedOpen {
     locked,     // fd holds the lock on the file now under the path
     missing,    // no such file (shared locks only: they never create it)
     failed,     // the file cannot be opened or created
-    timed_out,  // another node held it longer than lock_wait(); errno ETIMEDOUT
+    timed_out,  // another node held it longer than lock_wait(); error ETIMEDOUT
 };
 
 struct LockedFile {
     LockedOpen status = LockedOpen::failed;
-    int fd = -1;           // open while locked; the caller closes it
+    UniqueFd fd;           // open while locked
     bool created = false;  // the file did not exist and was made to lock it
     FileRefusal refused = FileRefusal::none;  // failed: a rule for shared folders said no
     int error = 0;         // missing, failed, timed_out: the reason (ENOENT for a
@@ -67,8 +67,5 @@ struct LockedFile {
 // umask allows). Both under the rules of open_board_file and
 // open_for_writing (file_replace.h) for folders that others may write.
 LockedFile open_locked(const DosPath& path, LockKind kind);
-// The same for a caller that still holds the path as a string and reads
-// the reason from errno (left as it was for a drive without its folder).
-LockedFile open_locked(std::string_view dos_path, LockKind kind);
 
 }  // namespace zelk

@@ -380,39 +380,6 @@ int move_board_file(const HostPath& from, const HostPath& to)
     return host::rename_in(source.dir.get(), source.name, target.dir.get(), target.name);
 }
 
-int open_for_writing(const std::string& host_path, int flags, unsigned mode)
-{
-    FileRefusal refusal;
-    return open_for_writing(host_path, flags, mode, refusal);
-}
-
-int open_board_file_for_reading(const std::string& host_path, FileRefusal& refusal, bool* trusted)
-{
-    BoardFile opened = open_board_file(HostPath(host_path));
-    refusal = opened.refusal;
-    if (!opened.ok()) {
-        errno = opened.error;
-        return -1;
-    }
-    if (trusted)
-        *trusted = opened.trusted;
-    return opened.fd.release();
-}
-
-int open_board_file_for_reading(const std::string& host_path)
-{
-    FileRefusal refusal;
-    return open_board_file_for_reading(host_path, refusal);
-}
-
-bool set_aside(const std::string& from, const std::string& to)
-{
-    int error = move_board_file(HostPath(from), HostPath(to));
-    if (error != 0)
-        errno = error;
-    return error == 0;
-}
-
 namespace {
 
 // The target found by the walk, and whether it may be replaced at all;
@@ -689,13 +656,6 @@ WriteCheck check_open_for_writing(const HostPath& path, bool create)
     if (!create)
         return {ENOENT, FileRefusal::none};
     return {host::access_error_in(place.dir.get(), ".", host::Permission::add_names), FileRefusal::none};
-}
-
-int check_open_for_writing(const std::string& host_path, bool create, bool& refused_link)
-{
-    WriteCheck check = check_open_for_writing(HostPath(host_path), create);
-    refused_link = check.refusal == FileRefusal::foreign_link;
-    return check.error;
 }
 
 }  // namespace zelk

@@ -98,14 +98,6 @@ bool made_by_trusted_user(int fd, int folder_fd);
 // link it is. 0, or the reason.
 int move_board_file(const HostPath& from, const HostPath& to);
 
-// The older forms, for callers that still take the reason from errno: -1
-// (or false) with errno set. `flags` are open(2) flags.
-int open_for_writing(const std::string& host_path, int flags, unsigned mode, FileRefusal& refusal);
-int open_for_writing(const std::string& host_path, int flags, unsigned mode = 0666);
-int open_board_file_for_reading(const std::string& host_path, FileRefusal& refusal, bool* trusted = nullptr);
-int open_board_file_for_reading(const std::string& host_path);
-bool set_aside(const std::string& from, const std::string& to);
-
 struct ReplaceOptions {
     bool keep_times = false;  // the target's access and modification times stay
     bool to_disk = true;      // on the disk before the rename, the folder after it
@@ -198,7 +190,5 @@ struct WriteCheck {
     FileRefusal refusal = FileRefusal::none;
 };
 WriteCheck check_open_for_writing(const HostPath& path, bool create);
-// The older form: the reason, and whether a link of another user was met.
-int check_open_for_writing(const std::string& host_path, bool create, bool& refused_link);
 
 }  // namespace zelk

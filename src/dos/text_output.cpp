@@ -41,15 +41,6 @@ OutputPlan DosTextOutput::plan(const DosPath& path)
     return out;
 }
 
-ReplacePlan DosTextOutput::plan(std::string_view dos_path, std::string& host)
-{
-    OutputPlan out = plan(DosPath(std::string(dos_path)));
-    host = out.host.text;
-    return out.plan;
-}
-
-bool DosTextOutput::open(std::string_view dos_path, bool to_disk) { return open(DosPath(std::string(dos_path)), to_disk); }
-
 bool DosTextOutput::open(const DosPath& dos_path, bool to_disk)
 {
     abandon();

@@ -38,14 +38,10 @@ public:
     // rename, so that even a power cut cannot leave an empty file behind; a
     // file that is written again soon anyway can go without that wait.
     bool open(const DosPath& path, bool to_disk = true);
-    // The same for a caller that holds the path as a string.
-    bool open(std::string_view dos_path, bool to_disk = true);
 
     // What open() would meet for `path`, found without creating or changing
     // anything.
     static OutputPlan plan(const DosPath& path);
-    // The older form, the host path given back through `host`.
-    static ReplacePlan plan(std::string_view dos_path, std::string& host);
     bool is_open() const { return fd_ >= 0; }
     // The last open() met a link of another user in a folder others may
     // write, and told of it.

@@ -68,10 +68,11 @@ GtEnvironmentRead find_gt_environment()
 
     result.cnf_path = env.gt_dir + "GT.CNF";
     DosTextFile cnf;
-    errno = 0;  // an unmapped drive fails without a reason of the system's
-    if (!cnf.open(result.cnf_path)) {
+    DosPath cnf_path(result.cnf_path);
+    if (!cnf.open(cnf_path)) {
         result.status = GtEnvironmentStatus::gt_cnf_unopened;
-        result.error = errno;
+        // An unmapped drive fails without a reason of the system's.
+        result.error = host_path(cnf_path).empty() ? 0 : cnf.open_error();
         return result;
     }
     std::string line;

@@ -134,7 +134,7 @@ bool check_environment(Report& report)
 bool check_configuration(Report& report, const std::string& program_file, ConfigRecord& config)
 {
     config = default_config();
-    LoadResult stored = load_config(config, program_file);
+    LoadResult stored = load_config(config, HostPath(program_file));
     if (stored.status == ConfigLoad::unreadable) {
         report.error("configuration", program_file, "the program file cannot be read: " + reason(stored.error));
         return false;
@@ -229,8 +229,9 @@ std::optional<DayLook> check_day(Report& report, const BoardPlace& place)
         return std::nullopt;
     }
     DayLook look = look_at_day(place, now);
-    bool refused = false;
-    if (int error = check_open_for_writing(host, true, refused); error != 0) {
+    WriteCheck check = check_open_for_writing(HostPath(host), true);
+    bool refused = check.refusal == FileRefusal::foreign_link;
+    if (int error = check.error; error != 0) {
         report.error("day", host,
                      (refused ? std::string("a link of another user in a folder others may write is not followed")
                               : "cannot be written: " + reason(error)) +
@@ -244,7 +245,7 @@ std::optional<DayLook> check_day(Report& report, const BoardPlace& place)
 
 void check_program_file(Report& report, const std::string& program_file)
 {
-    SaveCheck save = check_save_config(program_file);
+    SaveCheck save = check_save_config(HostPath(program_file));
     if (!save.result.ok) {
         // The board's day is kept in ZELK.DAY: only the configuration
         // screen needs to write the program file.
@@ -275,10 +276,9 @@ std::optional<std::string> check_caller_file(Report& report)
     std::string dos = caller_file_path(bbs_environment().gt_dir);
     std::string host = shown_path(dos, host_path(dos));
     DosTextFile file;
-    errno = 0;
-    if (!file.open(dos)) {
+    if (!file.open(DosPath(dos))) {
         report.error("GTUSER.BBS", host,
-                     "cannot be opened: " + reason(errno ? errno : ENOENT) +
+                     "cannot be opened: " + reason(file.open_error() ? file.open_error() : ENOENT) +
                          ": the BBS writes it in GTPATH's folder for each call, and a run without it ends with exit "
                          "code 1");
         return std::nullopt;
@@ -315,8 +315,8 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
         return std::nullopt;
     }
     std::size_t size = user_record_size(version);
-    UniqueFd file(dos_open_read(dos));
-    auto bytes = file ? static_cast<std::size_t>(open_file_facts(file.get()).size) : 0;
+    OpenResult file = open_dos_file(DosPath(dos));
+    auto bytes = file.ok() ? static_cast<std::size_t>(open_file_facts(file.fd.get()).size) : 0;
     std::string text = std::to_string(size) + "-byte records: " +
                        count_of(static_cast<long long>(bytes / size), "whole record", "whole records");
     if (bytes % size != 0)
@@ -380,7 +380,7 @@ struct LogContents {
 LogContents read_log_contents(Report& report, const std::string& dos, const std::string& host,
                               const std::string& on_day)
 {
-    LockedFile log = open_locked(dos, LockKind::shared);
+    LockedFile log = open_locked(DosPath(dos), LockKind::shared);
     switch (log.status) {
     case LockedOpen::missing:
         return {true, "not there yet: no call logged " + on_day + "; the next logged call creates it", false};
@@ -388,12 +388,12 @@ LogContents read_log_contents(Report& report, const std::string& dos, const std:
         report.warning("ZELK.DAT", host, "held locked by another node longer than a run waits: check again");
         return {};
     case LockedOpen::failed:
-        report.error("ZELK.DAT", host, "cannot be read: " + reason(errno ? errno : EIO));
+        report.error("ZELK.DAT", host, "cannot be read: " + reason(log.error ? log.error : EIO));
         return {};
     case LockedOpen::locked:
         break;
     }
-    UniqueFd held(log.fd);
+    UniqueFd held = std::move(log.fd);
     long long size = open_file_facts(held.get()).size;
     CallerLogReader reader;
     reader.attach(held.get());
@@ -433,8 +433,9 @@ void check_log(Report& report, const std::optional<DayLook>& look)
     LogContents contents = read_log_contents(report, dos, host, log_day_words(look));
     if (!contents.readable)
         return;
-    bool refused = false;
-    if (int error = check_open_for_writing(host, true, refused); error != 0) {
+    WriteCheck check = check_open_for_writing(HostPath(host), true);
+    bool refused = check.refusal == FileRefusal::foreign_link;
+    if (int error = check.error; error != 0) {
         report.error("ZELK.DAT", host,
                      (refused ? std::string("a link of another user in a folder others may write is not followed")
                               : "cannot be written: " + reason(error)) +
@@ -481,8 +482,9 @@ bool check_bulletin(Report& report, const char* item, const char (&field)[N])
         report.warning(item, dos, "not written (NONE)");
         return false;
     }
-    std::string host;
-    ReplacePlan plan = DosTextOutput::plan(dos, host);
+    OutputPlan output = DosTextOutput::plan(DosPath(dos));
+    const std::string& host = output.host.text;
+    const ReplacePlan& plan = output.plan;
     if (host.empty()) {
         report.warning(item, dos, unmapped_drive(dos) + ": the bulletin would be skipped");
         return false;

@@ -74,11 +74,12 @@ std::string board_day_line(std::uint32_t bits, DayPending pending, std::string_v
 BoardDay read_board_day(int fd)
 {
     char text[160];
-    std::size_t n = pread_fully(fd, text, sizeof text, 0);
-    if (n < sizeof text && errno != 0) {
+    ReadResult read = read_at(fd, text, sizeof text, 0);
+    std::size_t n = read.count;
+    if (n < sizeof text && read.error != 0) {
         BoardDay none;
         none.file = DayFile::unreadable;
-        none.error = errno;
+        none.error = read.error;
         return none;
     }
     if (n == 0)
@@ -88,17 +89,16 @@ BoardDay read_board_day(int fd)
 
 BoardDay peek_board_day(const std::string& host_path)
 {
-    int fd = open_board_file_for_reading(host_path);
-    if (fd < 0) {
+    BoardFile opened = open_board_file(HostPath(host_path));
+    if (!opened.ok()) {
         BoardDay none;
-        if (errno != ENOENT) {
+        if (opened.error != ENOENT) {
             none.file = DayFile::unreadable;
-            none.error = errno;
+            none.error = opened.error;
         }
         return none;
     }
-    UniqueFd held(fd);
-    return read_board_day(held.get());
+    return read_board_day(opened.fd.get());
 }
 
 int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::string_view machine)

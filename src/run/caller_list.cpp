@@ -95,10 +95,13 @@ CopyResult copy_file(int from, int to, std::size_t block_size)
     std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
     long long offset = 0;
     for (;;) {
-        std::size_t got = pread_fully(from, block.get(), block_size, offset);
-        int error = errno;
-        if (got > 0 && !write_fully(to, block.get(), got))
-            return {errno ? errno : EIO, true};
+        ReadResult read = read_at(from, block.get(), block_size, offset);
+        std::size_t got = read.count;
+        int error = read.error;
+        if (got > 0) {
+            if (int written = write_all(to, block.get(), got); written != 0)
+                return {written, true};
+        }
         offset += static_cast<long long>(got);
         if (got < block_size)
             return {error, false};
@@ -119,7 +122,7 @@ std::string board_day_of_log(const std::string& data_dir, const std::string& own
     BoardDay board = peek_board_day(host_path(data_dir + board_day_name));
     ConfigRecord stored = default_config();
     std::uint32_t program_bits = 0;
-    if (load_config(stored, own_file).status == ConfigLoad::stored)
+    if (load_config(stored, HostPath(own_file)).status == ConfigLoad::stored)
         program_bits = static_cast<std::uint32_t>(stored.last_run_day);
     DayOutlook outlook = day_outlook(board, program_bits, now, machine_name());
     return outlook.board_day == 0 ? std::string() : date_text(stamp_date(outlook.board_day));
@@ -134,8 +137,7 @@ TakenLog take_log(const std::string& data_dir, const std::string& own_file)
 {
     constexpr std::size_t block_size = 65536;
     const std::string log_path = data_dir + caller_log_name;
-    errno = 0;
-    LockedFile log = open_locked(log_path, LockKind::shared);
+    LockedFile log = open_locked(DosPath(log_path), LockKind::shared);
     switch (log.status) {
     case LockedOpen::locked:
         break;
@@ -148,17 +150,17 @@ TakenLog take_log(const std::string& data_dir, const std::string& own_file)
         if (log.refused != FileRefusal::none)
             diagnose_file("cannot read the caller log", log_path, file_refusal_text(log.refused));
         else
-            diagnose_file("cannot read the caller log", log_path, errno);
+            diagnose_file("cannot read the caller log", log_path, log.error);
         end_program(1);
     }
-    UniqueFd held(log.fd);
+    UniqueFd held = std::move(log.fd);
     std::string day = board_day_of_log(data_dir, own_file);
-    UniqueFd copy(open_scratch_file());
-    CopyResult result = !copy ? CopyResult{errno, true} : copy_file(held.get(), copy.get(), block_size);
+    OpenResult copy = open_scratch();
+    CopyResult result = !copy.ok() ? CopyResult{copy.error, true} : copy_file(held.get(), copy.fd.get(), block_size);
     // A temporary folder without room: the copy goes to memory instead.
     if (result.writing && (result.error == ENOSPC || result.error == EDQUOT || result.error == EFBIG)) {
-        copy.reset(open_scratch_file(true));
-        result = !copy ? CopyResult{errno, true} : copy_file(held.get(), copy.get(), block_size);
+        copy = open_scratch(true);
+        result = !copy.ok() ? CopyResult{copy.error, true} : copy_file(held.get(), copy.fd.get(), block_size);
     }
     held.reset();  // the lock goes before anything is written out
     if (result.error != 0) {
@@ -168,7 +170,7 @@ TakenLog take_log(const std::string& data_dir, const std::string& own_file)
             diagnose_file("cannot read the caller log", log_path, result.error);
         end_program(1);
     }
-    return {std::move(copy), day};
+    return {std::move(copy.fd), day};
 }
 
 void write_list(const TakenLog& taken, ListFormat format)

@@ -87,10 +87,10 @@ LogUpdate update_caller_log(const std::string& data_dir, const char* caller_name
     std::string path = data_dir + caller_log_name;
     // Several nodes may count calls in one log: the search and the write
     // that follows it must not interleave with another node's.
-    LockedFile log = open_locked(path, LockKind::exclusive);
+    LockedFile log = open_locked(DosPath(path), LockKind::exclusive);
     if (log.status != LockedOpen::locked)
-        return unopened(log, errno, path);
-    UniqueFd fd(log.fd);
+        return unopened(log, log.error, path);
+    UniqueFd fd = std::move(log.fd);
 
     // The log holds only the low 16 bits of the BBS's count; comparing those
     // is exact for every count.
@@ -101,11 +101,12 @@ LogUpdate update_caller_log(const std::string& data_dir, const char* caller_name
     CallerRecord block[per_block];  // 33 KiB: the whole log of a small board in one read
     long long offset = 0;
     for (;;) {
-        std::size_t got = pread_fully(fd.get(), block, sizeof block, offset);
+        ReadResult read = read_at(fd.get(), block, sizeof block, offset);
+        std::size_t got = read.count;
         // A read that fails is no end of the log: a record appended there
         // would overwrite the callers after it.
-        if (got < sizeof block && errno != 0)
-            return unusable("Unable to Open", "cannot read the caller log", path, errno);
+        if (got < sizeof block && read.error != 0)
+            return unusable("Unable to Open", "cannot read the caller log", path, read.error);
         std::size_t whole = got / sizeof(CallerRecord);
         for (std::size_t i = 0; i < whole; ++i) {
             CallerRecord& record = block[i];

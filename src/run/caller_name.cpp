@@ -15,8 +15,8 @@ CallerName read_caller_name(const std::string& gt_dir)
     CallerName out;
     std::string path = caller_file_path(gt_dir);
     static DosTextFile file;
-    if (!file.open(path)) {
-        out.failure = FileFailure{"Unable to Open", "cannot open the caller's name", path, errno, {}};
+    if (!file.open(DosPath(path))) {
+        out.failure = FileFailure{"Unable to Open", "cannot open the caller's name", path, file.open_error(), {}};
         return out;
     }
     out.opened = true;

@@ -37,7 +37,7 @@ void fault_point(int step)
 std::optional<std::uint32_t> stored_program_bits(const BoardPlace& place)
 {
     ConfigRecord scratch = *place.config;
-    if (load_config(scratch, place.program_file).status != ConfigLoad::stored)
+    if (load_config(scratch, HostPath(place.program_file)).status != ConfigLoad::stored)
         return std::nullopt;
     return static_cast<std::uint32_t>(scratch.last_run_day);
 }
@@ -56,7 +56,7 @@ void keep_program_day(BoardPlace& place, std::int64_t day, bool tell)
         return;
     // A file that could not be read is saved all the same: the save reads
     // it again under its lock, and says why when it cannot.
-    SaveResult saved = save_config_day(bits, *place.config, place.program_file);
+    SaveResult saved = save_config_day(bits, *place.config, HostPath(place.program_file));
     if (!saved.ok && tell)
         diagnose("the program file keeps an older day of its own (the board's day is in ZELK.DAY): " +
                  shown_host_path(HostPath(place.program_file)) + ": " + saved.reason);
@@ -74,7 +74,7 @@ bool names_file(const std::string& dos_path, int fd)
     return names_open_file(host_path(dos_path), fd);
 }
 
-bool name_taken(const std::string& dos_path) { return dos_file_exists(dos_path); }
+bool name_taken(const std::string& dos_path) { return dos_file_exists(DosPath(dos_path)); }
 
 // Deletes a file of the board. A reply that it was not there is checked
 // against the folder: a network folder may report a lost reply that way.
@@ -96,9 +96,9 @@ std::optional<TurnFailure> delete_board_file(const std::string& dos_path, const 
 // same (a network folder's lost reply reported as ENOENT).
 std::optional<TurnFailure> rename_held(int fd, const std::string& from, const std::string& to, std::string what)
 {
-    if (set_aside(host_path(from), host_path(to)))
+    int error = move_board_file(HostPath(host_path(from)), HostPath(host_path(to)));
+    if (error == 0)
         return std::nullopt;
-    int error = errno;
     if (!name_taken(from) && names_file(to, fd))
         return std::nullopt;
     return failure("Unable to Write", std::move(what), from, error);
@@ -119,21 +119,21 @@ void find_set_aside(const BoardPlace& place, SetAside& out)
     if (host.empty() || !name_taken(dos))
         return;
     out.kind = SetAside::Kind::not_a_log;
-    FileRefusal refusal = FileRefusal::none;
-    bool trusted = false;
-    int fd = open_board_file_for_reading(host, refusal, &trusted);
-    if (fd < 0) {
-        if (errno == ENOENT)
+    BoardFile opened = open_board_file(HostPath(host));
+    if (!opened.ok()) {
+        if (opened.error == ENOENT)
             out.kind = SetAside::Kind::none;
-        else if (refusal != FileRefusal::none)
-            diagnose_file("not taken as a log", dos, file_refusal_text(refusal));
-        else if (errno == EISDIR || errno == ENXIO)
+        else if (opened.refusal != FileRefusal::none)
+            diagnose_file("not taken as a log", dos, file_refusal_text(opened.refusal));
+        else if (opened.error == EISDIR || opened.error == ENXIO)
             diagnose_file("not taken as a log: not a plain file; remove it", dos);
         else
-            diagnose_file("not taken as a log: cannot be read", dos, errno);
+            diagnose_file("not taken as a log: cannot be read", dos, opened.error);
         return;
     }
-    out.fd.reset(fd);
+    bool trusted = opened.trusted;
+    out.fd = std::move(opened.fd);
+    int fd = out.fd.get();
     // A file with other names is somebody's file elsewhere as well.
     OpenFileFacts facts = open_file_facts(fd);
     if (!trusted || facts.error != 0 || (facts.links != 1 && others_may_write_folder_of(host))) {
@@ -262,13 +262,13 @@ std::optional<TurnFailure> finish_earlier_turn(Turn& turn)
 std::optional<TurnFailure> lock_the_log(Turn& turn)
 {
     std::string log_path = turn.file(caller_log_name);
-    LockedFile log = open_locked(log_path, LockKind::exclusive);
+    LockedFile log = open_locked(DosPath(log_path), LockKind::exclusive);
     if (log.status == LockedOpen::timed_out)
         return failure("Unable to Open", "cannot open the caller log", log_path, 0,
                        "held by another run for more than " + std::to_string(lock_wait().count()) + " ms");
     if (log.status != LockedOpen::locked)
-        return failure("Unable to Open", "cannot open the caller log", log_path, errno);
-    turn.log.reset(log.fd);
+        return failure("Unable to Open", "cannot open the caller log", log_path, log.error);
+    turn.log = std::move(log.fd);
     // Made to be locked, and nobody counted a call in it before we had the
     // lock: no log. (A node may open and lock a file the moment it is made.)
     OpenFileFacts held = open_file_facts(turn.log.get());
@@ -292,8 +292,11 @@ std::optional<TurnFailure> set_the_log_aside(Turn& turn)
         return failed;
     // Read through a descriptor of its own, so that the lock, which belongs
     // to the locked one, can go before the bulletins.
-    turn.aside.fd.reset(open_no_link_for_reading(host_path(aside_path)));
-    if (!turn.aside.fd || !names_file(aside_path, turn.log.get()))
+    OpenResult aside = open_no_link_for_reading(host_path(aside_path));
+    turn.aside.fd = std::move(aside.fd);
+    if (!turn.aside.fd)
+        return failure("Unable to Open", "cannot read the set-aside log", aside_path, aside.error);
+    if (!names_file(aside_path, turn.log.get()))
         return failure("Unable to Open", "cannot read the set-aside log", aside_path, errno);
     turn.aside.kind = SetAside::Kind::log;
     return std::nullopt;
@@ -433,10 +436,11 @@ namespace {
 std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
 {
     std::string day_path = turn.file(board_day_name);
-    turn.day.reset(open_or_make_for_writing(host_path(day_path)));
+    BoardFile day = open_or_make_for_writing(host_path(day_path));
+    turn.day = std::move(day.fd);
     std::optional<TurnFailure> refused;
     if (!turn.day)
-        refused = failure("Unable to Open", "cannot open the board's day", day_path, errno);
+        refused = failure("Unable to Open", "cannot open the board's day", day_path, day.error);
     else if (!lock_whole_file(turn.day.get(), LockKind::exclusive, lock_wait()))
         refused = failure("Unable to Open", "the board's day stayed locked by another node's change of day",
                           day_path, 0);

@@ -154,7 +154,7 @@ void missing_config_screen()
 // red screen and the editor; a file that cannot be read ends the run.
 void load_program_config()
 {
-    LoadResult loaded = load_config(config(), program_path());
+    LoadResult loaded = load_config(config(), HostPath(program_path()));
     switch (loaded.status) {
     case ConfigLoad::stored:
         break;

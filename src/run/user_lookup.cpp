@@ -104,11 +104,12 @@ UserSearch find_user(const std::string& data_dir, const char* caller_name, char 
 {
     UserSearch out;
     out.path = data_dir + user_control_file_name(version);
-    UniqueFd fd(dos_open_read(out.path));
-    if (!fd) {
-        out.error = errno;
+    OpenResult opened = open_dos_file(DosPath(out.path));
+    if (!opened.ok()) {
+        out.error = opened.error;
         return out;
     }
+    UniqueFd fd = std::move(opened.fd);
 
     // A board's file may hold a hundred thousand users, and the caller is
     // often near its end: it is read in blocks of whole records, as many as
@@ -129,7 +130,7 @@ UserSearch find_user(const std::string& data_dir, const char* caller_name, char 
     char first = upper(caller_name[0]);
     std::size_t index = 0;
     for (long long offset = 0;; offset += static_cast<long long>(block_bytes)) {
-        std::size_t got = pread_fully(fd.get(), block.get(), block_bytes, offset);
+        std::size_t got = read_at(fd.get(), block.get(), block_bytes, offset).count;
         std::size_t whole = got / size;  // a record cut short at the end is no user
         const unsigned char* end = block.get() + whole * size;
         for (const unsigned char* bytes = block.get(); bytes < end; bytes += size, ++index) {

@@ -64,7 +64,7 @@ struct ProgramFile : ::testing::Test {
 TEST_F(ProgramFile, WithoutTailLoadReportsMissingAndKeepsDefaults)
 {
     ConfigRecord r = default_config();
-    EXPECT_EQ(load_config(r, path).status, ConfigLoad::missing);
+    EXPECT_EQ(load_config(r, HostPath(path)).status, ConfigLoad::missing);
     EXPECT_EQ(record_bytes(r), default_record_by_hand());
 }
 
@@ -75,7 +75,7 @@ TEST_F(ProgramFile, FirstSaveAppendsTheTailThenLaterSavesRewriteOnlyTheRecord)
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
 
     ConfigRecord r = default_config();
-    SaveResult saved = save_config(r, path);
+    SaveResult saved = save_config(r, HostPath(path));
     ASSERT_TRUE(saved.ok) << saved.reason;
     std::string after_first = read_file(path);
     EXPECT_EQ(after_first, body + "\nConfig!" + default_record_by_hand());
@@ -84,7 +84,7 @@ TEST_F(ProgramFile, FirstSaveAppendsTheTailThenLaterSavesRewriteOnlyTheRecord)
 
     std::strcpy(r.bbs_name, "Pell");  // stale bytes "wn BBS" stay after the NUL
     r.last_run_day = 0x01020304;
-    ASSERT_TRUE(save_config(r, path).ok);
+    ASSERT_TRUE(save_config(r, HostPath(path)).ok);
     std::string after_second = read_file(path);
     ASSERT_EQ(after_second.size(), after_first.size());
     std::string expected = default_record_by_hand();
@@ -99,7 +99,7 @@ TEST_F(ProgramFile, FirstSaveAppendsTheTailThenLaterSavesRewriteOnlyTheRecord)
 
     ConfigRecord back = default_config();
     back.bbs_name[0] = 'X';
-    EXPECT_EQ(load_config(back, path).status, ConfigLoad::stored);
+    EXPECT_EQ(load_config(back, HostPath(path)).status, ConfigLoad::stored);
     EXPECT_EQ(record_bytes(back), expected);
 
     // Nothing is left behind in the folder but the lock the writers of the
@@ -122,7 +122,7 @@ TEST_F(ProgramFile, MarkerIsFoundInAnyCaseButNotWithANul)
         std::strcpy(stored.bbs_name, "Stored");
         write_file(path, body + "\n" + std::string(c.marker, 7) + record_bytes(stored));
         ConfigRecord r = default_config();
-        EXPECT_EQ(load_config(r, path).status, c.result) << c.marker;
+        EXPECT_EQ(load_config(r, HostPath(path)).status, c.result) << c.marker;
         EXPECT_STREQ(r.bbs_name, c.result == ConfigLoad::stored ? "Stored" : "Unknown BBS") << c.marker;
     }
 }
@@ -130,7 +130,7 @@ TEST_F(ProgramFile, MarkerIsFoundInAnyCaseButNotWithANul)
 TEST_F(ProgramFile, AReadOnlyProgramFileIsNotChangedAndTheFailureIsReported)
 {
     ::chmod(path.c_str(), 0555);
-    SaveResult saved = save_config(default_config(), path);
+    SaveResult saved = save_config(default_config(), HostPath(path));
     EXPECT_FALSE(saved.ok);
     EXPECT_EQ(saved.reason, "the program file is read-only");
     EXPECT_EQ(read_file(path), body);
@@ -141,7 +141,7 @@ TEST_F(ProgramFile, AFolderThatCannotBeWrittenFailsCleanly)
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into any folder; the read-only program file case covers root";
     ::chmod(dir.path().c_str(), 0555);
-    SaveResult saved = save_config(default_config(), path);
+    SaveResult saved = save_config(default_config(), HostPath(path));
     ::chmod(dir.path().c_str(), 0755);
     EXPECT_FALSE(saved.ok);
     EXPECT_EQ(saved.reason, std::string("cannot write in the program's folder: ") + std::strerror(EACCES));
@@ -152,14 +152,14 @@ TEST_F(ProgramFile, ACopyCarriesItsOwnConfiguration)
 {
     ConfigRecord r = default_config();
     std::strcpy(r.bbs_name, "First");
-    ASSERT_TRUE(save_config(r, path).ok);
+    ASSERT_TRUE(save_config(r, HostPath(path)).ok);
     std::string copy = dir.file("copy");
     std::filesystem::copy_file(path, copy);
     std::strcpy(r.bbs_name, "Second");
-    ASSERT_TRUE(save_config(r, copy).ok);
+    ASSERT_TRUE(save_config(r, HostPath(copy)).ok);
     ConfigRecord a = default_config(), b = default_config();
-    ASSERT_EQ(load_config(a, path).status, ConfigLoad::stored);
-    ASSERT_EQ(load_config(b, copy).status, ConfigLoad::stored);
+    ASSERT_EQ(load_config(a, HostPath(path)).status, ConfigLoad::stored);
+    ASSERT_EQ(load_config(b, HostPath(copy)).status, ConfigLoad::stored);
     EXPECT_STREQ(a.bbs_name, "First");
     EXPECT_STREQ(b.bbs_name, "Second");
 }
@@ -178,14 +178,14 @@ TEST(SaveWhileRunning, TheRunningProgramIsReplacedNotWrittenInPlace)
     ::usleep(100000);  // let it start running from the file
     std::string before = read_file(path);
     ConfigRecord r = default_config();
-    SaveResult saved = save_config(r, path);
+    SaveResult saved = save_config(r, HostPath(path));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     ASSERT_TRUE(saved.ok) << saved.reason;
     EXPECT_EQ(read_file(path), before + "\nConfig!" + record_bytes(r));
     ConfigRecord back;
     std::memset(&back, 0x55, sizeof back);
-    EXPECT_EQ(load_config(back, path).status, ConfigLoad::stored);
+    EXPECT_EQ(load_config(back, HostPath(path)).status, ConfigLoad::stored);
     EXPECT_EQ(record_bytes(back), record_bytes(r));
 }
 
@@ -198,7 +198,7 @@ TEST(LoadConfig, AProgramFileThatCannotBeOpenedIsReportedWithItsReasonAndNothing
     console_reset();
     ConfigRecord r = default_config();
     LoadResult loaded{ConfigLoad::stored};
-    int code = run_to_exit([&] { loaded = load_config(r, "/nonexistent/zelk"); });
+    int code = run_to_exit([&] { loaded = load_config(r, HostPath("/nonexistent/zelk")); });
     set_console_backend(nullptr);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(loaded.status, ConfigLoad::unreadable);

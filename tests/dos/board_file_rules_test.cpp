@@ -71,28 +71,22 @@ TEST_F(BoardFileRules, ReadingFollowsOnlyLinksOfTrustedUsersInSharedFolders)
         SCOPED_TRACE(c.label);
         std::string data = folder("data" + std::to_string(n++), c.mode, c.folder_owner);
         plant_link(secret, data + "/ZELK.DAT", c.link_owner);
-        FileRefusal refusal = FileRefusal::none;
-        errno = 0;
-        int fd = open_board_file_for_reading(data + "/ZELK.DAT", refusal);
+        BoardFile opened = open_board_file(HostPath(data + "/ZELK.DAT"));
         if (c.followed) {
-            ASSERT_GE(fd, 0) << std::strerror(errno);
+            ASSERT_TRUE(opened.ok()) << std::strerror(opened.error);
             char bytes[5] = {};
-            EXPECT_EQ(::read(fd, bytes, 4), 4);
+            EXPECT_EQ(::read(opened.fd.get(), bytes, 4), 4);
             EXPECT_STREQ(bytes, "root");
-            EXPECT_EQ(refusal, FileRefusal::none);
-            ::close(fd);
+            EXPECT_EQ(opened.refusal, FileRefusal::none);
         } else {
-            EXPECT_EQ(fd, -1);
-            EXPECT_EQ(errno, ELOOP);
-            EXPECT_EQ(refusal, FileRefusal::foreign_link);
-            EXPECT_EQ(open_board_file_for_reading(data + "/ZELK.DAT"), -1);
+            EXPECT_FALSE(opened.ok());
+            EXPECT_EQ(opened.error, ELOOP);
+            EXPECT_EQ(opened.refusal, FileRefusal::foreign_link);
+            EXPECT_FALSE(open_board_file(HostPath(data + "/ZELK.DAT")).ok());
         }
         // A link to the folder on the way is held to the same rule.
         plant_link(dir.file("private"), data + "/board", c.link_owner);
-        fd = open_board_file_for_reading(data + "/board/SECRET", refusal);
-        EXPECT_EQ(fd >= 0, c.followed);
-        if (fd >= 0)
-            ::close(fd);
+        EXPECT_EQ(open_board_file(HostPath(data + "/board/SECRET")).ok(), c.followed);
     }
 }
 
@@ -100,23 +94,23 @@ TEST_F(BoardFileRules, ReadingTakesOnlyAPlainFileAndNeverWaits)
 {
     std::string data = folder("data", 01777);
     ASSERT_EQ(::mkfifo((data + "/ZELK.DAT").c_str(), 0666), 0);
-    FileRefusal refusal;
-    errno = 0;
-    EXPECT_EQ(open_board_file_for_reading(data + "/ZELK.DAT", refusal), -1);
-    EXPECT_EQ(errno, ENXIO);
+    BoardFile fifo = open_board_file(HostPath(data + "/ZELK.DAT"));
+    EXPECT_FALSE(fifo.ok());
+    EXPECT_EQ(fifo.error, ENXIO);
+    EXPECT_EQ(fifo.refusal, FileRefusal::none);
     ASSERT_EQ(::mkdir((data + "/ZELK.OLD").c_str(), 0700), 0);
-    EXPECT_EQ(open_board_file_for_reading(data + "/ZELK.OLD"), -1);
-    EXPECT_EQ(errno, EISDIR);
-    EXPECT_EQ(open_board_file_for_reading(data + "/ZELK.DAY"), -1);
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(refusal, FileRefusal::none);
+    BoardFile folder_named = open_board_file(HostPath(data + "/ZELK.OLD"));
+    EXPECT_FALSE(folder_named.ok());
+    EXPECT_EQ(folder_named.error, EISDIR);
+    BoardFile missing = open_board_file(HostPath(data + "/ZELK.DAY"));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error, ENOENT);
 
     // A plain file is left blocking, as any file is read.
     write_file(data + "/ZELK.DAY", "day");
-    int fd = open_board_file_for_reading(data + "/ZELK.DAY");
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::fcntl(fd, F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_RDONLY);
-    ::close(fd);
+    BoardFile day = open_board_file(HostPath(data + "/ZELK.DAY"));
+    ASSERT_TRUE(day.ok());
+    EXPECT_EQ(::fcntl(day.fd.get(), F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_RDONLY);
 }
 
 TEST_F(BoardFileRules, AFileIsTheBoardsWhenItsOwnerIsTrusted)
@@ -147,12 +141,9 @@ TEST_F(BoardFileRules, AFileIsTheBoardsWhenItsOwnerIsTrusted)
         EXPECT_EQ(made_by_trusted_user(fd, dir_fd), c.trusted);
         ::close(fd);
         ::close(dir_fd);
-        FileRefusal refusal;
-        bool trusted = !c.trusted;
-        fd = open_board_file_for_reading(data + "/ZELK.OLD", refusal, &trusted);
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(trusted, c.trusted);
-        ::close(fd);
+        BoardFile opened = open_board_file(HostPath(data + "/ZELK.OLD"));
+        ASSERT_TRUE(opened.ok());
+        EXPECT_EQ(opened.trusted, c.trusted);
     }
     EXPECT_FALSE(made_by_trusted_user(-1, -1));
 }
@@ -189,29 +180,29 @@ TEST_F(BoardFileRules, AFileOfAnotherUserOrWithOtherNamesIsNotWrittenInPlace)
         }
         ASSERT_EQ(::lchown(target.c_str(), c.owner, c.owner), 0);
 
-        bool refused_link = true;
         WriteCheck foreseen = check_open_for_writing(HostPath(target), true);
         EXPECT_EQ(foreseen.error, c.error);
         EXPECT_EQ(foreseen.refusal, c.refusal);
-        EXPECT_EQ(check_open_for_writing(target, true, refused_link), c.error);
-        EXPECT_FALSE(refused_link);
+        EXPECT_NE(foreseen.refusal, FileRefusal::foreign_link);
 
-        FileRefusal refusal = FileRefusal::foreign_link;
-        errno = 0;
-        int fd = open_for_writing(target, O_RDWR | O_CREAT | O_TRUNC, 0666, refusal);
-        EXPECT_EQ(refusal, c.refusal);
+        WriteRequest emptied;
+        emptied.create = true;
+        emptied.truncate = true;
+        BoardFile opened = open_for_writing(HostPath(target), emptied);
+        EXPECT_EQ(opened.refusal, c.refusal);
         if (c.refusal == FileRefusal::none) {
-            ASSERT_GE(fd, 0);
-            ::close(fd);
+            ASSERT_TRUE(opened.ok());
+            opened.fd.reset();
             EXPECT_EQ(read_file(target), "");
         } else {
-            EXPECT_EQ(fd, -1);
-            EXPECT_EQ(errno, c.error);
-            EXPECT_NE(std::string(file_refusal_text(refusal)), "");
+            EXPECT_FALSE(opened.ok());
+            EXPECT_EQ(opened.error, c.error);
+            EXPECT_NE(std::string(file_refusal_text(opened.refusal)), "");
             // Not even truncated.
             EXPECT_EQ(read_file(target), "someone else's bytes");
-            EXPECT_EQ(open_for_writing(target, O_RDWR), -1);
-            EXPECT_EQ(errno, c.error);
+            BoardFile again = open_for_writing(HostPath(target), WriteRequest{});
+            EXPECT_FALSE(again.ok());
+            EXPECT_EQ(again.error, c.error);
         }
     }
 }
@@ -220,14 +211,14 @@ TEST_F(BoardFileRules, AFileOfAnotherUserOrWithOtherNamesIsNotWrittenInPlace)
 TEST_F(BoardFileRules, ANewFileInASharedFolderIsWritten)
 {
     std::string data = folder("data", 01777, nobody);
-    FileRefusal refusal;
-    int fd = open_for_writing(data + "/ZELK.DAY", O_RDWR | O_CREAT | O_EXCL, 0666, refusal);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    EXPECT_EQ(refusal, FileRefusal::none);
-    ::close(fd);
-    fd = open_for_writing(data + "/ZELK.DAY", O_RDWR);
-    EXPECT_GE(fd, 0);
-    ::close(fd);
+    WriteRequest made;
+    made.create = true;
+    made.exclusive = true;
+    BoardFile opened = open_for_writing(HostPath(data + "/ZELK.DAY"), made);
+    ASSERT_TRUE(opened.ok()) << std::strerror(opened.error);
+    EXPECT_EQ(opened.refusal, FileRefusal::none);
+    opened.fd.reset();
+    EXPECT_TRUE(open_for_writing(HostPath(data + "/ZELK.DAY"), WriteRequest{}).ok());
 }
 
 }  // namespace

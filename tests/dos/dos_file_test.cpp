@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/file_lock.h"
+#include "dos/host_files.h"
 #include "support/temp_dir.h"
 
 namespace zelk {
@@ -33,19 +34,29 @@ TEST(OpenHostFile, OnlyAPlainFileOpensAndItIsLeftBlocking)
         const char* name;
         int error;  // 0: opens
     } cases[] = {{"PLAIN", 0}, {"FIFO", ENXIO}, {"ZERO", ENXIO}, {"DIR", EISDIR}};
-    const int ways[] = {O_RDONLY, O_RDWR, O_RDWR | O_CREAT};
+    struct Way {
+        const char* name;
+        host::Access access;
+        bool create;
+    } ways[] = {{"read", host::Access::read, false},
+                {"read and write", host::Access::read_write, false},
+                {"read, write, create", host::Access::read_write, true}};
     for (const Case& c : cases) {
-        for (int flags : ways) {
-            if (c.error == EISDIR && flags != O_RDONLY)
+        for (const Way& way : ways) {
+            if (c.error == EISDIR && way.access != host::Access::read)
                 continue;  // the kernel refuses a directory for writing by itself
-            SCOPED_TRACE(std::string(c.name) + " flags " + std::to_string(flags));
-            errno = 0;
-            int fd = open_host_file(dir.file(c.name), flags, 0666);
+            SCOPED_TRACE(std::string(c.name) + " " + way.name);
+            host::OpenRequest request;
+            request.access = way.access;
+            request.create = way.create;
+            OpenResult opened = host::open_file(dir.file(c.name), request);
             if (c.error) {
-                EXPECT_EQ(fd, -1);
-                EXPECT_EQ(errno, c.error);
+                EXPECT_FALSE(opened.ok());
+                EXPECT_EQ(opened.error, c.error);
                 continue;
             }
+            ASSERT_TRUE(opened.ok());
+            int fd = opened.fd.release();
             ASSERT_GE(fd, 0);
             EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads must wait as on any plain file";
             EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
@@ -54,11 +65,11 @@ TEST(OpenHostFile, OnlyAPlainFileOpensAndItIsLeftBlocking)
             ::close(fd);
         }
     }
-    EXPECT_EQ(dos_open_read(dir.file("FIFO")), -1);
-    EXPECT_EQ(open_locked(dir.file("FIFO"), LockKind::exclusive).status, LockedOpen::failed);
-    EXPECT_EQ(open_locked(dir.file("ZERO"), LockKind::exclusive).status, LockedOpen::failed);
+    EXPECT_FALSE(open_dos_file(DosPath(dir.file("FIFO"))).ok());
+    EXPECT_EQ(open_locked(DosPath(dir.file("FIFO")), LockKind::exclusive).status, LockedOpen::failed);
+    EXPECT_EQ(open_locked(DosPath(dir.file("ZERO")), LockKind::exclusive).status, LockedOpen::failed);
     DosTextFile text;
-    EXPECT_FALSE(text.open(dir.file("FIFO")));
+    EXPECT_FALSE(text.open(DosPath(dir.file("FIFO"))));
 }
 
 // A set-aside log left as a link (one pointing nowhere too) is still a
@@ -74,17 +85,17 @@ TEST(DosFileExists, AnyNameInUseCountsAndDeleteTakesALinkItself)
     ASSERT_EQ(::mkdir(dir.file("FOLDER").c_str(), 0777), 0);
 
     for (const char* name : {"ZELK.OLD", "DANGLING", "LINK", "FOLDER"})
-        EXPECT_TRUE(dos_file_exists(dir.file(name))) << name;
-    EXPECT_FALSE(dos_file_exists(dir.file("MISSING")));
-    EXPECT_FALSE(dos_file_exists("Q:\\ZELK.OLD")) << "a drive without a setting names nothing";
+        EXPECT_TRUE(dos_file_exists(DosPath(dir.file(name)))) << name;
+    EXPECT_FALSE(dos_file_exists(DosPath(dir.file("MISSING"))));
+    EXPECT_FALSE(dos_file_exists(DosPath("Q:\\ZELK.OLD"))) << "a drive without a setting names nothing";
 
-    EXPECT_TRUE(dos_delete(dir.file("LINK")));
-    EXPECT_TRUE(dos_delete(dir.file("DANGLING")));
-    EXPECT_TRUE(dos_delete(dir.file("ZELK.OLD")));
+    EXPECT_EQ(delete_dos_file(DosPath(dir.file("LINK"))), 0);
+    EXPECT_EQ(delete_dos_file(DosPath(dir.file("DANGLING"))), 0);
+    EXPECT_EQ(delete_dos_file(DosPath(dir.file("ZELK.OLD"))), 0);
     for (const char* name : {"LINK", "DANGLING", "ZELK.OLD"})
-        EXPECT_FALSE(dos_file_exists(dir.file(name))) << name;
+        EXPECT_FALSE(dos_file_exists(DosPath(dir.file(name)))) << name;
     EXPECT_EQ(test::read_file(dir.file("TARGET")), "kept");
-    EXPECT_FALSE(dos_delete(dir.file("MISSING")));
+    EXPECT_NE(delete_dos_file(DosPath(dir.file("MISSING"))), 0);
 }
 
 TEST(DosTextFile, ReadsCrLfAsOneLineFeedAndStopsAtCtrlZ)
@@ -92,7 +103,7 @@ TEST(DosTextFile, ReadsCrLfAsOneLineFeedAndStopsAtCtrlZ)
     TempDir dir;
     write_file(dir.file("T.TXT"), "ab\r\ncd\rx\n\x1Atail");
     DosTextFile f;
-    ASSERT_TRUE(f.open(dir.file("T.TXT")));
+    ASSERT_TRUE(f.open(DosPath(dir.file("T.TXT"))));
     std::string got;
     for (int c; (c = f.get()) >= 0;)
         got += static_cast<char>(c);
@@ -104,7 +115,7 @@ TEST(DosTextFile, ReadsLongLinesInPiecesOfTheGivenSize)
     TempDir dir;
     write_file(dir.file("T.TXT"), std::string(100, 'a') + "\r\nLR=x\r\n");
     DosTextFile f;
-    ASSERT_TRUE(f.open(dir.file("T.TXT")));
+    ASSERT_TRUE(f.open(DosPath(dir.file("T.TXT"))));
     std::string piece;
     std::vector<std::string> pieces;
     while (f.read_piece(piece, 78))

@@ -61,8 +61,8 @@ TEST(HostPath, DriveLettersGoThroughTheDriveTable)
     ::unsetenv("ZELK_DRIVE_F");
     // Without a mapping nothing may be opened or created in the current folder.
     EXPECT_EQ(host_path("F:\\NET\\USER.CTL"), "");
-    EXPECT_EQ(open_locked("F:\\NET\\ZELK.DAT", LockKind::exclusive).status, LockedOpen::failed);
-    EXPECT_LT(dos_open_read("Q:\\GT.CNF"), 0);
+    EXPECT_EQ(open_locked(DosPath("F:\\NET\\ZELK.DAT"), LockKind::exclusive).status, LockedOpen::failed);
+    EXPECT_FALSE(open_dos_file(DosPath("Q:\\GT.CNF")).ok());
 }
 
 TEST(HostPath, LongPathsAreNotCut)

@@ -25,13 +25,11 @@ TEST(SetAside, TheFileTakesTheNewNameOverAnOldOne)
     TempDir dir;
     write_file(dir.file("ZELK.DAT"), "today");
     write_file(dir.file("ZELK.OLD"), "older");
-    ASSERT_TRUE(set_aside(dir.file("ZELK.DAT"), dir.file("ZELK.OLD")));
+    ASSERT_EQ(move_board_file(HostPath(dir.file("ZELK.DAT")), HostPath(dir.file("ZELK.OLD"))), 0);
     EXPECT_FALSE(file_exists(dir.file("ZELK.DAT")));
     EXPECT_EQ(read_file(dir.file("ZELK.OLD")), "today");
 
-    errno = 0;
-    EXPECT_FALSE(set_aside(dir.file("ZELK.DAT"), dir.file("ZELK.OLD")));
-    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(move_board_file(HostPath(dir.file("ZELK.DAT")), HostPath(dir.file("ZELK.OLD"))), ENOENT);
     EXPECT_EQ(read_file(dir.file("ZELK.OLD")), "today");
 }
 
@@ -50,9 +48,7 @@ TEST(SetAside, NotThroughAnotherUsersLinkInASharedFolder)
     ASSERT_EQ(::symlink(dir.file("victim").c_str(), (shared + "/board").c_str()), 0);
     ASSERT_EQ(::lchown((shared + "/board").c_str(), 65534, 65534), 0);
 
-    errno = 0;
-    EXPECT_FALSE(set_aside(shared + "/board/ZELK.DAT", shared + "/board/ZELK.OLD"));
-    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(move_board_file(HostPath(shared + "/board/ZELK.DAT"), HostPath(shared + "/board/ZELK.OLD")), ELOOP);
     EXPECT_EQ(read_file(dir.file("victim/ZELK.DAT")), "root's own");
     EXPECT_FALSE(file_exists(dir.file("victim/ZELK.OLD")));
 }

@@ -80,7 +80,7 @@ TEST(DosTextOutputBuffer, EveryWayOfWritingGivesTheSameFile)
     for (const Way& way : ways) {
         test::TempDir dir;
         DosTextOutput out;
-        ASSERT_TRUE(out.open(dir.file("OUT.TXT"))) << way.name;
+        ASSERT_TRUE(out.open(DosPath(dir.file("OUT.TXT")))) << way.name;
         way.write(out);
         ASSERT_TRUE(out.commit()) << way.name;
         std::string got = test::read_file(dir.file("OUT.TXT"));
@@ -99,7 +99,7 @@ TEST(DosTextOutputBuffer, ALineFeedAtEachPlaceAroundTheBuffersEnd)
             std::size_t before = power - 4096 + prefix;
             test::TempDir dir;
             DosTextOutput out;
-            ASSERT_TRUE(out.open(dir.file("OUT.TXT")));
+            ASSERT_TRUE(out.open(DosPath(dir.file("OUT.TXT"))));
             out.repeat('x', static_cast<int>(before));
             out.write("\nA\n");
             out.put('\n');
@@ -113,7 +113,7 @@ TEST(DosTextOutputBuffer, NothingAndNegativeRunsWriteNothing)
 {
     test::TempDir dir;
     DosTextOutput out;
-    ASSERT_TRUE(out.open(dir.file("OUT.TXT")));
+    ASSERT_TRUE(out.open(DosPath(dir.file("OUT.TXT"))));
     out.write("");
     out.repeat('x', 0);
     out.repeat('x', -5);

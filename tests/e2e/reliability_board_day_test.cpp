@@ -82,19 +82,19 @@ TEST(ProgramFileWriters, EachWriterChangesOnlyItsOwnFields)
     write_file(path, "program" + config_tail(on_disk));
 
     ConfigRecord screen = on_disk;  // loaded when the screen opened
-    ASSERT_TRUE(save_config_day(utc_midnight(2026, 12, 22), on_disk, path).ok);  // a call turns the day
+    ASSERT_TRUE(save_config_day(utc_midnight(2026, 12, 22), on_disk, HostPath(path)).ok);  // a call turns the day
     std::strcpy(screen.bbs_name, "Night Owl");
-    ASSERT_TRUE(save_config_settings(screen, path).ok);  // the sysop presses S
+    ASSERT_TRUE(save_config_settings(screen, HostPath(path)).ok);  // the sysop presses S
     ConfigRecord back = default_config();
-    ASSERT_EQ(load_config(back, path).status, ConfigLoad::stored);
+    ASSERT_EQ(load_config(back, HostPath(path)).status, ConfigLoad::stored);
     EXPECT_STREQ(back.bbs_name, "Night Owl");
     EXPECT_EQ(day_of(back), utc_midnight(2026, 12, 22));
 
     // The turn loaded "Night Owl"'s predecessor; a new name is saved meanwhile.
     std::strcpy(screen.bbs_name, "Early Bird");
-    ASSERT_TRUE(save_config_settings(screen, path).ok);
-    ASSERT_TRUE(save_config_day(utc_midnight(2026, 12, 23), on_disk, path).ok);
-    ASSERT_EQ(load_config(back, path).status, ConfigLoad::stored);
+    ASSERT_TRUE(save_config_settings(screen, HostPath(path)).ok);
+    ASSERT_TRUE(save_config_day(utc_midnight(2026, 12, 23), on_disk, HostPath(path)).ok);
+    ASSERT_EQ(load_config(back, HostPath(path)).status, ConfigLoad::stored);
     EXPECT_STREQ(back.bbs_name, "Early Bird");
     EXPECT_EQ(day_of(back), utc_midnight(2026, 12, 23));
 }

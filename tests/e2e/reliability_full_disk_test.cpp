@@ -198,7 +198,7 @@ TEST(FullDisk, EachWriteFailsCleanlyAndLosesNothing)
              std::string program = board.read("zelk");
              ConfigRecord edited = board.stored_config();
              std::strcpy(edited.bbs_name, "Renamed");
-             EXPECT_FALSE(save_config(edited, board.program()).ok);
+             EXPECT_FALSE(save_config(edited, HostPath(board.program())).ok);
              EXPECT_EQ(board.read("zelk"), program);
          }},
         {"the configuration save", false, [](Board&, ConfigRecord&) {},
@@ -206,7 +206,7 @@ TEST(FullDisk, EachWriteFailsCleanlyAndLosesNothing)
              std::string program = board.read("zelk");
              ConfigRecord edited = board.stored_config();
              std::strcpy(edited.bbs_name, "Renamed");
-             EXPECT_FALSE(save_config(edited, board.program()).ok);
+             EXPECT_FALSE(save_config(edited, HostPath(board.program())).ok);
              EXPECT_EQ(board.read("zelk"), program);
          }},
     };

@@ -64,39 +64,39 @@ TEST_F(Locks, SharedHoldsGoTogetherAndAnExclusiveOneGoesAlone)
         // The other holder is a descriptor of this very process: the locks
         // belong to open files, so they exclude each other all the same.
         OtherNode other(log, c.held);
-        LockedFile mine = open_locked(log, c.asked);
+        LockedFile mine = open_locked(DosPath(log), c.asked);
         EXPECT_EQ(mine.status, c.outcome);
-        if (mine.fd >= 0)
-            ::close(mine.fd);
-        EXPECT_EQ(mine.fd >= 0, c.outcome == LockedOpen::locked);
+        bool was_locked = static_cast<bool>(mine.fd);
+        mine.fd.reset();
+        EXPECT_EQ(was_locked, c.outcome == LockedOpen::locked);
         // Once the other lets go, the lock comes.
         other.release();
-        mine = open_locked(log, c.asked);
+        mine = open_locked(DosPath(log), c.asked);
         EXPECT_EQ(mine.status, LockedOpen::locked);
-        ::close(mine.fd);
+        mine.fd.reset();
     }
 }
 
 TEST_F(Locks, AMissingLogIsMadeOnlyForAnExclusiveLock)
 {
-    LockedFile shared = open_locked(log, LockKind::shared);
+    LockedFile shared = open_locked(DosPath(log), LockKind::shared);
     EXPECT_EQ(shared.status, LockedOpen::missing);
     EXPECT_FALSE(file_exists(log));
 
-    LockedFile made = open_locked(log, LockKind::exclusive);
+    LockedFile made = open_locked(DosPath(log), LockKind::exclusive);
     ASSERT_EQ(made.status, LockedOpen::locked);
     EXPECT_TRUE(made.created);
     EXPECT_EQ(read_file(log), "");
-    ::close(made.fd);
+    made.fd.reset();
 
-    LockedFile again = open_locked(log, LockKind::exclusive);
+    LockedFile again = open_locked(DosPath(log), LockKind::exclusive);
     ASSERT_EQ(again.status, LockedOpen::locked);
     EXPECT_FALSE(again.created);
-    ::close(again.fd);
+    again.fd.reset();
 
     // A folder that is not there, or a drive that maps to nothing.
-    EXPECT_EQ(open_locked(dir.file("NO/SUCH/ZELK.DAT"), LockKind::exclusive).status, LockedOpen::failed);
-    EXPECT_EQ(open_locked("Q:\\ZELK.DAT", LockKind::exclusive).status, LockedOpen::failed);
+    EXPECT_EQ(open_locked(DosPath(dir.file("NO/SUCH/ZELK.DAT")), LockKind::exclusive).status, LockedOpen::failed);
+    EXPECT_EQ(open_locked(DosPath("Q:\\ZELK.DAT"), LockKind::exclusive).status, LockedOpen::failed);
 }
 
 // A node that waited for a log another node deleted (the change of day)
@@ -125,16 +125,16 @@ TEST_F(Locks, ALogDeletedWhileANodeWaitsIsLookedUpAgain)
                 write_file(log, caller_record("NEW CALLER", "Here", 4, 1));
             holder->release();
         });
-        LockedFile mine = open_locked(log, c.asked);
+        LockedFile mine = open_locked(DosPath(log), c.asked);
         change_of_day.join();
         if (!c.made_again && c.asked == LockKind::shared) {
             EXPECT_EQ(mine.status, LockedOpen::missing);
             continue;
         }
         ASSERT_EQ(mine.status, LockedOpen::locked);
-        EXPECT_EQ(inode_of(mine.fd), inode_at(log));
+        EXPECT_EQ(inode_of(mine.fd.get()), inode_at(log));
         EXPECT_EQ(mine.created, !c.made_again);
-        ::close(mine.fd);
+        mine.fd.reset();
         ::unlink(log.c_str());
     }
 }
@@ -166,17 +166,17 @@ struct HeldLogWriter : Locks {
 TEST_F(HeldLogWriter, TheHeldLogIsReadFromItsFirstByteAndLeftToItsHolder)
 {
     write_file(log, two);
-    LockedFile held = open_locked(log, LockKind::exclusive);
+    LockedFile held = open_locked(DosPath(log), LockKind::exclusive);
     ASSERT_EQ(held.status, LockedOpen::locked);
-    ::lseek(held.fd, 0, SEEK_END);  // where reading it through left it
-    EXPECT_EQ(write_yesterday_bulletins(cfg, "G:\\", zelk::HeldLog{held.fd}).result, BulletinResult::done);
+    ::lseek(held.fd.get(), 0, SEEK_END);  // where reading it through left it
+    EXPECT_EQ(write_yesterday_bulletins(cfg, "G:\\", zelk::HeldLog{held.fd.get()}).result, BulletinResult::done);
     std::string bulletin = read_file(dir.file("Y.TXT"));
     EXPECT_NE(bulletin.find("| ANN ALPHA "), std::string::npos) << bulletin;
     EXPECT_NE(bulletin.find("| BOB BRAVO "), std::string::npos) << bulletin;
     EXPECT_NE(bulletin.find("Total Calls Yesterday 3 |"), std::string::npos) << bulletin;
     EXPECT_EQ(read_file(log), two);  // the holder deletes it when it is done
-    EXPECT_EQ(links(held.fd), 1u);
-    ::close(held.fd);
+    EXPECT_EQ(links(held.fd.get()), 1u);
+    held.fd.reset();
 }
 
 TEST_F(HeldLogWriter, ALogTakenAsMissingGivesNoDataAndStaysForItsHolder)
@@ -191,7 +191,7 @@ TEST_F(HeldLogWriter, ALogTakenAsMissingGivesNoDataAndStaysForItsHolder)
         std::strcpy(cfg.yesterday_ascii_path, c.yesterday);
         ::unlink(dir.file("Y.TXT").c_str());
         write_file(log, two);
-        LockedFile held = open_locked(log, LockKind::exclusive);
+        LockedFile held = open_locked(DosPath(log), LockKind::exclusive);
         ASSERT_EQ(held.status, LockedOpen::locked);
         EXPECT_EQ(write_yesterday_bulletins(cfg, "G:\\", zelk::HeldLog{-1}).result, BulletinResult::done);
         EXPECT_EQ(file_exists(dir.file("Y.TXT")), c.written);
@@ -199,8 +199,8 @@ TEST_F(HeldLogWriter, ALogTakenAsMissingGivesNoDataAndStaysForItsHolder)
             EXPECT_NE(read_file(dir.file("Y.TXT")).find("No Data Currently On File"), std::string::npos);
         }
         EXPECT_EQ(read_file(log), two);  // the holder deletes it, before it lets go
-        EXPECT_EQ(links(held.fd), 1u);
-        ::close(held.fd);
+        EXPECT_EQ(links(held.fd.get()), 1u);
+        held.fd.reset();
     }
 }
 

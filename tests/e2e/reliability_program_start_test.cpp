@@ -35,7 +35,7 @@ TEST(ProgramStart, NoStartMeetsTextFileBusyDuringSaves)
         for (int i = 0; i < 300; ++i) {
             ConfigRecord edited = default_config();
             std::snprintf(edited.bbs_name, sizeof edited.bbs_name, "Save %d", i);
-            if (!save_config(edited, program).ok)
+            if (!save_config(edited, HostPath(program)).ok)
                 ++failed;
         }
         ::_exit(failed == 0 ? 0 : 1);

@@ -11,15 +11,24 @@
 
 #include "dos/dos_file.h"
 #include "dos/file_replace.h"
+#include "dos/host_files.h"
 
 namespace zelk {
 
-int open_no_link_for_reading(const std::string& host)
+OpenResult open_no_link_for_reading(const std::string& host)
 {
-    return open_host_file(host, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    host::OpenRequest request;
+    request.stay_nonblocking = true;
+    request.follow_link = false;
+    return host::open_file(host, request);
 }
 
-int open_or_make_for_writing(const std::string& host) { return open_for_writing(host, O_RDWR | O_CREAT, 0666); }
+BoardFile open_or_make_for_writing(const std::string& host)
+{
+    WriteRequest request;
+    request.create = true;
+    return open_for_writing(HostPath(host), request);
+}
 
 bool is_folder(const std::string& host)
 {

@@ -70,7 +70,7 @@ UniqueFd definitions_pipe()
     UniqueFd read_end(ends[0]);
     UniqueFd write_end(ends[1]);
     std::string text = shell_definitions(read_end.get());
-    if (!write_fully(write_end.get(), text.data(), text.size()))
+    if (write_all(write_end.get(), text.data(), text.size()) != 0)
         return {};
     return read_end;
 }

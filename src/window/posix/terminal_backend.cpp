@@ -96,7 +96,7 @@ void TerminalBackend::write_out(const std::string& bytes)
     // The rest of a frame whose write fails (the terminal is gone, or is
     // non-blocking and full) is dropped: nobody is waiting to see it.
     if (out_ >= 0)
-        static_cast<void>(write_fully(out_, bytes.data(), bytes.size()));
+        static_cast<void>(write_all(out_, bytes.data(), bytes.size()));
 }
 
 // A program that ends before it has drawn anything (GTPATH not set, --help)
