@@ -19,6 +19,7 @@
 
 #include "config/config_storage.h"
 #include "reliability_nodes.h"
+#include "support/small_disk.h"
 
 namespace zelk::test {
 namespace {
@@ -53,68 +54,6 @@ void fill(const std::string& dir, bool inodes)
     ASSERT_GE(probe, 0);
     EXPECT_LT(::write(probe, chunk.data(), 4096), 4096);
     ::close(probe);
-}
-
-enum class Outcome { ran, skipped };
-
-// Failures of the current test so far, earlier cases' included.
-int failures()
-{
-    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-    int count = 0;
-    for (int i = 0; i < result->total_part_count(); ++i)
-        count += result->GetTestPartResult(i).failed() ? 1 : 0;
-    return count;
-}
-
-// Runs `body` in a child with a tmpfs of `bytes` mounted over `dir`; the
-// child's failures are printed by it and reported here.
-Outcome on_tmpfs(const std::string& dir, std::size_t bytes, const std::function<void()>& body, std::string& why)
-{
-    if (::geteuid() != 0) {
-        why = "mounting a small tmpfs needs root";
-        return Outcome::skipped;
-    }
-    int report[2];
-    if (::pipe(report) != 0) {
-        why = "no pipe";
-        return Outcome::skipped;
-    }
-    std::fflush(stdout);
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(report[0]);
-        auto refuse = [&](const char* what) {
-            std::string text = std::string(what) + ": " + std::strerror(errno);
-            if (::write(report[1], text.data(), text.size()) < 0) {
-            }
-            ::_exit(77);
-        };
-        if (::unshare(CLONE_NEWNS) != 0)
-            refuse("cannot make a private mount namespace");
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            refuse("cannot make the mounts private");
-        std::string options = "size=" + std::to_string(bytes) + ",nr_inodes=4096,mode=0777";
-        if (::mount("zelk-full", dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
-            refuse("cannot mount a tmpfs");
-        ::close(report[1]);
-        int before = failures();
-        body();
-        std::fflush(stdout);
-        ::_exit(failures() > before ? 1 : 0);
-    }
-    ::close(report[1]);
-    char text[512];
-    ssize_t n = ::read(report[0], text, sizeof text);
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
-        why = std::string(text, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-        return Outcome::skipped;
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the part on the full disk failed (see above)";
-    return Outcome::ran;
 }
 
 // 62 records fill the first page of the log but for 4 bytes: the next
@@ -213,10 +152,9 @@ TEST(FullDisk, EachWriteFailsCleanlyAndLosesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Board board;
-        std::string why;
         // Room for the program and the board's files, and no more.
         std::size_t bytes = file_size(ZELK_BINARY) + (256u << 10);
-        Outcome outcome = on_tmpfs(board.root(), bytes, [&] {
+        std::optional<std::string> skipped = on_small_tmpfs(board.root(), bytes, [&] {
             ConfigRecord cfg = default_config();
             cfg.last_run_day = utc_midnight(2026, 12, 20);
             std::snprintf(cfg.today_ascii_path, sizeof cfg.today_ascii_path, "%s", (board.root() + "/TODAY.TXT").c_str());
@@ -233,9 +171,9 @@ TEST(FullDisk, EachWriteFailsCleanlyAndLosesNothing)
             board.install(cfg);
             fill(board.root(), c.inodes_full);
             c.act_and_check(board);
-        }, why);
-        if (outcome == Outcome::skipped)
-            GTEST_SKIP() << why;
+        });
+        if (skipped)
+            GTEST_SKIP() << *skipped;
     }
 }
 
