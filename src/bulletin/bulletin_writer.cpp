@@ -53,7 +53,7 @@ Output open_output(DosTextOutput& out, const char (&path)[N], BulletinDay day)
         return Output::left_out;
     if (out.open(DosPath(std::string(path_of(path))), day == BulletinDay::yesterday))
         return Output::open;
-    int error = errno;
+    int error = out.error();
     if (out.refused_link())
         return Output::left_out;  // told already; a planted link must not hold the board up
     return cannot_write(path_of(path), error) ? Output::left_out : Output::failed;
@@ -62,10 +62,9 @@ Output open_output(DosTextOutput& out, const char (&path)[N], BulletinDay day)
 template <std::size_t N>
 bool commit_output(DosTextOutput& out, const char (&path)[N])
 {
-    errno = 0;
     if (out.commit())
         return true;
-    cannot_write(path_of(path), out.error() != 0 ? out.error() : errno);
+    cannot_write(path_of(path), out.error());
     return false;
 }
 

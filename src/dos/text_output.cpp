@@ -47,8 +47,10 @@ bool DosTextOutput::open(const DosPath& dos_path, bool to_disk)
     refused_link_ = false;
     to_disk_ = to_disk;
     HostPath host = host_path(dos_path);
-    if (host.empty())
+    if (host.empty()) {
+        error_ = ENOENT;
         return false;
+    }
     switch (replacement_.begin(host, bulletin_options(to_disk), bulletin_in_place)) {
     case ReplaceStart::ready:
     case ReplaceStart::in_place:
@@ -63,7 +65,9 @@ bool DosTextOutput::open(const DosPath& dos_path, bool to_disk)
     case ReplaceStart::failed:
         break;
     }
+    int error = replacement_.error();
     reset();
+    error_ = error;
     return false;
 }
 

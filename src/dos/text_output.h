@@ -80,7 +80,8 @@ public:
     // Puts the contents in place; false when they could not be, in which
     // case the old file is left untouched (unless it was written in place).
     bool commit();
-    // Why the last commit() failed (errno of the step that failed), or 0.
+    // Why the last open() or commit() failed (the system's reason for the
+    // step that failed), or 0.
     int error() const { return error_; }
     // Throws the new contents away.
     void abandon();

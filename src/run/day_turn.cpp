@@ -296,8 +296,10 @@ std::optional<TurnFailure> set_the_log_aside(Turn& turn)
     turn.aside.fd = std::move(aside.fd);
     if (!turn.aside.fd)
         return failure("Unable to Open", "cannot read the set-aside log", aside_path, aside.error);
+    // Another file under the name already: somebody swapped it meanwhile.
     if (!names_file(aside_path, turn.log.get()))
-        return failure("Unable to Open", "cannot read the set-aside log", aside_path, errno);
+        return failure("Unable to Open", "cannot read the set-aside log", aside_path, 0,
+                       "another file took its name meanwhile");
     turn.aside.kind = SetAside::Kind::log;
     return std::nullopt;
 }
