@@ -78,6 +78,17 @@ struct RunScreen : ::testing::Test {
         board.write("zelk", "program bytes" + test::config_tail(cfg));
         return test::run_in_process(board, backend);
     }
+    // The run, and what it held for standard error.
+    struct Told {
+        int code;
+        std::string err;
+    };
+    Told run_told()
+    {
+        ::testing::internal::CaptureStderr();
+        int code = run();
+        return {code, ::testing::internal::GetCapturedStderr()};
+    }
 };
 
 TEST_F(RunScreen, ALoggedCall)
@@ -174,9 +185,7 @@ TEST_F(RunScreen, AClockThatWasNeverSet)
     set_clock_for_testing(utc(1970, 1, 1, 0) + 120);
     board.caller("JOHN", "SMITH");
     test::ScreenShot before = test::screen_shot();
-    ::testing::internal::CaptureStderr();
-    int code = run();
-    std::string err = ::testing::internal::GetCapturedStderr();
+    auto [code, err] = run_told();
     EXPECT_EQ(code, 1);
     Picture p = background_picture();
     window(p, 20, 5, 61, 11, 'r', 6, 25);
@@ -202,9 +211,7 @@ TEST_F(RunScreen, AFirstCallWhoseYesterdaysBulletinCannotBeWritten)
     board.write("ZELK.DAT", test::caller_record("ANN ALPHA", "Alpha Town", 7, 2));
     board.caller("JOHN", "SMITH");
     test::ScreenShot before = test::screen_shot();
-    ::testing::internal::CaptureStderr();
-    int code = run();
-    std::string err = ::testing::internal::GetCapturedStderr();
+    auto [code, err] = run_told();
     EXPECT_EQ(code, 0);
     Picture p = background_picture();
     p.legend['b'] = 0x10;
@@ -258,9 +265,7 @@ TEST_F(RunScreen, ACountedCallWhoseBulletinsWaitForTheLog)
     set_call_counted_hook_for_testing(take_the_log);
     board.caller("JOHN", "SMITH");
     test::ScreenShot before = test::screen_shot();
-    ::testing::internal::CaptureStderr();
-    int code = run();
-    std::string err = ::testing::internal::GetCapturedStderr();
+    auto [code, err] = run_told();
     set_call_counted_hook_for_testing(nullptr);
     ::close(taken_log);
     EXPECT_EQ(code, 0);

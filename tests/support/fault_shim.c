@@ -192,37 +192,37 @@ static int error_named(const char* name, size_t length)
     return 0;
 }
 
-static void complain(const char* what, const char* spec, size_t length)
+static void complain(const char* what, const char* rule_text, size_t length)
 {
     char text[256] = "fault shim: ";
     append_text(text, sizeof text, what);
     append_text(text, sizeof text, ": ");
     size_t used = strlen(text);
     for (size_t i = 0; i < length && used + 2 < sizeof text; ++i)
-        text[used++] = spec[i];
+        text[used++] = rule_text[i];
     text[used++] = '\n';
     text[used] = '\0';
     put_all(2, text);
 }
 
 /* One KIND:N:ERROR[:done]. */
-static void parse_rule(const char* spec, size_t length)
+static void parse_rule(const char* rule_text, size_t length)
 {
     const char* fields[4];
     size_t sizes[4];
     int count = 0;
-    const char* start = spec;
-    for (const char* p = spec;; ++p) {
-        if (p == spec + length || *p == ':') {
+    const char* start = rule_text;
+    for (const char* p = rule_text;; ++p) {
+        if (p == rule_text + length || *p == ':') {
             if (count == 4) {
-                complain("too many fields", spec, length);
+                complain("too many fields", rule_text, length);
                 return;
             }
             fields[count] = start;
             sizes[count] = (size_t)(p - start);
             ++count;
             start = p + 1;
-            if (p == spec + length)
+            if (p == rule_text + length)
                 break;
         }
     }
@@ -234,13 +234,13 @@ static void parse_rule(const char* spec, size_t length)
         kind_size = (size_t)(at - fields[0]);
         size_t name_size = sizes[0] - kind_size - 1;
         if (name_size == 0 || name_size >= sizeof r.name) {
-            complain("not KIND@NAME", spec, length);
+            complain("not KIND@NAME", rule_text, length);
             return;
         }
         memcpy(r.name, at + 1, name_size);
     }
     if (count < 3 || !kind_named(fields[0], kind_size, &r.kind)) {
-        complain("not KIND:N:ERROR", spec, length);
+        complain("not KIND:N:ERROR", rule_text, length);
         return;
     }
     if (sizes[1] == 1 && fields[1][0] == '*') {
@@ -251,13 +251,13 @@ static void parse_rule(const char* spec, size_t length)
         r.from = strtoul(fields[1], &end, 10);
         r.to = end < fields[1] + sizes[1] && *end == '-' ? (unsigned long)-1 : r.from;
         if (r.from == 0) {
-            complain("calls are counted from 1", spec, length);
+            complain("calls are counted from 1", rule_text, length);
             return;
         }
     }
     r.error = error_named(fields[2], sizes[2]);
     if (r.error == 0) {
-        complain("unknown error", spec, length);
+        complain("unknown error", rule_text, length);
         return;
     }
     r.done = count == 4 && sizes[3] == 4 && strncmp(fields[3], "done", 4) == 0;
@@ -267,10 +267,10 @@ static void parse_rule(const char* spec, size_t length)
 
 __attribute__((constructor)) static void fault_shim_start(void)
 {
-    const char* spec = getenv("ZELK_FAULT");
-    if (spec) {
-        const char* start = spec;
-        for (const char* p = spec;; ++p) {
+    const char* rule_text = getenv("ZELK_FAULT");
+    if (rule_text) {
+        const char* start = rule_text;
+        for (const char* p = rule_text;; ++p) {
             if (*p == ',' || *p == '\0') {
                 if (p > start)
                     parse_rule(start, (size_t)(p - start));
