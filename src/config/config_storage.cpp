@@ -1,4 +1,5 @@
 #include "config/config_storage.h"
+#include "dos/system_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -64,7 +65,7 @@ int read_record(int fd, std::int64_t size, ConfigRecord& record)
     return read.error != 0 ? read.error : EIO;
 }
 
-std::string error_text(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
+std::string error_text(const char* what, int error) { return std::string(what) + ": " + system_error_text(error); }
 
 // The first `count` bytes of `from` into `to`: 0, or the reason (EIO for a
 // file that ended early).

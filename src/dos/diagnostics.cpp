@@ -1,4 +1,5 @@
 #include "dos/diagnostics.h"
+#include "dos/system_error.h"
 
 #include <cstring>
 
@@ -81,7 +82,7 @@ void diagnose_host_path(std::string_view what, const HostPath& path, std::string
     diagnose(text);
 }
 
-const char* reason_of(int error) { return error != 0 ? std::strerror(error) : ""; }
+const char* reason_of(int error) { return error != 0 ? system_error_text(error) : ""; }
 
 }  // namespace
 

@@ -17,7 +17,7 @@ namespace zelk {
 // Holds "zelk: <text>" for the end of the run.
 void diagnose(std::string_view text);
 
-// Holds "zelk: <what>: <host path of dos_path>[: <strerror(error)>]"; an
+// Holds "zelk: <what>: <host path of dos_path>[: <reason>]"; an
 // error of 0 adds no reason. The host path is the file as it is on disk,
 // from the root: each component as found ignoring case, '/' between them;
 // a file that does not exist is its folder as found plus its name. A path

@@ -1,4 +1,5 @@
 #include "dos/file_replace.h"
+#include "dos/system_error.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,5 @@
 #include "run/board_check.h"
+#include "dos/system_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,7 +51,7 @@ private:
     }
 };
 
-std::string reason(int error) { return std::strerror(error); }
+std::string reason(int error) { return system_error_text(error); }
 
 std::string count_of(long long count, const char* one, const char* many)
 {
@@ -645,7 +646,7 @@ void print_board_check(int count, char** options, const std::string& program_fil
         failed = failed || item.level == CheckLevel::error;
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-        diagnose(std::string("cannot write the check: ") + std::strerror(errno));
+        diagnose(std::string("cannot write the check: ") + system_error_text(errno));
         end_program(1);
     }
     end_program(failed ? 1 : 0);

@@ -1,4 +1,5 @@
 #include "run/caller_list.h"
+#include "dos/system_error.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -165,7 +166,7 @@ TakenLog take_log(const std::string& data_dir, const std::string& own_file)
     held.reset();  // the lock goes before anything is written out
     if (result.error != 0) {
         if (result.writing)
-            diagnose(std::string("cannot copy the caller log for the list: ") + std::strerror(result.error));
+            diagnose(std::string("cannot copy the caller log for the list: ") + system_error_text(result.error));
         else
             diagnose_file("cannot read the caller log", log_path, result.error);
         end_program(1);
@@ -191,12 +192,12 @@ void write_list(const TakenLog& taken, ListFormat format)
         }
         int error = reader.read_error();
         if (error != 0) {
-            diagnose(std::string("cannot read the copy of the caller log: ") + std::strerror(error));
+            diagnose(std::string("cannot read the copy of the caller log: ") + system_error_text(error));
             end_program(1);
         }
     }
     if (std::ferror(stdout) || std::fflush(stdout) != 0) {
-        diagnose(std::string("cannot write the list: ") + std::strerror(errno));
+        diagnose(std::string("cannot write the list: ") + system_error_text(errno));
         end_program(1);
     }
 }

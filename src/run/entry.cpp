@@ -1,4 +1,5 @@
 #include "run/entry.h"
+#include "dos/system_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,7 +51,7 @@ void plain_output()
 int print_asked(const std::string& text, const char* what)
 {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        diagnose(std::string("cannot write ") + what + ": " + std::strerror(errno));
+        diagnose(std::string("cannot write ") + what + ": " + system_error_text(errno));
         return 1;
     }
     return 0;

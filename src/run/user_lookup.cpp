@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "dos/dos_file.h"
 #include "dos/dos_text.h"
@@ -32,7 +33,7 @@ std::string text_at(const UserControlRecord& record, std::size_t offset)
 constexpr std::size_t block_alignment = 4096;
 
 struct AlignedFree {
-    void operator()(unsigned char* p) const { std::free(p); }
+    void operator()(unsigned char* p) const { ::operator delete(p, std::align_val_t{block_alignment}); }
 };
 
 }  // namespace
@@ -120,7 +121,7 @@ UserSearch find_user(const std::string& data_dir, const char* caller_name, char 
     const std::size_t size = user_record_size(version);
     const std::size_t block_bytes = user_block_budget / size * size;
     std::unique_ptr<unsigned char, AlignedFree> block(
-        static_cast<unsigned char*>(std::aligned_alloc(block_alignment, user_block_budget)));
+        static_cast<unsigned char*>(::operator new(user_block_budget, std::align_val_t{block_alignment}, std::nothrow)));
     if (!block) {
         out.error = ENOMEM;
         return out;
