@@ -1,22 +1,36 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace zelk::test {
 
+// A new folder of a random name in $TMPDIR, else in the system's folder for
+// temporary files; made where nothing had the name, so no two tests share one.
 TempDir::TempDir()
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zelk-test-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
+    std::error_code ec;
+    std::filesystem::path folder = base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path(ec);
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "zelk-test-%012llx",
+                      static_cast<unsigned long long>(random() & 0xffffffffffffULL));
+        std::filesystem::path candidate = folder / name;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            path_ = candidate.generic_string();
+            return;
+        }
+    }
+    ADD_FAILURE() << "cannot make a temporary folder in " << folder.string();
 }
 
 TempDir::~TempDir()
@@ -49,8 +63,8 @@ std::string read_file(const std::string& path)
 
 bool file_exists(const std::string& path)
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
 }
 
 std::set<std::string> names_in(const std::string& folder)
