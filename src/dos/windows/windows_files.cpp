@@ -15,6 +15,7 @@
 #include "dos/windows/file_io.h"
 #include "dos/windows/file_state_of.h"
 #include "dos/windows/handle_table.h"
+#include "dos/windows/set_aside.h"
 #include "dos/windows/wide_text.h"
 #include "dos/windows/win32_error.h"
 
@@ -357,9 +358,15 @@ int rename_in(int from_folder, const std::string& from, int to_folder, const std
         return EBADF;
     if (is_device_name(from) || is_device_name(to))
         return EACCES;
-    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : last_errno();
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+        return errno_from_win32(error);
+    // The target may be held open by a reader: then it steps aside. One
+    // that is refused for itself (read-only, a folder) is refused again.
+    int aside = replace_setting_aside(source, to_folder, to);
+    return aside == EACCES || aside == EBUSY ? errno_from_win32(error) : aside;
 }
 
 int truncate_file(int fd)

@@ -11,6 +11,7 @@
 #include "dos/host_files.h"
 #include "dos/host_system.h"
 #include "dos/windows/handle_table.h"
+#include "dos/windows/set_aside.h"
 #include "dos/windows/wide_text.h"
 #include "dos/windows/win32_error.h"
 
@@ -58,18 +59,14 @@ std::optional<std::string> dos_drive_root(char letter) { return std::string(1, u
 
 std::size_t dos_share_length(std::string_view dos_path) { return share_length(dos_path); }
 
-int replace_running_file(int folder, const std::string& from, const std::string& to)
+int replace_setting_aside(const std::wstring& source, int folder, const std::string& to)
 {
-    int error = rename_in(folder, from, folder, to);
-    if (error != EACCES && error != EBUSY)
-        return error;
-    // The system keeps a running program's file from being replaced, not
-    // from being renamed: the old file steps aside, and the new one takes
-    // its name.
     StateResult target = state_in(folder, to);
-    if (!target.ok() || target.state.kind != FileKind::plain)
-        return error;
-    std::wstring old_path = path_in(folder, to), new_path = path_in(folder, from);
+    // A read-only file keeps its name: a rename would get round what the
+    // attribute says.
+    if (!target.ok() || target.state.kind != FileKind::plain || (target.state.mode & 0222) == 0)
+        return target.ok() ? EACCES : target.error;
+    std::wstring old_path = path_in(folder, to);
     for (unsigned n = 0; n < 100; ++n) {
         std::string aside = set_aside_prefix(to) + std::to_string(process_id()) + "-" + std::to_string(n);
         std::wstring aside_path = path_in(folder, aside);
@@ -79,13 +76,23 @@ int replace_running_file(int folder, const std::string& from, const std::string&
                 continue;
             return errno_from_win32(why);
         }
-        if (MoveFileExW(new_path.c_str(), old_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return 0;
-        int moved = last_errno();
-        MoveFileExW(aside_path.c_str(), old_path.c_str(), MOVEFILE_WRITE_THROUGH);  // the old one back
-        return moved;
+        if (!MoveFileExW(source.c_str(), old_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            int moved = last_errno();
+            MoveFileExW(aside_path.c_str(), old_path.c_str(), MOVEFILE_WRITE_THROUGH);  // the old one back
+            return moved;
+        }
+        // Gone with the last handle of whoever reads it; a running program
+        // cannot be deleted at all, and waits for a later start.
+        DeleteFileW(aside_path.c_str());
+        return 0;
     }
     return EEXIST;
+}
+
+// rename_in sets a running program's file aside as any file held open.
+int replace_running_file(int folder, const std::string& from, const std::string& to)
+{
+    return rename_in(folder, from, folder, to);
 }
 
 }  // namespace host

@@ -1,0 +1,18 @@
+// Replacing a file that others hold open. The system will not rename over
+// a file while any handle of it is open (a reader on another node, the
+// running program's own file), though it lets that file be renamed: the
+// old file steps aside under "<name>.old-<process>-<n>", the new one takes
+// its name, and the old one is deleted, which the system does once its last
+// handle goes. A copy that cannot be deleted (a program still running) is
+// left for remove_set_aside_program_files at a later start.
+#pragma once
+#include <string>
+
+namespace zelk::host {
+
+// Moves the file at `source` to `to` in the opened folder `folder`, the
+// plain file there set aside as above; 0, or the reason, with the old file
+// back under its name on a failure.
+int replace_setting_aside(const std::wstring& source, int folder, const std::string& to);
+
+}  // namespace zelk::host
