@@ -111,8 +111,16 @@ HANDLE console_session_screen()
 
 void console_session_keep_size()
 {
-    if (session.screen && !session.ended)
-        set_size(session.screen);
+    if (!session.screen || session.ended)
+        return;
+    // Setting the size reports a change of size: only a real one is undone,
+    // or the two would go back and forth.
+    CONSOLE_SCREEN_BUFFER_INFO now{};
+    if (GetConsoleScreenBufferInfo(session.screen, &now) && now.dwSize.X == screen_width &&
+        now.dwSize.Y == screen_height && now.srWindow.Left == 0 && now.srWindow.Top == 0 &&
+        now.srWindow.Right == screen_width - 1 && now.srWindow.Bottom == screen_height - 1)
+        return;
+    set_size(session.screen);
 }
 
 void console_session_lend()
