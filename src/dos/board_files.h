@@ -61,6 +61,11 @@ int flush_file_data(int fd);
 // The program's own file as the system names it, or "" when it will not.
 std::string running_program_file();
 
+// Removes the copies of the program file `program` that a save of the
+// settings set aside beside it while they were running (on a system that
+// will not replace a running program's file), where none runs any more.
+void remove_set_aside_program_files(const std::string& program);
+
 // The real path of `path` (links and dots resolved), or `path` as given.
 std::string real_path_or_same(const std::string& path);
 

@@ -17,7 +17,7 @@ std::vector<std::string> held;
 // A path the reader can paste into a shell wherever it stands.
 std::string from_the_root(std::string path)
 {
-    if (!path.empty() && path[0] == '/')
+    if (host::root_length(path) > 0)
         return path;
     std::string full = host::current_folder();
     if (full.empty())
@@ -26,7 +26,7 @@ std::string from_the_root(std::string path)
         return full;
     if (path.rfind("./", 0) == 0)
         path.erase(0, 2);
-    if (full.back() != '/')
+    if (!host::is_separator(full.back()))
         full += '/';
     return full + path;
 }

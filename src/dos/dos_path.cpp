@@ -15,7 +15,15 @@ bool exists(const std::string& path) { return host::name_exists(path); }
 
 std::string joined(const std::string& dir, const std::string& component)
 {
-    return dir.empty() ? component : (dir.back() == '/' ? dir + component : dir + "/" + component);
+    if (dir.empty())
+        return component;
+    std::string path;
+    path.reserve(dir.size() + 1 + component.size());
+    path.append(dir);
+    if (!host::is_separator(dir.back()))
+        path.push_back('/');
+    path.append(component);
+    return path;
 }
 
 // The names found by reading a folder, for when the folder cannot be read
@@ -67,28 +75,52 @@ std::string find_component(const std::string& dir, const std::string& component)
 
 }  // namespace
 
-bool drive_setting_ok(std::string_view value) { return !value.empty() && value[0] == '/'; }
+bool drive_setting_ok(std::string_view value) { return host::root_length(value) > 0; }
 
 HostPath host_path(const DosPath& dos_path) { return HostPath(host_path(std::string_view(dos_path.text))); }
 
+namespace {
+
+// The host folder the root of a DOS path stands for, and how many of the
+// path's characters name it; nullopt for a drive that stands for none.
+struct HostRoot {
+    std::string folder;  // "" for the current folder
+    std::size_t length = 0;
+};
+
+std::optional<HostRoot> host_root(std::string_view dos_path)
+{
+    HostRoot root;
+    if (dos_path.size() >= 2 && dos_path[1] == ':' &&
+        ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'))) {
+        std::optional<std::string> mapped = host::dos_drive_root(dos_path[0]);
+        if (!mapped || mapped->empty())
+            return std::nullopt;
+        root.folder = std::move(*mapped);
+        root.length = 2;
+    } else if (std::size_t share = host::dos_share_length(dos_path); share > 0) {
+        // A network share is opened by its own name, as the system finds it.
+        root.folder.reserve(share + 1);
+        for (char c : dos_path.substr(0, share))
+            root.folder.push_back(is_path_separator(c) ? '/' : c);
+        root.length = share;
+    } else if (!dos_path.empty() && is_path_separator(dos_path[0])) {
+        root.folder.push_back('/');
+    }
+    if (!root.folder.empty() && !host::is_separator(root.folder.back()))
+        root.folder.push_back('/');
+    return root;
+}
+
+}  // namespace
+
 std::string host_path(std::string_view dos_path)
 {
-    std::string rest(dos_path);
-    std::string root;  // the part already on the host, found as it stands
-
-    if (rest.size() >= 2 && rest[1] == ':' &&
-        ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
-        std::string variable = std::string("ZELK_DRIVE_") + upper(rest[0]);
-        const char* mapped = std::getenv(variable.c_str());
-        if (!mapped || !*mapped)
-            return {};
-        root = mapped;
-        rest.erase(0, 2);
-        if (!root.empty() && root.back() != '/')
-            root += '/';
-    } else if (!rest.empty() && is_path_separator(rest[0])) {
-        root = "/";
-    }
+    std::optional<HostRoot> found_root = host_root(dos_path);
+    if (!found_root)
+        return {};
+    std::string root = std::move(found_root->folder);  // the part already on the host, found as it stands
+    std::string rest(dos_path.substr(found_root->length));
 
     std::vector<std::string> components;
     std::string current;
@@ -108,11 +140,11 @@ std::string host_path(std::string_view dos_path)
     std::string path = root;
     for (const std::string& component : components) {
         std::string name = find_component(path, component);
-        if (!path.empty() && path.back() != '/')
+        if (!path.empty() && !host::is_separator(path.back()))
             path += '/';
         path += name;
     }
-    if (trailing_separator && (path.empty() || path.back() != '/'))
+    if (trailing_separator && (path.empty() || !host::is_separator(path.back())))
         path += '/';
     if (path.empty() && !rest.empty())
         return ".";

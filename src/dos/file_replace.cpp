@@ -24,7 +24,7 @@ std::deque<std::string> names_of(const std::string& path)
     std::deque<std::string> names;
     std::string current;
     for (char c : path) {
-        if (c == '/') {
+        if (host::is_separator(c)) {
             if (!current.empty())
                 names.push_back(current);
             current.clear();
@@ -76,8 +76,9 @@ WritePlace PlaceWalk::walk()
         stop_with(ENOENT);
         return std::move(place_);
     }
-    names_ = names_of(path_);
-    OpenResult root = host::open_root(path_[0] == '/');
+    std::size_t root_length = host::root_length(path_);
+    names_ = names_of(path_.substr(root_length));
+    OpenResult root = host::open_root(std::string_view(path_).substr(0, root_length));
     if (!root.ok()) {
         stop_with(root.error);
         return std::move(place_);
@@ -125,10 +126,11 @@ PlaceWalk::Next PlaceWalk::follow(const host::Entry& link)
     host::LinkText target = host::read_link(link.fd.get());
     if (target.error != 0 || target.text.empty())
         return stop_with(target.error != 0 ? target.error : ENOENT);
-    std::deque<std::string> more = names_of(target.text);
+    std::size_t root_length = host::root_length(target.text);
+    std::deque<std::string> more = names_of(target.text.substr(root_length));
     names_.insert(names_.begin(), more.begin(), more.end());
-    if (target.text[0] == '/') {
-        OpenResult root = host::open_root(true);
+    if (root_length > 0) {
+        OpenResult root = host::open_root(std::string_view(target.text).substr(0, root_length));
         if (!root.ok())
             return stop_with(root.error);
         dir_ = std::move(root.fd);
@@ -545,7 +547,8 @@ bool FileReplacement::commit()
     if (error_ == 0 && options_.to_disk)
         note(host::sync_file(held.fd.get()));
     if (error_ == 0)
-        note(host::rename_in(place_.dir.get(), temporary_, place_.dir.get(), place_.name));
+        note(options_.running_program ? host::replace_running_file(place_.dir.get(), temporary_, place_.name)
+                                      : host::rename_in(place_.dir.get(), temporary_, place_.dir.get(), place_.name));
     bool ok = error_ == 0;
     if (!ok)
         host::remove_in(place_.dir.get(), temporary_);

@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "dos/file_result.h"
 
@@ -43,8 +45,26 @@ OpenResult open_file(const std::string& path, const OpenRequest& request);
 // name (ELOOP).
 OpenResult open_in(int folder, const std::string& name, const OpenRequest& request);
 
-// The folder "/" (or the current one), opened to walk from, not to read.
-OpenResult open_root(bool absolute);
+// How host paths are written: the separators between names, and the root
+// a path from the root begins with: "/" on POSIX; on Windows a drive
+// ("C:/", "C:\ "), a share ("//server/share/", "\\server\share\ ") or a
+// lone separator (the root of the current drive).
+bool is_separator(char c);
+// How many leading characters of `path` are its root; 0 for a path from
+// the current folder.
+std::size_t root_length(std::string_view path);
+// The folder a root names (the leading root_length() characters of a
+// path; "" for the current folder), opened to walk from, not to read.
+OpenResult open_root(std::string_view root);
+
+// The host folder a DOS drive letter stands for, ending in a separator;
+// nullopt when the drive stands for none.
+std::optional<std::string> dos_drive_root(char letter);
+// How many leading characters of a DOS path name a network share that the
+// host opens as it stands ("\\SERVER\SHARE\ "); 0 where there is none, and
+// on a host without such names (there a leading backslash is the root).
+std::size_t dos_share_length(std::string_view dos_path);
+
 // A name in an opened folder, opened to look at or walk into (a link as
 // the link itself), with its state.
 struct Entry {
@@ -79,6 +99,11 @@ int access_error_in(int folder, const std::string& name, Permission permission);
 int remove_in(int folder, const std::string& name);
 int remove_file(const std::string& path);
 int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to);
+// Gives `from` in `folder` the name `to` where the file of that name may be
+// a running program: a system that will not replace a running program file
+// has the old one set aside first (its copies are removed at a later start
+// by remove_set_aside_program_files), elsewhere this is rename_in.
+int replace_running_file(int folder, const std::string& from, const std::string& to);
 
 int truncate_file(int fd);
 // The owner and group where the system lets us give the file away, else

@@ -177,6 +177,8 @@ void start(int argc, char** argv, const std::string& own_file, bool config_asked
     if (!check_environment_settings())
         end_program(2);
     set_program_path(own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
+    // What an earlier save had to set aside, now that it may have stopped.
+    remove_set_aside_program_files(program_path());
     const BbsEnvironment& env = read_gt_environment();
     load_program_config();
     if (config_asked)

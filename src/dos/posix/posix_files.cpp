@@ -112,10 +112,11 @@ OpenResult open_in(int folder, const std::string& name, const OpenRequest& reque
     return kept_if_plain(::openat(folder, name.c_str(), open_flags(request) | O_NOFOLLOW, 0666), request);
 }
 
-OpenResult open_root(bool absolute)
+OpenResult open_root(std::string_view root)
 {
     OpenResult out;
-    out.fd.reset(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string folder = root.empty() ? std::string(".") : std::string(root);
+    out.fd.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!out.fd)
         out.error = errno;
     return out;
@@ -202,6 +203,13 @@ int remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 
 int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
 {
     return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
+}
+
+int replace_running_file(int folder, const std::string& from, const std::string& to)
+{
+    // A running program keeps the file it was started from: the new one
+    // simply takes the name.
+    return rename_in(folder, from, folder, to);
 }
 
 int truncate_file(int fd) { return ::ftruncate(fd, 0) == 0 ? 0 : errno; }

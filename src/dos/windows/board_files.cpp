@@ -1,0 +1,208 @@
+#include "dos/board_files.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "dos/dos_file.h"
+#include "dos/file_replace.h"
+#include "dos/host_files.h"
+#include "dos/windows/device_names.h"
+#include "dos/windows/file_io.h"
+#include "dos/windows/handle_table.h"
+#include "dos/windows/wide_text.h"
+#include "dos/windows/win32_error.h"
+
+namespace zelk {
+namespace {
+
+HANDLE handle_of(int fd)
+{
+    const host::OpenHandle* opened = host::find_handle(fd);
+    return opened ? opened->handle : INVALID_HANDLE_VALUE;
+}
+
+// The file a path names, followed through links; a DOS device counts as
+// there and no plain file.
+StateResult followed(const std::string& host) { return host.empty() ? StateResult{{}, ENOENT} : host::state_at_path(host); }
+
+// "C:\BBS\..." for "\\?\C:\BBS\...", "\\server\..." for "\\?\UNC\server\...".
+std::wstring without_long_prefix(const std::wstring& path)
+{
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return L"\\\\" + path.substr(8);
+    if (path.rfind(L"\\\\?\\", 0) == 0)
+        return path.substr(4);
+    return path;
+}
+
+}  // namespace
+
+OpenResult open_no_link_for_reading(const std::string& host)
+{
+    host::OpenRequest request;
+    request.stay_nonblocking = true;
+    request.follow_link = false;
+    return host::open_file(host, request);
+}
+
+BoardFile open_or_make_for_writing(const std::string& host)
+{
+    WriteRequest request;
+    request.create = true;
+    return open_for_writing(HostPath(host), request);
+}
+
+bool is_folder(const std::string& host)
+{
+    StateResult st = followed(host);
+    return st.ok() && st.state.kind == FileKind::folder;
+}
+
+bool is_plain_file(const std::string& host)
+{
+    StateResult st = followed(host);
+    return st.ok() && st.state.kind == FileKind::plain;
+}
+
+bool host_name_taken(const std::string& host) { return followed(host).ok(); }
+
+bool is_other_than_plain_file(const std::string& host)
+{
+    StateResult st = followed(host);
+    return st.ok() && st.state.kind != FileKind::plain;
+}
+
+bool others_may_write_folder_of(const std::string& host)
+{
+    std::size_t cut = host.find_last_of("/\\");
+    std::string dir = cut == std::string::npos ? std::string(".") : host.substr(0, cut + 1);
+    StateResult folder = host::state_at_path(dir);
+    return !folder.ok() || others_may_write(folder.state);
+}
+
+OpenFileFacts open_file_facts(int fd)
+{
+    StateResult st = host::state_of(fd);
+    if (!st.ok())
+        return OpenFileFacts{st.error, 0, 0};
+    return OpenFileFacts{0, static_cast<long long>(st.state.size), st.state.links};
+}
+
+bool names_open_file(const std::string& host, int fd)
+{
+    if (host.empty())
+        return false;
+    StateResult by_fd = host::state_of(fd);
+    if (!by_fd.ok() || by_fd.state.kind == FileKind::other)
+        return false;
+    // The name itself, not what a link there points to.
+    std::size_t cut = host.find_last_of("/\\");
+    OpenResult folder = host::open_root(cut == std::string::npos ? std::string_view() : std::string_view(host).substr(0, cut + 1));
+    if (!folder.ok())
+        return false;
+    StateResult by_name = host::state_in(folder.fd.get(), cut == std::string::npos ? host : host.substr(cut + 1));
+    return by_name.ok() && same_file(by_name.state, by_fd.state);
+}
+
+int remove_host_file(const std::string& host) { return host::remove_file(host); }
+
+int write_all_at(int fd, const void* data, std::size_t size, long long offset)
+{
+    HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE)
+        return EBADF;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        std::size_t put = 0;
+        int error = host::write_handle_at(handle, bytes + done, size - done, offset + static_cast<long long>(done), put);
+        if (error != 0)
+            return error;
+        if (put == 0)
+            return EIO;
+        done += put;
+    }
+    return 0;
+}
+
+int write_once_at(int fd, const void* data, std::size_t size, long long offset)
+{
+    HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE)
+        return EBADF;
+    std::size_t put = 0;
+    if (int error = host::write_handle_at(handle, data, size, offset, put); error != 0)
+        return error;
+    return put == size ? 0 : ENOSPC;
+}
+
+int cut_file_to(int fd, long long size)
+{
+    HANDLE handle = handle_of(fd);
+    return handle == INVALID_HANDLE_VALUE ? EBADF : host::set_file_end(handle, size);
+}
+
+int flush_file_data(int fd)
+{
+    HANDLE handle = handle_of(fd);
+    if (handle == INVALID_HANDLE_VALUE)
+        return EBADF;
+    int error = FlushFileBuffers(handle) ? 0 : host::last_errno();
+    // A handle that cannot be flushed (one only read) is no failure, as a
+    // pipe is none on POSIX.
+    return error == EINVAL || error == EACCES ? 0 : error;
+}
+
+std::string running_program_file()
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        DWORD got = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (got == 0)
+            return {};
+        if (got < buffer.size())
+            return host::narrow(std::wstring_view(buffer.data(), got));
+        if (buffer.size() >= 32768)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string real_path_or_same(const std::string& path)
+{
+    HANDLE handle = CreateFileW(host::wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return path;
+    std::vector<wchar_t> buffer(1024);
+    DWORD got = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    if (got >= buffer.size()) {
+        buffer.resize(got + 1);
+        got = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(handle);
+    if (got == 0 || got >= buffer.size())
+        return path;
+    return host::narrow(without_long_prefix(std::wstring(buffer.data(), got)));
+}
+
+// Windows runs any program file it is asked to; there are no run rights
+// of the POSIX kind to check.
+bool is_runnable_file(const std::string& path) { return is_plain_file(path); }
+
+// No signal ends a process for its file size on Windows.
+void ignore_file_size_limit_signal() {}
+
+void write_to_standard_error(const char* text, std::size_t size)
+{
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(error, text, static_cast<DWORD>(size), &written, nullptr);
+}
+
+}  // namespace zelk

@@ -1,0 +1,515 @@
+// The host's file system on Windows. Every file and folder is opened
+// sharing reading, writing and deleting with everyone, as DOS's deny-none
+// opens did: another node may read a file we write, and replace it by a
+// rename while we hold it.
+#include <windows.h>
+#include <winioctl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos/host_files.h"
+#include "dos/windows/device_names.h"
+#include "dos/windows/file_io.h"
+#include "dos/windows/file_state_of.h"
+#include "dos/windows/handle_table.h"
+#include "dos/windows/wide_text.h"
+#include "dos/windows/win32_error.h"
+
+namespace zelk::host {
+namespace {
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+DWORD access_rights(Access access)
+{
+    switch (access) {
+    case Access::read:
+        return GENERIC_READ;
+    case Access::write:
+        return GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+    case Access::read_write:
+        break;
+    }
+    return GENERIC_READ | GENERIC_WRITE;
+}
+
+DWORD disposition(const OpenRequest& request)
+{
+    if (request.create)
+        return request.exclusive ? CREATE_NEW : OPEN_ALWAYS;
+    return OPEN_EXISTING;
+}
+
+bool is_folder_path(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The name as a descriptor that stands for a DOS device without opening it.
+int device_descriptor(const std::wstring& path)
+{
+    OpenHandle device;
+    device.path = path;
+    device.device = true;
+    return add_handle(device);
+}
+
+std::wstring full_path(const std::wstring& path)
+{
+    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return path;
+    std::wstring out(size, L'\0');
+    DWORD got = GetFullPathNameW(path.c_str(), size, out.data(), nullptr);
+    if (got == 0 || got >= size)
+        return path;
+    out.resize(got);
+    return out;
+}
+
+// Opened to look at: attributes only, which no other handle's sharing can
+// refuse (a running program's file included).
+HANDLE open_to_look(const std::wstring& path, bool follow_link)
+{
+    DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+StateResult state_by_path(const std::wstring& path, bool follow_link)
+{
+    if (path.empty())
+        return {{}, EBADF};
+    if (is_device_name(narrow(path)))
+        return {device_state(), 0};
+    HANDLE handle = open_to_look(path, follow_link);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {{}, last_errno()};
+    StateResult out = state_of_handle(handle);
+    CloseHandle(handle);
+    return out;
+}
+
+// The opened file, kept as the request asks: a link at the name when it is
+// not to be followed, a folder or anything but a plain file on the disk
+// when only a plain file will do, are closed again with the reason.
+OpenResult opened_path(const std::wstring& path, const OpenRequest& request, bool follow_link)
+{
+    OpenResult out;
+    if (path.empty()) {
+        out.error = EBADF;
+        return out;
+    }
+    if (is_device_name(narrow(path))) {
+        out.error = request.not_plain;
+        return out;
+    }
+    DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    DWORD rights = access_rights(request.access);
+    HANDLE handle = CreateFileW(path.c_str(), rights, share_all, nullptr, disposition(request), flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        // A folder opened to be written, as POSIX tells it.
+        out.error = error == ERROR_ACCESS_DENIED && request.access != Access::read && is_folder_path(path)
+                        ? EISDIR
+                        : errno_from_win32(error);
+        return out;
+    }
+    StateResult st = state_of_handle(handle);
+    int error = st.error;
+    if (error == 0 && st.state.kind == FileKind::link)
+        error = ELOOP;
+    else if (error == 0 && request.plain_only && st.state.kind == FileKind::folder)
+        error = EISDIR;
+    else if (error == 0 && request.plain_only && st.state.kind != FileKind::plain)
+        error = request.not_plain;
+    if (error != 0) {
+        CloseHandle(handle);
+        out.error = error;
+        return out;
+    }
+    OpenHandle opened;
+    opened.handle = handle;
+    opened.path = path;
+    opened.folder = st.state.kind == FileKind::folder;
+    opened.writable = request.access != Access::read;
+    out.fd.reset(add_handle(opened));
+    return out;
+}
+
+// The target of a symbolic link or a junction as a path of the program's:
+// the system's "\??\C:\..." and "\??\UNC\server\..." forms as "C:\..." and
+// "\\server\...".
+std::string link_target(const std::wstring& text)
+{
+    std::wstring target = text;
+    if (target.rfind(L"\\??\\UNC\\", 0) == 0)
+        target = L"\\\\" + target.substr(8);
+    else if (target.rfind(L"\\??\\", 0) == 0)
+        target = target.substr(4);
+    return narrow(target);
+}
+
+// REPARSE_DATA_BUFFER, which the user-mode headers do not all declare.
+struct ReparseHeader {
+    DWORD tag;
+    WORD data_length;
+    WORD reserved;
+    WORD substitute_offset;
+    WORD substitute_length;
+    WORD print_offset;
+    WORD print_length;
+};
+
+}  // namespace
+
+OpenResult open_file(const std::string& path, const OpenRequest& request)
+{
+    return opened_path(wide(path), request, request.follow_link);
+}
+
+OpenResult open_in(int folder, const std::string& name, const OpenRequest& request)
+{
+    return opened_path(path_in(folder, name), request, false);
+}
+
+OpenResult open_root(std::string_view root)
+{
+    OpenResult out;
+    std::wstring path;
+    if (root.empty()) {
+        DWORD size = GetCurrentDirectoryW(0, nullptr);
+        path.resize(size);
+        DWORD got = size ? GetCurrentDirectoryW(size, path.data()) : 0;
+        if (got == 0 || got >= size) {
+            out.error = last_errno();
+            return out;
+        }
+        path.resize(got);
+    } else {
+        path = full_path(wide(root));
+    }
+    HANDLE handle = open_to_look(path, true);
+    if (handle == INVALID_HANDLE_VALUE) {
+        out.error = last_errno();
+        return out;
+    }
+    StateResult st = state_of_handle(handle);
+    if (st.error != 0 || st.state.kind != FileKind::folder) {
+        CloseHandle(handle);
+        out.error = st.error != 0 ? st.error : ENOTDIR;
+        return out;
+    }
+    OpenHandle opened;
+    opened.handle = handle;
+    opened.path = path;
+    opened.folder = true;
+    out.fd.reset(add_handle(opened));
+    return out;
+}
+
+Entry open_entry(int folder, const std::string& name)
+{
+    Entry out;
+    std::wstring path = path_in(folder, name);
+    if (path.empty()) {
+        out.error = EBADF;
+        return out;
+    }
+    if (is_device_name(name)) {
+        out.fd.reset(device_descriptor(path));
+        out.state = device_state();
+        return out;
+    }
+    HANDLE handle = open_to_look(path, false);
+    if (handle == INVALID_HANDLE_VALUE) {
+        out.error = last_errno();
+        return out;
+    }
+    StateResult st = state_of_handle(handle);
+    if (st.error != 0) {
+        CloseHandle(handle);
+        out.error = st.error;
+        return out;
+    }
+    OpenHandle opened;
+    opened.handle = handle;
+    opened.path = full_path(path);  // ".." is the folder above, as the walk means it
+    opened.folder = st.state.kind == FileKind::folder;
+    out.fd.reset(add_handle(opened));
+    out.state = st.state;
+    return out;
+}
+
+LinkText read_link(int link)
+{
+    const OpenHandle* opened = find_handle(link);
+    if (!opened || opened->handle == INVALID_HANDLE_VALUE)
+        return {{}, EBADF};
+    std::vector<unsigned char> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD got = 0;
+    if (!DeviceIoControl(opened->handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
+                         static_cast<DWORD>(buffer.size()), &got, nullptr))
+        return {{}, last_errno()};
+    ReparseHeader header;
+    if (got < sizeof header)
+        return {{}, EINVAL};
+    std::memcpy(&header, buffer.data(), sizeof header);
+    std::size_t names_at = sizeof header;
+    if (header.tag == IO_REPARSE_TAG_SYMLINK)
+        names_at += sizeof(ULONG);  // the symbolic link's flags
+    else if (header.tag != IO_REPARSE_TAG_MOUNT_POINT)
+        return {{}, EINVAL};
+    // The name to show where there is one, else the one the system follows.
+    WORD offset = header.print_length != 0 ? header.print_offset : header.substitute_offset;
+    WORD length = header.print_length != 0 ? header.print_length : header.substitute_length;
+    if (names_at + offset + length > got)
+        return {{}, EINVAL};
+    std::wstring text(length / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), buffer.data() + names_at + offset, length);
+    return {link_target(text), 0};
+}
+
+StateResult state_of(int fd)
+{
+    const OpenHandle* opened = find_handle(fd);
+    if (!opened)
+        return {{}, EBADF};
+    if (opened->device)
+        return {device_state(), 0};
+    return state_of_handle(opened->handle);
+}
+
+StateResult state_in(int folder, const std::string& name) { return state_by_path(path_in(folder, name), false); }
+
+StateResult state_at_path(const std::string& path) { return state_by_path(wide(path), true); }
+
+bool name_exists(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (is_device_name(path))
+        return true;
+    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int access_error_in(int folder, const std::string& name, Permission permission)
+{
+    std::wstring path;
+    if (name == ".") {
+        if (const OpenHandle* opened = find_handle(folder))
+            path = opened->path;
+    } else {
+        path = path_in(folder, name);
+    }
+    if (path.empty())
+        return EBADF;
+    if (is_device_name(narrow(path)))
+        return 0;
+    switch (permission) {
+    case Permission::write_as_real_user: {
+        // The read-only attribute is what keeps a file from being written
+        // for every user; rights of a user are met when the file is opened.
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            return last_errno();
+        bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        return read_only ? EACCES : 0;
+    }
+    case Permission::read_and_write:
+    case Permission::add_names:
+        break;
+    }
+    // The system's own check of the rights, by an open that is closed again.
+    DWORD rights = permission == Permission::add_names ? FILE_ADD_FILE : GENERIC_READ | GENERIC_WRITE;
+    HANDLE handle = CreateFileW(path.c_str(), rights, share_all, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return last_errno();
+    CloseHandle(handle);
+    return 0;
+}
+
+int remove_in(int folder, const std::string& name)
+{
+    std::wstring path = path_in(folder, name);
+    if (path.empty())
+        return EBADF;
+    if (is_device_name(name))
+        return EACCES;
+    return DeleteFileW(path.c_str()) ? 0 : last_errno();
+}
+
+int remove_file(const std::string& path)
+{
+    if (is_device_name(path))
+        return EACCES;
+    return DeleteFileW(wide(path).c_str()) ? 0 : last_errno();
+}
+
+int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
+{
+    std::wstring source = path_in(from_folder, from), target = path_in(to_folder, to);
+    if (source.empty() || target.empty())
+        return EBADF;
+    if (is_device_name(from) || is_device_name(to))
+        return EACCES;
+    return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : last_errno();
+}
+
+int truncate_file(int fd)
+{
+    const OpenHandle* opened = find_handle(fd);
+    if (!opened || opened->handle == INVALID_HANDLE_VALUE)
+        return EBADF;
+    return set_file_end(opened->handle, 0);
+}
+
+// Files have no owner the program could give them on Windows.
+void give_owner(int, unsigned, unsigned) {}
+
+int set_mode(int fd, unsigned mode)
+{
+    const OpenHandle* opened = find_handle(fd);
+    if (!opened || opened->handle == INVALID_HANDLE_VALUE)
+        return EBADF;
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(opened->handle, FileBasicInfo, &basic, sizeof basic))
+        return last_errno();
+    DWORD attributes = basic.FileAttributes;
+    // Only the write bits mean anything here: none of them is read-only.
+    if ((mode & 0222) != 0)
+        attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    else
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    if (attributes == basic.FileAttributes)
+        return 0;
+    FILE_BASIC_INFO change{};  // times of 0 stay as they are
+    change.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(opened->handle, FileBasicInfo, &change, sizeof change) ? 0 : last_errno();
+}
+
+int set_times(int fd, FileTime accessed, FileTime modified)
+{
+    const OpenHandle* opened = find_handle(fd);
+    if (!opened || opened->handle == INVALID_HANDLE_VALUE)
+        return EBADF;
+    FILETIME access_time = filetime_of(accessed), write_time = filetime_of(modified);
+    return SetFileTime(opened->handle, nullptr, &access_time, &write_time) ? 0 : last_errno();
+}
+
+int sync_file(int fd)
+{
+    const OpenHandle* opened = find_handle(fd);
+    if (!opened || opened->handle == INVALID_HANDLE_VALUE)
+        return EBADF;
+    if (opened->writable)
+        return FlushFileBuffers(opened->handle) ? 0 : last_errno();
+    // A flush needs write access; what it flushes is the file's, whichever
+    // handle wrote it.
+    HANDLE writer = ReOpenFile(opened->handle, GENERIC_WRITE, share_all, 0);
+    if (writer == INVALID_HANDLE_VALUE)
+        return last_errno();
+    int error = FlushFileBuffers(writer) ? 0 : last_errno();
+    CloseHandle(writer);
+    return error;
+}
+
+// The system writes a folder's names through itself.
+void sync_folder(int) {}
+
+// The system's cache writes behind by itself.
+void start_writeback(int, std::int64_t, std::int64_t) {}
+
+ReadResult read_some(int fd, void* buffer, std::size_t size)
+{
+    OpenHandle* opened = find_handle(fd);
+    if (!opened || opened->handle == INVALID_HANDLE_VALUE)
+        return {0, EBADF};
+    ReadResult read = read_handle_at(opened->handle, buffer, size, opened->position);
+    opened->position += static_cast<std::int64_t>(read.count);
+    return read;
+}
+
+ReadResult read_fully_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
+{
+    const OpenHandle* opened = find_handle(fd);
+    if (!opened || opened->handle == INVALID_HANDLE_VALUE)
+        return {0, EBADF};
+    auto* p = static_cast<unsigned char*>(buffer);
+    ReadResult out;
+    while (out.count < size) {
+        ReadResult read =
+            read_handle_at(opened->handle, p + out.count, size - out.count, offset + static_cast<std::int64_t>(out.count));
+        out.error = read.error;
+        if (read.count == 0)
+            break;
+        out.count += read.count;
+    }
+    return out;
+}
+
+int write_all(int fd, const void* buffer, std::size_t size)
+{
+    OpenHandle* opened = find_handle(fd);
+    if (!opened || opened->handle == INVALID_HANDLE_VALUE)
+        return EBADF;
+    const auto* p = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        std::size_t put = 0;
+        int error = write_handle_at(opened->handle, p + done, size - done, opened->position, put);
+        opened->position += static_cast<std::int64_t>(put);
+        done += put;
+        if (error != 0)
+            return error;
+        if (put == 0)
+            return EIO;
+    }
+    return 0;
+}
+
+OpenResult open_scratch(bool in_memory)
+{
+    // A temporary file that the system deletes with its last handle, kept
+    // in memory as far as the cache goes: the same either way here.
+    static_cast<void>(in_memory);
+    OpenResult out;
+    wchar_t folder[MAX_PATH + 2];
+    DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH + 1) {
+        out.error = length == 0 ? last_errno() : ENAMETOOLONG;
+        return out;
+    }
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t name[64];
+        swprintf(name, 64, L"zelk-%08lx-%08lx.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
+                 static_cast<unsigned long>(GetTickCount() + 7919u * ++counter));
+        std::wstring path = joined_path(folder, name);
+        HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, share_all, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                continue;
+            out.error = errno_from_win32(error);
+            return out;
+        }
+        OpenHandle opened;
+        opened.handle = handle;
+        opened.path = path;
+        opened.writable = true;
+        out.fd.reset(add_handle(opened));
+        return out;
+    }
+    out.error = EEXIST;
+    return out;
+}
+
+}  // namespace zelk::host

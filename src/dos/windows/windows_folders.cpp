@@ -1,0 +1,86 @@
+// Reading folders on Windows.
+#include <windows.h>
+
+#include <cerrno>
+#include <string>
+
+#include "dos/dos_text.h"
+#include "dos/host_files.h"
+#include "dos/windows/handle_table.h"
+#include "dos/windows/wide_text.h"
+#include "dos/windows/win32_error.h"
+
+namespace zelk::host {
+namespace {
+
+// Every name in the folder at `path`, "." and ".." too as readdir gives
+// them; false, with the reason, when the folder cannot be read.
+template <typename Each>
+int list_folder(const std::wstring& path, Each each)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(joined_path(path, L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? 0 : errno_from_win32(error);  // an empty drive
+    }
+    do {
+        if (!each(narrow(found.cFileName)))
+            break;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return 0;
+}
+
+bool same_ignoring_case(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int for_each_name(int folder, const std::function<void(const char* name)>& each)
+{
+    const OpenHandle* opened = find_handle(folder);
+    if (!opened || !opened->folder)
+        return opened ? ENOTDIR : EBADF;
+    return list_folder(opened->path, [&](const std::string& name) {
+        each(name.c_str());
+        return true;
+    });
+}
+
+NameSearch find_name_ignoring_case(const std::string& folder, const std::string& name)
+{
+    NameSearch out;
+    int error = list_folder(wide(folder.empty() ? std::string(".") : folder), [&](const std::string& entry) {
+        if (!same_ignoring_case(entry, name))
+            return true;
+        out.found = entry;
+        return false;
+    });
+    out.read = error == 0;
+    if (!out.read)
+        out.found.clear();
+    return out;
+}
+
+std::string current_folder()
+{
+    DWORD size = GetCurrentDirectoryW(0, nullptr);
+    if (size == 0)
+        return {};
+    std::wstring here(size, L'\0');
+    DWORD got = GetCurrentDirectoryW(size, here.data());
+    if (got == 0 || got >= size)
+        return {};
+    here.resize(got);
+    return narrow(here);
+}
+
+}  // namespace zelk::host

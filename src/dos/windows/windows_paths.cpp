@@ -1,0 +1,118 @@
+// Host paths on Windows: drives and network shares are roots of their own,
+// and a DOS drive is the system's drive of that letter.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "dos/board_files.h"
+#include "dos/dos_text.h"
+#include "dos/host_files.h"
+#include "dos/host_system.h"
+#include "dos/windows/handle_table.h"
+#include "dos/windows/wide_text.h"
+#include "dos/windows/win32_error.h"
+
+namespace zelk {
+
+namespace host {
+namespace {
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The length of "\\server\share\" at the start of `path`; 0 for none.
+std::size_t share_length(std::string_view path)
+{
+    if (path.size() < 3 || !is_separator(path[0]) || !is_separator(path[1]) || is_separator(path[2]))
+        return 0;
+    std::size_t i = 2;
+    while (i < path.size() && !is_separator(path[i]))
+        ++i;
+    if (i == path.size())
+        return i;  // the server alone
+    ++i;
+    while (i < path.size() && !is_separator(path[i]))
+        ++i;
+    return i < path.size() ? i + 1 : i;
+}
+
+// The name a running program's file is set aside under while the new one
+// takes its place: "<name>.old-<process>-<n>".
+std::string set_aside_prefix(const std::string& name) { return name + ".old-"; }
+
+}  // namespace
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+std::size_t root_length(std::string_view path)
+{
+    if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':')
+        return path.size() >= 3 && is_separator(path[2]) ? 3 : 2;
+    if (std::size_t share = share_length(path); share > 0)
+        return share;
+    return !path.empty() && is_separator(path[0]) ? 1 : 0;
+}
+
+std::optional<std::string> dos_drive_root(char letter) { return std::string(1, upper(letter)) + ":/"; }
+
+std::size_t dos_share_length(std::string_view dos_path) { return share_length(dos_path); }
+
+int replace_running_file(int folder, const std::string& from, const std::string& to)
+{
+    int error = rename_in(folder, from, folder, to);
+    if (error != EACCES && error != EBUSY)
+        return error;
+    // The system keeps a running program's file from being replaced, not
+    // from being renamed: the old file steps aside, and the new one takes
+    // its name.
+    StateResult target = state_in(folder, to);
+    if (!target.ok() || target.state.kind != FileKind::plain)
+        return error;
+    std::wstring old_path = path_in(folder, to), new_path = path_in(folder, from);
+    for (unsigned n = 0; n < 100; ++n) {
+        std::string aside = set_aside_prefix(to) + std::to_string(process_id()) + "-" + std::to_string(n);
+        std::wstring aside_path = path_in(folder, aside);
+        if (!MoveFileExW(old_path.c_str(), aside_path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            DWORD why = GetLastError();
+            if (why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS)
+                continue;
+            return errno_from_win32(why);
+        }
+        if (MoveFileExW(new_path.c_str(), old_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 0;
+        int moved = last_errno();
+        MoveFileExW(aside_path.c_str(), old_path.c_str(), MOVEFILE_WRITE_THROUGH);  // the old one back
+        return moved;
+    }
+    return EEXIST;
+}
+
+}  // namespace host
+
+void remove_set_aside_program_files(const std::string& program)
+{
+    std::size_t cut = program.find_last_of("/\\:");
+    std::string folder = cut == std::string::npos ? std::string(".") : program.substr(0, cut + 1);
+    std::string prefix = host::set_aside_prefix(cut == std::string::npos ? program : program.substr(cut + 1));
+    if (prefix.size() <= 5)
+        return;  // no program name
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(host::joined_path(host::wide(folder), host::wide(prefix) + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string name = host::narrow(found.cFileName);
+        bool named = name.size() > prefix.size();
+        for (std::size_t i = 0; named && i < prefix.size(); ++i)
+            named = upper(name[i]) == upper(prefix[i]);
+        std::string number = named ? name.substr(prefix.size()) : std::string();
+        bool ours = !number.empty() && number.find_first_not_of("0123456789-") == std::string::npos;
+        // A copy that still runs cannot be deleted, and is left for a later start.
+        if (ours && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            DeleteFileW(host::joined_path(host::wide(folder), found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+}  // namespace zelk

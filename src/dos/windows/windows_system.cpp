@@ -1,0 +1,43 @@
+// The user, the machine's name and the environment on Windows. Files have
+// no owner and group the program could act on here: every file counts as
+// the running user's (0), so the rules for folders that other users may
+// write never apply.
+#include <windows.h>
+
+#include "dos/host_system.h"
+#include "dos/windows/wide_text.h"
+
+namespace zelk::host {
+
+unsigned effective_user() { return 0; }
+
+bool in_my_groups(unsigned group) { return group == 0; }
+
+unsigned process_id() { return static_cast<unsigned>(GetCurrentProcessId()); }
+
+std::string machine_host_name()
+{
+    wchar_t name[256];
+    DWORD size = 256;
+    if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size))
+        return {};
+    return narrow(std::wstring_view(name, size));
+}
+
+std::vector<std::string> environment_entries()
+{
+    std::vector<std::string> entries;
+    wchar_t* block = GetEnvironmentStringsW();
+    if (!block)
+        return entries;
+    for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+        // "=C:=C:\BBS" and the like: the current folder of each drive, kept
+        // by the command processor, no setting of anyone's.
+        if (entry[0] != L'=')
+            entries.push_back(narrow(entry));
+    }
+    FreeEnvironmentStringsW(block);
+    return entries;
+}
+
+}  // namespace zelk::host
