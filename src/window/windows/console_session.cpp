@@ -158,19 +158,25 @@ void console_session_end()
     if (!session.begun || session.ended)
         return;
     session.ended = true;
-    if (session.screen) {
+    // The user's buffer gets its colours, cursor and modes back while the
+    // terminal still shows its alternate screen: a console that redraws on
+    // each change (wine's) then redraws where nobody sees it, and leaving the
+    // alternate screen last brings back what the terminal showed before.
+    if (session.screen)
         SetConsoleActiveScreenBuffer(session.out);
+    SetConsoleTextAttribute(session.out, session.info.wAttributes);
+    SetConsoleCursorPosition(session.out, session.info.dwCursorPosition);
+    if (session.cursor.dwSize)
+        SetConsoleCursorInfo(session.out, &session.cursor);
+    if (session.in_is_console)
+        SetConsoleMode(session.in, session.in_mode);
+    if (session.screen) {
         if (session.alternate)
             write_sequence(session.out, session.out_mode, L"\x1b[?1049l");
         CloseHandle(session.screen);
         session.screen = nullptr;
     }
     SetConsoleMode(session.out, session.out_mode);
-    SetConsoleTextAttribute(session.out, session.info.wAttributes);
-    if (session.cursor.dwSize)
-        SetConsoleCursorInfo(session.out, &session.cursor);
-    if (session.in_is_console)
-        SetConsoleMode(session.in, session.in_mode);
 }
 
 }  // namespace zelk
