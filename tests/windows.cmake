@@ -16,6 +16,7 @@ target_compile_definitions(zelk_windows_test_support PUBLIC
   ZELK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 set(portable_tests
+  window/console_cells_test.cpp window/console_key_events_test.cpp
   window/framed_screen_test.cpp window/key_decoder_hostile_test.cpp window/key_table_test.cpp
   window/terminal_cp437_test.cpp window/text_window_test.cpp window/window_text_test.cpp
   config/color_editor_test.cpp config/field_editors_test.cpp config/full_path_check_test.cpp

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "window/bios_keys.h"
 #include "window/cp437.h"
 #include "window/key_values.h"
 
@@ -12,47 +13,14 @@ namespace {
 
 constexpr char esc = '\x1b';
 
-// A key with its four BIOS values: plain, with Shift, Ctrl and Alt.
-struct Key {
-    std::uint16_t plain, shift, ctrl, alt;
-};
+using Key = BiosKey;
+using Modifier = KeyModifier;
+constexpr Modifier plain = KeyModifier::plain, shift = KeyModifier::shift, ctrl = KeyModifier::ctrl,
+                   alt = KeyModifier::alt;
+using bios::function_key, bios::f11, bios::f12, bios::up, bios::down, bios::right, bios::left, bios::home,
+    bios::end, bios::page_up, bios::page_down, bios::insert, bios::del;
 
-constexpr Key function_key(int n)  // F1..F10
-{
-    auto at = [n](int base) { return static_cast<std::uint16_t>((base + n - 1) << 8); };
-    return {at(0x3B), at(0x54), at(0x5E), at(0x68)};
-}
-
-constexpr Key f11{0x8500, 0x8700, 0x8900, 0x8B00};
-constexpr Key f12{0x8600, 0x8800, 0x8A00, 0x8C00};
-
-// Shift leaves the grey keys as they are, as the BIOS does.
-constexpr Key up{0x4800, 0x4800, 0x8D00, 0x9800};
-constexpr Key down{0x5000, 0x5000, 0x9100, 0xA000};
-constexpr Key right{0x4D00, 0x4D00, 0x7400, 0x9D00};
-constexpr Key left{0x4B00, 0x4B00, 0x7300, 0x9B00};
-constexpr Key home{0x4700, 0x4700, 0x7700, 0x9700};
-constexpr Key end{0x4F00, 0x4F00, 0x7500, 0x9F00};
-constexpr Key page_up{0x4900, 0x4900, 0x8400, 0x9900};
-constexpr Key page_down{0x5100, 0x5100, 0x7600, 0xA100};
-constexpr Key insert{0x5200, 0x5200, 0x9200, 0xA200};
-constexpr Key del{0x5300, 0x5300, 0x9300, 0xA300};
-
-enum Modifier { plain, shift, ctrl, alt };
-
-std::uint16_t value_of(const Key& key, Modifier mod)
-{
-    switch (mod) {
-    case shift:
-        return key.shift;
-    case ctrl:
-        return key.ctrl;
-    case alt:
-        return key.alt;
-    default:
-        return key.plain;
-    }
-}
+std::uint16_t value_of(const Key& key, Modifier mod) { return bios_value(key, mod); }
 
 // xterm's modifier parameter is 1 + (Shift 1 | Alt 2 | Ctrl 4). The BIOS has
 // one value per key and gives Alt precedence over Ctrl over Shift.
@@ -64,16 +32,6 @@ Modifier xterm_modifier(int m)
     if (bits & 4)
         return ctrl;
     return shift;
-}
-
-// The BIOS value of Alt with the key that types `c` (letters in either case,
-// the digit row 0x7800..0x8300, the rest by its scan code).
-std::uint16_t alt_value_for_char(unsigned char c)
-{
-    int scan = key_value_for_char(c) >> 8;
-    if (scan >= 0x02 && scan <= 0x0D)
-        return static_cast<std::uint16_t>((scan + 0x76) << 8);
-    return static_cast<std::uint16_t>(scan << 8);
 }
 
 class TableBuilder {
@@ -229,16 +187,14 @@ void add_cursor_keys(TableBuilder& t)
 
 void add_keypad(TableBuilder& t)
 {
-    const std::uint16_t digits[10] = {0x5230, 0x4F31, 0x5032, 0x5133, 0x4B34,
-                                      0x4C35, 0x4D36, 0x4737, 0x4838, 0x4939};
     for (int d = 0; d < 10; ++d)
-        t.add(ss3(std::string(1, static_cast<char>('p' + d))), digits[d]);
-    t.add(ss3("n"), 0x532E);
+        t.add(ss3(std::string(1, static_cast<char>('p' + d))), bios::keypad_digits[d]);
+    t.add(ss3("n"), bios::keypad_point);
     t.add(ss3("M"), 0x1C0D);
-    t.add(ss3("k"), 0x4E2B);
-    t.add(ss3("m"), 0x4A2D);
-    t.add(ss3("j"), 0x372A);
-    t.add(ss3("o"), 0x352F);
+    t.add(ss3("k"), bios::keypad_plus);
+    t.add(ss3("m"), bios::keypad_minus);
+    t.add(ss3("j"), bios::keypad_star);
+    t.add(ss3("o"), bios::keypad_slash);
 }
 
 // Typed characters beyond ASCII arrive as UTF-8; those the PC screen can

@@ -124,9 +124,12 @@ public:
             {"GTPATH", nodes_.at(node)->path()}, {"ZELK_NOW", when}, {"TZ", "UTC"}};
         for (const auto& [k, v] : extra)
             changes[k] = v;
-        Environment environment = environment_with(changes);
-        std::string program = lan.program();
-        char* argv[] = {program.data(), nullptr};
+        Environment environment = environment_with(lan.with_launcher_env(changes));
+        std::vector<std::string> command = lan.command({});
+        std::vector<char*> argv;
+        for (std::string& word : command)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -135,10 +138,10 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addchdir_np(&actions, nodes_.at(node)->path().c_str());
         pid_t pid = -1;
-        int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environment.pointers.data());
+        int failed = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.pointers.data());
         posix_spawn_file_actions_destroy(&actions);
         if (failed != 0) {
-            ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(failed);
+            ADD_FAILURE() << "cannot start " << command.front() << ": " << std::strerror(failed);
             return -1;
         }
         return pid;

@@ -151,18 +151,33 @@ Environment environment_with(const std::map<std::string, std::optional<std::stri
     return environment;
 }
 
+std::vector<std::string> Board::command(const std::vector<std::string>& args) const
+{
+    std::vector<std::string> argv = launcher;
+    argv.push_back(program());
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+std::map<std::string, std::optional<std::string>> Board::with_launcher_env(
+    std::map<std::string, std::optional<std::string>> env) const
+{
+    for (const auto& [name, value] : launcher_env)
+        env.try_emplace(name, value);
+    return env;
+}
+
 // The copy with `args` and `env`, its output and error on `out` and `err`,
 // its input a pipe carrying `input` (or /dev/null).
 pid_t Board::spawn(const std::vector<std::string>& args,
                    const std::map<std::string, std::optional<std::string>>& env,
                    const std::optional<std::string>& input, int out, int err) const
 {
-    std::map<std::string, std::optional<std::string>> changes = env;
+    std::map<std::string, std::optional<std::string>> changes = with_launcher_env(env);
     changes.try_emplace("GTPATH", gtpath);
     Environment environment = environment_with(changes);
 
-    std::vector<std::string> argv_strings{program()};
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<std::string> argv_strings = command(args);
     std::vector<char*> argv;
     for (auto& s : argv_strings)
         argv.push_back(s.data());

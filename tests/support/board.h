@@ -66,7 +66,16 @@ public:
     // A copy of the built zelk in the board's folder, with `record` stored in
     // its tail (or without a tail when nullopt).
     void install(const std::optional<ConfigRecord>& record);
-    std::string program() const { return file("zelk"); }
+    std::string program() const { return file(program_name); }
+    // The copy's name in the board's folder, and what starts it: nothing
+    // before it for this build, wine for a Windows build (support/wine.h).
+    std::string program_name = "zelk";
+    std::vector<std::string> launcher;
+    std::map<std::string, std::string> launcher_env;
+    // The command line and the environment's changes that start the copy.
+    std::vector<std::string> command(const std::vector<std::string>& args) const;
+    std::map<std::string, std::optional<std::string>> with_launcher_env(
+        std::map<std::string, std::optional<std::string>> env) const;
     ConfigRecord stored_config() const;  // read back from the copy's tail
 
     // Runs the copy with GTPATH set to the board, no terminal, no standard

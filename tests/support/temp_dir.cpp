@@ -22,10 +22,13 @@ TempDir::TempDir()
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[32];
-        std::snprintf(name, sizeof name, "zelk-test-%012llx",
-                      static_cast<unsigned long long>(random() & 0xffffffffffffULL));
+        std::snprintf(name, sizeof name, "zelk-test-%06llx",
+                      static_cast<unsigned long long>(random() & 0xffffffULL));
         std::filesystem::path candidate = folder / name;
         if (std::filesystem::create_directory(candidate, ec)) {
+            // For the owner alone, as mkdtemp makes it: the tests of shared
+            // folders set wider rights themselves where they want them.
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, ec);
             path_ = candidate.generic_string();
             return;
         }

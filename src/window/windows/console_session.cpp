@@ -1,0 +1,182 @@
+#include "window/windows/console_session.h"
+
+#include <algorithm>
+
+#include "window/screen.h"
+
+namespace zelk {
+namespace {
+
+struct Session {
+    bool begun = false;
+    bool ended = false;
+    bool lent = false;
+    HANDLE out = INVALID_HANDLE_VALUE;
+    HANDLE in = INVALID_HANDLE_VALUE;
+    bool in_is_console = false;
+    DWORD out_mode = 0;
+    DWORD in_mode = 0;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    CONSOLE_CURSOR_INFO cursor{};
+    HANDLE screen = nullptr;  // ours, once shown
+    bool alternate = false;   // the terminal's alternate screen was asked for
+};
+
+Session session;
+
+std::mutex& lock() { return console_session_lock(); }
+
+// Keys as the PC keyboard gives them: no line editing, no echo, Ctrl-C a
+// key; window size changes reported. Quick Edit stays as the user set it.
+DWORD program_input_mode(DWORD user_mode)
+{
+    return ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | (user_mode & ENABLE_QUICK_EDIT_MODE);
+}
+
+// The terminal under the console (wine's, or the console of Windows 10 and
+// later) switches to its alternate screen, so that what the user had on it
+// comes back at the end even where the console itself does not redraw it.
+bool write_sequence(HANDLE out, DWORD user_mode, const wchar_t* sequence)
+{
+    if (!SetConsoleMode(out, user_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+        return false;  // an older console: our own buffer alone keeps the user's contents
+    DWORD written = 0;
+    BOOL ok = WriteConsoleW(out, sequence, static_cast<DWORD>(wcslen(sequence)), &written, nullptr);
+    SetConsoleMode(out, user_mode);
+    return ok != FALSE;
+}
+
+void set_size(HANDLE screen)
+{
+    // The window must fit the buffer at every step: first made no larger
+    // than 80x25, then the buffer, then the window the whole buffer.
+    CONSOLE_SCREEN_BUFFER_INFO now{};
+    if (GetConsoleScreenBufferInfo(screen, &now)) {
+        SMALL_RECT smaller{0, 0, static_cast<SHORT>(std::min<int>(screen_width, now.srWindow.Right - now.srWindow.Left + 1) - 1),
+                           static_cast<SHORT>(std::min<int>(screen_height, now.srWindow.Bottom - now.srWindow.Top + 1) - 1)};
+        SetConsoleWindowInfo(screen, TRUE, &smaller);
+    }
+    SetConsoleScreenBufferSize(screen, COORD{static_cast<SHORT>(screen_width), static_cast<SHORT>(screen_height)});
+    SMALL_RECT whole{0, 0, static_cast<SHORT>(screen_width - 1), static_cast<SHORT>(screen_height - 1)};
+    SetConsoleWindowInfo(screen, TRUE, &whole);
+}
+
+}  // namespace
+
+std::mutex& console_session_lock()
+{
+    static std::mutex held;
+    return held;
+}
+
+bool console_session_begin(HANDLE out, HANDLE in)
+{
+    std::lock_guard<std::mutex> guard(lock());
+    if (session.begun)
+        return false;
+    if (!GetConsoleMode(out, &session.out_mode) || !GetConsoleScreenBufferInfo(out, &session.info))
+        return false;
+    GetConsoleCursorInfo(out, &session.cursor);
+    session.out = out;
+    session.in = in;
+    session.in_is_console = GetConsoleMode(in, &session.in_mode) != FALSE;
+    if (session.in_is_console)
+        SetConsoleMode(in, program_input_mode(session.in_mode));
+    session.begun = true;
+    return true;
+}
+
+HANDLE console_session_screen()
+{
+    if (!session.begun || session.ended)
+        return nullptr;
+    if (session.screen)
+        return session.screen;
+    HANDLE screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                              nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (screen == INVALID_HANDLE_VALUE)
+        return nullptr;
+    set_size(screen);
+    session.alternate = write_sequence(session.out, session.out_mode, L"\x1b[?1049h");
+    if (!SetConsoleActiveScreenBuffer(screen)) {
+        if (session.alternate)
+            write_sequence(session.out, session.out_mode, L"\x1b[?1049l");
+        session.alternate = false;
+        CloseHandle(screen);
+        return nullptr;
+    }
+    session.screen = screen;
+    return screen;
+}
+
+void console_session_keep_size()
+{
+    if (!session.screen || session.ended)
+        return;
+    // Setting the size reports a change of size: only a real one is undone,
+    // or the two would go back and forth.
+    CONSOLE_SCREEN_BUFFER_INFO now{};
+    if (GetConsoleScreenBufferInfo(session.screen, &now) && now.dwSize.X == screen_width &&
+        now.dwSize.Y == screen_height && now.srWindow.Left == 0 && now.srWindow.Top == 0 &&
+        now.srWindow.Right == screen_width - 1 && now.srWindow.Bottom == screen_height - 1)
+        return;
+    set_size(session.screen);
+}
+
+void console_session_lend()
+{
+    std::lock_guard<std::mutex> guard(lock());
+    if (!session.begun || session.ended)
+        return;
+    session.lent = true;
+    if (session.in_is_console)
+        SetConsoleMode(session.in, session.in_mode);
+}
+
+void console_session_take_back()
+{
+    std::lock_guard<std::mutex> guard(lock());
+    if (!session.begun || session.ended)
+        return;
+    session.lent = false;
+    if (session.in_is_console)
+        SetConsoleMode(session.in, program_input_mode(session.in_mode));
+    if (session.screen) {
+        SetConsoleActiveScreenBuffer(session.screen);
+        set_size(session.screen);
+    }
+}
+
+bool console_session_in_charge()
+{
+    return session.begun && !session.ended && !session.lent && session.in_is_console;
+}
+
+void console_session_end()
+{
+    std::lock_guard<std::mutex> guard(lock());
+    if (!session.begun || session.ended)
+        return;
+    session.ended = true;
+    // The user's buffer gets its colours, cursor and modes back while the
+    // terminal still shows its alternate screen: a console that redraws on
+    // each change (wine's) then redraws where nobody sees it, and leaving the
+    // alternate screen last brings back what the terminal showed before.
+    if (session.screen)
+        SetConsoleActiveScreenBuffer(session.out);
+    SetConsoleTextAttribute(session.out, session.info.wAttributes);
+    SetConsoleCursorPosition(session.out, session.info.dwCursorPosition);
+    if (session.cursor.dwSize)
+        SetConsoleCursorInfo(session.out, &session.cursor);
+    if (session.in_is_console)
+        SetConsoleMode(session.in, session.in_mode);
+    if (session.screen) {
+        if (session.alternate)
+            write_sequence(session.out, session.out_mode, L"\x1b[?1049l");
+        CloseHandle(session.screen);
+        session.screen = nullptr;
+    }
+    SetConsoleMode(session.out, session.out_mode);
+}
+
+}  // namespace zelk
