@@ -62,7 +62,7 @@ std::optional<std::string> find_without_reading(const std::string& dir, const st
 std::string find_component(const std::string& dir, const std::string& component)
 {
     std::string exact = joined(dir, component);
-    if (component == "." || component == ".." || exists(exact))
+    if (component == "." || component == ".." || (!host::system_ignores_case() && exists(exact)))
         return component;
     host::NameSearch search = host::find_name_ignoring_case(dir, component);
     if (!search.read)
@@ -76,6 +76,8 @@ std::string find_component(const std::string& dir, const std::string& component)
 }  // namespace
 
 bool drive_setting_ok(std::string_view value) { return host::root_length(value) > 0; }
+
+bool drive_table_in_use() { return host::drive_table_in_use(); }
 
 HostPath host_path(const DosPath& dos_path) { return HostPath(host_path(std::string_view(dos_path.text))); }
 

@@ -38,6 +38,9 @@ std::string host_path(std::string_view dos_path);
 // the root ("/srv/bbs/c"). A folder relative to wherever the BBS's batch
 // happens to stand, or a DOS path, is not one.
 bool drive_setting_ok(std::string_view value);
+// Whether DOS drives are host folders named by the ZELK_DRIVE_X settings
+// (a system without drives of its own) rather than the system's drives.
+bool drive_table_in_use();
 
 // True when c separates directories in a DOS or host path.
 constexpr bool is_path_separator(char c) { return c == '\\' || c == '/'; }

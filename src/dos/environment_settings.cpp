@@ -75,7 +75,8 @@ bool check_environment_settings()
         ok = false;
     }
     static constexpr std::string_view drive_prefix = "ZELK_DRIVE_";
-    for (const std::string& entry : host::environment_entries()) {
+    // Where drives are the system's own, the settings are never read.
+    for (const std::string& entry : drive_table_in_use() ? host::environment_entries() : std::vector<std::string>{}) {
         std::string_view setting(entry);
         std::size_t equals = setting.find('=');
         if (equals == std::string_view::npos)

@@ -60,6 +60,9 @@ OpenResult open_root(std::string_view root);
 // The host folder a DOS drive letter stands for, ending in a separator;
 // nullopt when the drive stands for none.
 std::optional<std::string> dos_drive_root(char letter);
+// Whether DOS drives are host folders named by the ZELK_DRIVE_X settings
+// (a system without drives of its own), rather than the system's drives.
+bool drive_table_in_use();
 // How many leading characters of a DOS path name a network share that the
 // host opens as it stands ("\\SERVER\SHARE\ "); 0 where there is none, and
 // on a host without such names (there a leading backslash is the root).
@@ -144,6 +147,9 @@ struct NameSearch {
     std::string found;
 };
 NameSearch find_name_ignoring_case(const std::string& folder, const std::string& name);
+// Whether the system itself finds names ignoring case (Windows): there a
+// name that opens may still differ in case from the folder's entry.
+bool system_ignores_case();
 
 // The current folder from the root; empty when it cannot be told.
 std::string current_folder();

@@ -14,6 +14,7 @@
 #include "config/config_storage.h"
 #include "dos/board_files.h"
 #include "dos/diagnostics.h"
+#include "dos/dos_path.h"
 #include "dos/dos_text.h"
 #include "dos/environment_settings.h"
 #include "run/bbs_environment.h"
@@ -107,8 +108,10 @@ int show_usage(int, char**, const std::string&)
     text +=
         "\n"
         "Environment:\n"
-        "  GTPATH                  the BBS folder, with GT.CNF and GTUSER.BBS\n"
-        "  ZELK_DRIVE_X            the host folder for DOS drive X:, e.g. /srv/bbs/c\n"
+        "  GTPATH                  the BBS folder, with GT.CNF and GTUSER.BBS\n";
+    if (drive_table_in_use())
+        text += "  ZELK_DRIVE_X            the host folder for DOS drive X:, e.g. /srv/bbs/c\n";
+    text +=
         "  ZELK_LOCK_WAIT          milliseconds to wait for another node (10000)\n"
         "  ZELK_NOW                run at 'YYYY-MM-DD HH:MM:SS' or '@SECONDS'\n"
         "\n"

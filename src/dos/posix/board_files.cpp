@@ -128,6 +128,8 @@ bool is_runnable_file(const std::string& path) { return is_plain_file(path) && :
 
 void ignore_file_size_limit_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
+void write_standard_streams_as_bytes() {}
+
 void write_to_standard_error(const char* text, std::size_t size)
 {
     ssize_t ignored = ::write(STDERR_FILENO, text, size);

@@ -28,6 +28,8 @@ int for_each_name(int folder, const std::function<void(const char* name)>& each)
     return 0;
 }
 
+bool system_ignores_case() { return false; }
+
 NameSearch find_name_ignoring_case(const std::string& folder, const std::string& name)
 {
     NameSearch out;

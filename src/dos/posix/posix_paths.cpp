@@ -28,6 +28,8 @@ std::optional<std::string> dos_drive_root(char letter)
     return root;
 }
 
+bool drive_table_in_use() { return true; }
+
 std::size_t dos_share_length(std::string_view) { return 0; }
 
 }  // namespace host

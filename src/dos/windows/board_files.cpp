@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "dos/dos_file.h"
@@ -195,6 +199,12 @@ bool is_runnable_file(const std::string& path) { return is_plain_file(path); }
 
 // No signal ends a process for its file size on Windows.
 void ignore_file_size_limit_signal() {}
+
+void write_standard_streams_as_bytes()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
 
 void write_to_standard_error(const char* text, std::size_t size)
 {

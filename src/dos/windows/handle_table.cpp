@@ -28,8 +28,12 @@ Table& table()
 
 }  // namespace
 
-int add_handle(const OpenHandle& opened)
+int add_handle(const OpenHandle& given)
 {
+    OpenHandle opened = given;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (opened.handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(opened.handle, &info))
+        opened.volume = info.dwVolumeSerialNumber;
     Table& t = table();
     std::lock_guard<std::mutex> hold(t.guard);
     for (std::size_t i = 0; i < t.used.size(); ++i) {

@@ -17,6 +17,10 @@ struct OpenHandle {
     bool writable = false;  // opened with write access
     std::int64_t position = 0;  // the file position of read_some and write_all
     int lock = 0;               // 0 none, 1 shared, 2 exclusive: the token lock held
+    // The volume's serial number, taken when the handle is added: an open
+    // file never leaves its volume (a move to another is a copy), and wine
+    // reports 0 for a handle whose file was renamed meanwhile.
+    DWORD volume = 0;
 };
 
 // The token byte a lock is taken on: far past any data (2^62), since a lock

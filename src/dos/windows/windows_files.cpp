@@ -281,7 +281,10 @@ StateResult state_of(int fd)
         return {{}, EBADF};
     if (opened->device)
         return {device_state(), 0};
-    return state_of_handle(opened->handle);
+    StateResult out = state_of_handle(opened->handle);
+    if (out.ok() && opened->volume != 0)
+        out.state.device = opened->volume;
+    return out;
 }
 
 StateResult state_in(int folder, const std::string& name) { return state_by_path(path_in(folder, name), false); }

@@ -55,9 +55,23 @@ int for_each_name(int folder, const std::function<void(const char* name)>& each)
     });
 }
 
+bool system_ignores_case() { return true; }
+
 NameSearch find_name_ignoring_case(const std::string& folder, const std::string& name)
 {
     NameSearch out;
+    // The system finds the name itself, ignoring case, and says how the
+    // folder holds it; a name with a wildcard is looked for by reading.
+    if (!name.empty() && name.find_first_of("*?") == std::string::npos) {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(joined_path(wide(folder.empty() ? std::string(".") : folder), wide(name)).c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            FindClose(search);
+            out.read = true;
+            out.found = narrow(found.cFileName);
+            return out;
+        }
+    }
     int error = list_folder(wide(folder.empty() ? std::string(".") : folder), [&](const std::string& entry) {
         if (!same_ignoring_case(entry, name))
             return true;

@@ -57,6 +57,8 @@ std::size_t root_length(std::string_view path)
 
 std::optional<std::string> dos_drive_root(char letter) { return std::string(1, upper(letter)) + ":/"; }
 
+bool drive_table_in_use() { return false; }
+
 std::size_t dos_share_length(std::string_view dos_path) { return share_length(dos_path); }
 
 int replace_setting_aside(const std::wstring& source, int folder, const std::string& to)
