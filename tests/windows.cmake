@@ -7,7 +7,7 @@ add_subdirectory(${ZELK_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUD
 include(GoogleTest)
 
 add_library(zelk_windows_test_support STATIC
-  support/temp_dir.cpp support/picture.cpp support/screen_watch.cpp config/config_test_support.cpp)
+  support/temp_dir.cpp support/board_records.cpp support/environment_variable.cpp support/picture.cpp support/screen_watch.cpp config/config_test_support.cpp)
 target_include_directories(zelk_windows_test_support PUBLIC
   ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
 target_link_libraries(zelk_windows_test_support PUBLIC zelk_run gtest)
@@ -29,4 +29,7 @@ add_executable(test_windows ${portable_tests} ${windows_tests})
 target_link_libraries(test_windows PRIVATE zelk_windows_test_support gtest_main)
 target_link_options(test_windows PRIVATE -static)
 add_dependencies(test_windows zelk)
-gtest_discover_tests(test_windows DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+# Temporary folders in the Unix /tmp, which wine shows as \tmp on the
+# current drive: the system's own (C:\users\...\Temp) makes board paths
+# longer than a stored path takes.
+gtest_discover_tests(test_windows DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 ENVIRONMENT "TMPDIR=/tmp")

@@ -75,8 +75,8 @@ std::string table_end(const Pairs& p)
 struct AnsiBoard : BoardOnDriveB {
     AnsiBoard()
     {
-        set(config.today_ansi_path, "B:\\TODAY.ANS");
-        set(config.yesterday_ansi_path, "B:\\YESTER.ANS");
+        set(config.today_ansi_path, dos_path("TODAY.ANS"));
+        set(config.yesterday_ansi_path, dos_path("YESTER.ANS"));
         write_log(caller_record("JOHN SMITH", "SPRINGFIELD, IL", 120, 1) +
                   caller_record("mary jones", "Dallas, TX", 7, 12));
     }

@@ -18,8 +18,8 @@ const std::string esc = "\x1B";
 struct AsciiBoard : BoardOnDriveB {
     AsciiBoard()
     {
-        set(config.today_ascii_path, "B:\\TODAY.TXT");
-        set(config.yesterday_ascii_path, "B:\\YESTER.TXT");
+        set(config.today_ascii_path, dos_path("TODAY.TXT"));
+        set(config.yesterday_ascii_path, dos_path("YESTER.TXT"));
     }
     std::string today() { return (write_today_bulletins(config, data_dir), read_file(file("TODAY.TXT"))); }
     std::string yesterday()

@@ -18,7 +18,7 @@ namespace zelk::test {
 
 struct BoardOnDriveB : DriveB {
     ConfigRecord config = default_config();
-    std::string data_dir = "B:\\";
+    std::string data_dir = root;
 
     std::string log_file() const { return dir.file("ZELK.DAT"); }
     void write_log(std::string_view bytes) const { write_file(log_file(), bytes); }

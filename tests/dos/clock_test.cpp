@@ -8,8 +8,14 @@
 #include <ctime>
 #include <string>
 
+#include "support/environment_variable.h"
+
 namespace zelk {
 namespace {
+
+using test::reread_time_zone;
+using test::set_variable;
+using test::unset_variable;
 
 // The cases are in UTC, whatever zone the tests run in.
 struct InUtc {
@@ -21,16 +27,16 @@ struct InUtc {
             had = true;
             before = tz;
         }
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
+        set_variable("TZ", "UTC");
+        reread_time_zone();
     }
     ~InUtc()
     {
         if (had)
-            ::setenv("TZ", before.c_str(), 1);
+            set_variable("TZ", before);
         else
-            ::unsetenv("TZ");
-        ::tzset();
+            unset_variable("TZ");
+        reread_time_zone();
     }
 };
 
@@ -89,8 +95,9 @@ TEST(ClockSetting, EachValueIsATimeAWrongFormOrOutOfRange)
 TEST(ClockSetting, TheRangeIsTheSameInstantInEveryZone)
 {
     InUtc utc;
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
+    // A rule both C libraries read (zone names are for the zone database).
+    set_variable("TZ", "CET-1CEST");
+    reread_time_zone();
     EXPECT_EQ(read_clock_setting("2106-02-07 07:28:15").status, ClockSetting::read);
     EXPECT_EQ(read_clock_setting("2106-02-07 07:28:15").seconds, 4294967295);
     EXPECT_EQ(read_clock_setting("2106-02-07 07:28:16").status, ClockSetting::out_of_range);

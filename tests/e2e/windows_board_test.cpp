@@ -65,7 +65,8 @@ std::vector<int> play(Lan& lan)
 }
 
 // The board's files that the runs write, by name; the program's own file
-// by the day it stores, and every other name as being there.
+// (each board has both builds' copies) by the day it stores, and every
+// other name as being there.
 std::map<std::string, std::string> outcome(const Lan& lan)
 {
     std::map<std::string, std::string> files;
@@ -73,7 +74,7 @@ std::map<std::string, std::string> outcome(const Lan& lan)
         files[name] = lan.lan.exists(name) ? lan.lan.read(name) : "<none>";
     files["last run day"] = std::to_string(lan.lan.stored_config().last_run_day);
     for (const std::string& name : names_in(lan.lan.root()))
-        if (name != lan.lan.program_name && !files.count(name) && name != "USER.CTL")
+        if (name != "zelk" && name != "ZELK.EXE" && !files.count(name) && name != "USER.CTL")
             files[name] = "<left behind>";
     return files;
 }
@@ -103,6 +104,29 @@ TEST(WindowsBuild, DayOfCallsOnSeveralNodesLeavesTheSameFiles)
     EXPECT_NE(expected["YEST.TXT"], "<none>");  // the day did turn
 }
 
+// The check's lines as one line each (a continuation starts with 24
+// spaces), with the program's own path, which differs between the builds,
+// as "<program>".
+std::string check_lines(std::string text, const std::string& program)
+{
+    for (std::size_t at; (at = text.find("\n" + std::string(24, ' '))) != std::string::npos;)
+        text.replace(at, 25, " ");
+    for (std::size_t at; (at = text.find(program)) != std::string::npos;)
+        text.replace(at, program.size(), "<program>");
+    return text;
+}
+
+// The program file as the Windows build names it under wine: the Unix root
+// is drive Z:.
+std::string windows_name(const std::string& unix_path)
+{
+    std::string name = "Z:" + unix_path;
+    for (char& c : name)
+        if (c == '/')
+            c = '\\';
+    return name;
+}
+
 TEST(WindowsBuild, ReportsReadTheSameAsThisBuilds)
 {
     ZELK_WINDOWS_PROGRAM_OR_SKIP(program);
@@ -126,7 +150,19 @@ TEST(WindowsBuild, ReportsReadTheSameAsThisBuilds)
         start_with_windows_build(lan);
         RunResult got = lan.run(args, env);
         EXPECT_EQ(got.exit_code, expected.exit_code);
-        EXPECT_EQ(got.out, expected.out);
+        if (args.front() == "--check") {
+            EXPECT_EQ(check_lines(got.out, windows_name(lan.file("ZELK.EXE"))),
+                      check_lines(expected.out, lan.file("zelk")));
+        } else if (args.front() == "--help") {
+            // Drives are Windows' own there: no drive table to tell of.
+            std::string without_drives = expected.out;
+            std::size_t line = without_drives.find("  ZELK_DRIVE_X ");
+            ASSERT_NE(line, std::string::npos);
+            without_drives.erase(line, without_drives.find('\n', line) + 1 - line);
+            EXPECT_EQ(got.out, without_drives);
+        } else {
+            EXPECT_EQ(got.out, expected.out);
+        }
         EXPECT_EQ(got.err, expected.err);
     }
 }

@@ -9,6 +9,7 @@
 #include "run/board_day.h"
 #include "run/day_outlook.h"
 #include "run/day_turn.h"
+#include "support/environment_variable.h"
 
 namespace zelk {
 namespace {
@@ -17,8 +18,8 @@ class UtcDays : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
+        test::set_variable("TZ", "UTC");
+        test::reread_time_zone();
     }
 };
 

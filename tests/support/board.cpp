@@ -20,9 +20,6 @@ extern char** environ;
 namespace zelk::test {
 namespace {
 
-using board_files::put_le;
-using board_files::put_text;
-
 std::string slurp(int fd)
 {
     std::string all;
@@ -35,36 +32,11 @@ std::string slurp(int fd)
 
 }  // namespace
 
-std::string caller_record(std::string_view name, std::string_view city, std::int16_t total_calls,
-                          std::int16_t calls_today)
-{
-    std::string r(66, '\0');
-    put_text(r, 0, std::string(name.substr(0, 31)));
-    put_text(r, 31, std::string(city.substr(0, 31)));
-    put_le(r, 62, static_cast<std::uint16_t>(total_calls), 2);
-    put_le(r, 64, static_cast<std::uint16_t>(calls_today), 2);
-    return r;
-}
-
 std::string board_day_file(std::int64_t stamp, const std::string& pending)
 {
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     return std::to_string(static_cast<std::uint32_t>(stamp)) + pending + " @" + host + "\r\n";
-}
-
-std::int32_t utc_midnight(int y, int m, int d)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = m - 1;
-    tm.tm_mday = d;
-    return static_cast<std::int32_t>(::timegm(&tm));
-}
-
-std::string config_tail(const ConfigRecord& record)
-{
-    return "\nConfig!" + std::string(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
 Board::Board() : gtpath(dir_.path()) {}

@@ -1,12 +1,11 @@
 // Yesterday's bulletins as the change of day writes them: from the log it
 // holds open, which the writer neither opens again nor deletes.
 #pragma once
-#include <fcntl.h>
-
 #include <string>
 #include <string_view>
 
 #include "bulletin/bulletin_writer.h"
+#include "dos/board_files.h"
 #include "dos/unique_fd.h"
 
 namespace zelk::test {
@@ -16,7 +15,7 @@ namespace zelk::test {
 inline BulletinsWritten write_yesterday_from(const ConfigRecord& config, std::string_view data_dir,
                                              const std::string& log_file)
 {
-    UniqueFd held(::open(log_file.c_str(), O_RDONLY | O_NOFOLLOW));
+    UniqueFd held = open_no_link_for_reading(log_file).fd;
     return write_yesterday_bulletins(config, data_dir, HeldLog{held.get()});
 }
 

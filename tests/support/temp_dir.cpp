@@ -29,7 +29,9 @@ TempDir::TempDir()
             // For the owner alone, as mkdtemp makes it: the tests of shared
             // folders set wider rights themselves where they want them.
             std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, ec);
-            path_ = candidate.generic_string();
+            // From the root with its drive where the system has drives.
+            std::filesystem::path full = std::filesystem::absolute(candidate, ec);
+            path_ = (ec ? candidate : full).generic_string();
             return;
         }
     }

@@ -9,6 +9,7 @@
 #include "dos/board_files.h"
 #include "dos/dos_file.h"
 #include "dos/file_replace.h"
+#include "dos/host_files.h"
 
 #include "support/temp_dir.h"
 
@@ -95,6 +96,26 @@ TEST(DenyNone, AReplacedFileHeldByAReaderLeavesNoCopyBehind)
     }
     EXPECT_EQ(test::names_in(dir.path()), std::set<std::string>{"ZELK.DAT"});
     EXPECT_EQ(read_file(dir.file("ZELK.DAT")), "new");
+}
+
+// The change of day renames the log it holds and then asks whether the new
+// name is still that file: the open handle must stay the same file through
+// the rename.
+TEST(DenyNone, AFileRenamedWhileOpenIsStillTheFileOfItsNewName)
+{
+    TempDir dir;
+    write_file(dir.file("ZELK.DAT"), "log");
+    OpenResult held = open_host_file(HostPath(dir.file("ZELK.DAT")));
+    ASSERT_TRUE(held.ok()) << held.error;
+    ASSERT_TRUE(names_open_file(dir.file("ZELK.DAT"), held.fd.get()));
+
+    OpenResult folder = host::open_root(dir.path() + "/");
+    ASSERT_TRUE(folder.ok()) << folder.error;
+    ASSERT_EQ(host::rename_in(folder.fd.get(), "ZELK.DAT", folder.fd.get(), "ZELK.OLD"), 0);
+
+    EXPECT_TRUE(names_open_file(dir.file("ZELK.OLD"), held.fd.get()));
+    write_file(dir.file("ZELK.DAT"), "another");
+    EXPECT_FALSE(names_open_file(dir.file("ZELK.DAT"), held.fd.get()));
 }
 
 }  // namespace
