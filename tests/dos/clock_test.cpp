@@ -95,8 +95,9 @@ TEST(ClockSetting, EachValueIsATimeAWrongFormOrOutOfRange)
 TEST(ClockSetting, TheRangeIsTheSameInstantInEveryZone)
 {
     InUtc utc;
-    // A rule both C libraries read (zone names are for the zone database).
-    set_variable("TZ", "CET-1CEST");
+    // One hour east, in the form both C libraries read (a zone's name is
+    // for the zone database alone).
+    set_variable("TZ", "CET-1");
     reread_time_zone();
     EXPECT_EQ(read_clock_setting("2106-02-07 07:28:15").status, ClockSetting::read);
     EXPECT_EQ(read_clock_setting("2106-02-07 07:28:15").seconds, 4294967295);
