@@ -1,0 +1,132 @@
+// The Windows build's console under wine, in a real terminal: tmux runs
+// `wine zelk.exe CONFIG` at 80x25 from a shell, wine's console draws what
+// the program writes into its buffer, and the sysop's keys come back as
+// the console's key events. The screens are the ones the terminal build
+// shows, cell by cell; the way out gives the shell its screen back.
+#include <gtest/gtest.h>
+
+#include "support/config_pictures.h"
+#include "support/tmux_board.h"
+#include "support/wine.h"
+
+namespace zelk::test {
+namespace {
+
+// What a shell started in the pane runs: the Windows copy under wine, with
+// the board as GTPATH, then its exit code. wine's console writes to the
+// terminal in the locale's character set: UTF-8, for the box characters.
+std::string run_script(const Board& board)
+{
+    return "GTPATH='" + board.root() + "' TZ=UTC LANG=C.UTF-8 WINEPREFIX='" + wine_prefix() +
+           "' WINEDEBUG=-all wine ZELK.EXE CONFIG\n"
+           "echo \"exit $?\"\n";
+}
+
+// The BBS name's prompt window over the menu: red with a white double
+// border from column 15 to 69, rows 17 to 22, its black shadow, the question
+// in white and the mask in yellow on a row cleared in yellow.
+Picture bbs_name_prompt()
+{
+    Picture p = Picture::over_screen();
+    p.frame(15, 17, 69, 22, 2, 0x4F);
+    p.fill(70, 18, 71, 22, 0xDB, 0x40);
+    p.fill(23, 23, 71, 23, 0xDB, 0x40);
+    p.text(29, 19, "Enter The Name Of Your BBS", 0x4F);
+    p.fill(16, 20, 68, 20, ' ', 0x4E);
+    p.text(24, 20, "[-----------------------------------]", 0x4E);
+    return p;
+}
+
+struct WindowsConsole : ::testing::Test {
+    Board board;
+    TmuxPane pane;
+
+    ::testing::AssertionResult shows(const Picture& picture) const
+    {
+        // wine starts slowly the first time in a prefix.
+        pane.wait_until([&](const PaneScreen& s) { return pane_shows(s, picture); }, "the expected picture",
+                        60000);
+        return pane_shows(pane.screen(), picture);
+    }
+};
+
+TEST_F(WindowsConsole, TheMenuAnEditorAndThePreviewThenTheShellsScreenBack)
+{
+    ZELK_WINDOWS_PROGRAM_OR_SKIP(program);
+    if (std::string why = TmuxPane::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ConfigRecord record = default_config();
+    std::snprintf(record.bbs_name, sizeof record.bbs_name, "%s", "Night Owl BBS");
+    board.gt_cnf("BBSNAME=Night Owl\r\n");
+    install_windows(board, record, program);
+    board.write("run.sh", run_script(board));
+
+    ASSERT_TRUE(pane.start_shell(board.root()));
+    ASSERT_TRUE(pane.wait_for_text("$ "));
+    pane.type("echo left by the sysop");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return s.printed(3) == "$"; }, "the next prompt"));
+    const PaneScreen before = pane.screen();
+    pane.type("sh run.sh");
+    pane.keys({"Enter"});
+
+    MenuValues values;
+    values.bbs_name = "Night Owl BBS";
+    ASSERT_TRUE(shows(menu_picture(values)));
+    TmuxPane::Cursor cursor = pane.cursor();
+    EXPECT_FALSE(cursor.visible) << "the menu hides the cursor";
+
+    pane.type("1");
+    EXPECT_TRUE(shows(bbs_name_prompt()));
+    cursor = pane.cursor();
+    EXPECT_TRUE(cursor.visible);
+    EXPECT_EQ(cursor.column, 25);
+    EXPECT_EQ(cursor.row, 20);
+    pane.type("Owl");
+    pane.keys({"Enter"});
+    values.bbs_name = "Owl";
+    ASSERT_TRUE(shows(menu_picture(values)));
+
+    pane.type("6");
+    EXPECT_TRUE(shows(colour_editor_picture(default_slots)));
+    // The function keys arrive as the console's key events: F1 twice and
+    // F10 move the header's and the second background's colours on.
+    pane.keys({"F1"});
+    pane.keys({"F1"});
+    pane.keys({"F10"});
+    EXPECT_TRUE(shows(colour_editor_picture({2, 15, 1, 4, 15, 14, 0, 8, 7, 2})));
+    pane.keys({"M-r"});
+    EXPECT_TRUE(shows(colour_editor_picture(default_slots)));
+    pane.keys({"Escape"});
+    ASSERT_TRUE(shows(menu_picture(values)));
+
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for_text("Abort Changes And Exit [y/N] ?"));
+    pane.type("y");
+    ASSERT_TRUE(pane.wait_for_text("exit 0", 60000));
+
+    // The shell's screen as it was, the command and what followed it below.
+    PaneScreen after = pane.screen();
+    for (int row = 1; row <= 2; ++row) {
+        EXPECT_EQ(after.text(row), before.text(row)) << "row " << row;
+        for (int column = 1; column <= 80; ++column)
+            EXPECT_EQ(after.at(column, row), before.at(column, row)) << "column " << column << ", row " << row;
+    }
+    EXPECT_EQ(after.printed(3), "$ sh run.sh");
+    EXPECT_EQ(after.printed(4), "exit 0");
+    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return s.printed(5) == "$"; }, "the prompt after it"));
+    for (int row = 3; row <= 5; ++row)
+        for (int column = 1; column <= 80; ++column) {
+            PaneCell cell = pane.screen().at(column, row);
+            EXPECT_EQ(cell.fg, terminal_default) << "column " << column << ", row " << row;
+            EXPECT_EQ(cell.bg, terminal_default) << "column " << column << ", row " << row;
+        }
+    cursor = pane.cursor();
+    EXPECT_TRUE(cursor.visible);
+    EXPECT_EQ(cursor.row, 5);
+    EXPECT_EQ(cursor.column, 3);
+    EXPECT_EQ(board.read("ZELK.EXE"), read_file(program) + config_tail(record)) << "nothing was saved";
+}
+
+}  // namespace
+}  // namespace zelk::test
