@@ -152,9 +152,31 @@ bool console_session_in_charge()
     return session.begun && !session.ended && !session.lent && session.in_is_console;
 }
 
+namespace {
+
+void end_held();
+
+}  // namespace
+
 void console_session_end()
 {
     std::lock_guard<std::mutex> guard(lock());
+    end_held();
+}
+
+bool console_session_end_unless_busy()
+{
+    std::unique_lock<std::mutex> guard(lock(), std::try_to_lock);
+    if (!guard.owns_lock())
+        return false;
+    end_held();
+    return true;
+}
+
+namespace {
+
+void end_held()
+{
     if (!session.begun || session.ended)
         return;
     session.ended = true;
@@ -178,5 +200,7 @@ void console_session_end()
     }
     SetConsoleMode(session.out, session.out_mode);
 }
+
+}  // namespace
 
 }  // namespace zelk

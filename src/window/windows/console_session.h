@@ -38,6 +38,9 @@ bool console_session_in_charge();
 // Puts everything back: the user's buffer active with its contents, its
 // cursor, the console's modes. Only the first call does anything.
 void console_session_end();
+// The same for a crash, which may have come in the middle of a frame: false,
+// and nothing done, while the lock is held.
+bool console_session_end_unless_busy();
 
 // Held while drawing, so that the end never comes in the middle of a frame.
 std::mutex& console_session_lock();
