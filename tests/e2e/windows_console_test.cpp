@@ -15,10 +15,12 @@ namespace {
 // What a shell started in the pane runs: the Windows copy under wine, with
 // the board as GTPATH, then its exit code. wine's console writes to the
 // terminal in the locale's character set: UTF-8, for the box characters.
-std::string run_script(const Board& board)
+// `keys`: a file the keys come from instead of the console.
+std::string run_script(const Board& board, const std::string& keys = "")
 {
     return "GTPATH='" + board.root() + "' TZ=UTC LANG=C.UTF-8 WINEPREFIX='" + wine_prefix() +
-           "' WINEDEBUG=-all wine ZELK.EXE CONFIG\n"
+           "' WINEDEBUG=-all wine ZELK.EXE CONFIG" + (keys.empty() ? "" : " < '" + keys + "'") +
+           "\n"
            "echo \"exit $?\"\n";
 }
 
@@ -40,6 +42,75 @@ Picture bbs_name_prompt()
 struct WindowsConsole : ::testing::Test {
     Board board;
     TmuxPane pane;
+    std::string program;
+    PaneScreen before;  // the shell's screen before the program started
+
+    void SetUp() override
+    {
+        std::string why;
+        std::optional<std::string> found = windows_program(why);
+        if (!found)
+            GTEST_SKIP() << why;
+        if (why = TmuxPane::unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        program = *found;
+        board.gt_cnf("BBSNAME=Night Owl\r\n");
+    }
+
+    // A shell in the pane with a line of the sysop's on its screen, then the
+    // board's Windows copy started from it.
+    void start(const std::string& keys = "")
+    {
+        board.write("run.sh", run_script(board, keys));
+        ASSERT_TRUE(pane.start_shell(board.root()));
+        ASSERT_TRUE(pane.wait_for_text("$ "));
+        pane.type("echo left by the sysop");
+        pane.keys({"Enter"});
+        ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return s.printed(3) == "$"; }, "the next prompt"));
+        before = pane.screen();
+        pane.type("sh run.sh");
+        pane.keys({"Enter"});
+    }
+
+    // The shell's screen as it was, the command and the exit code below it,
+    // all in the terminal's own colours, and the cursor at the next prompt.
+    void expect_the_shells_screen_back(int code) const
+    {
+        ASSERT_TRUE(pane.wait_for_text("exit " + std::to_string(code), 60000));
+        ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return s.printed(5) == "$"; }, "the prompt after it"));
+        PaneScreen after = pane.screen();
+        for (int row = 1; row <= 2; ++row)
+            for (int column = 1; column <= 80; ++column)
+                EXPECT_EQ(after.at(column, row), before.at(column, row)) << "column " << column << ", row " << row;
+        EXPECT_EQ(after.printed(3), "$ sh run.sh");
+        EXPECT_EQ(after.printed(4), "exit " + std::to_string(code));
+        for (int row = 3; row <= 25; ++row)
+            for (int column = 1; column <= 80; ++column) {
+                EXPECT_EQ(after.at(column, row).fg, terminal_default) << "column " << column << ", row " << row;
+                EXPECT_EQ(after.at(column, row).bg, terminal_default) << "column " << column << ", row " << row;
+            }
+        for (int row = 6; row <= 25; ++row)
+            EXPECT_EQ(after.printed(row), "") << "row " << row;
+        TmuxPane::Cursor cursor = pane.cursor();
+        EXPECT_TRUE(cursor.visible);
+        EXPECT_EQ(cursor.row, 5);
+        EXPECT_EQ(cursor.column, 3);
+    }
+
+    // The board's copy against the bytes it should hold; a failure shows
+    // where they part, not the whole program.
+    ::testing::AssertionResult copy_is(const std::string& want) const
+    {
+        const std::string got = board.read("ZELK.EXE");
+        if (got == want)
+            return ::testing::AssertionSuccess();
+        std::size_t at = 0;
+        while (at < got.size() && at < want.size() && got[at] == want[at])
+            ++at;
+        return ::testing::AssertionFailure() << "ZELK.EXE holds " << got.size() << " bytes, wanted " << want.size()
+                                             << "; from byte " << at << " it holds \"" << got.substr(at, 48)
+                                             << "\", wanted \"" << want.substr(at, 48) << "\"";
+    }
 
     ::testing::AssertionResult shows(const Picture& picture) const
     {
@@ -52,23 +123,10 @@ struct WindowsConsole : ::testing::Test {
 
 TEST_F(WindowsConsole, TheMenuAnEditorAndThePreviewThenTheShellsScreenBack)
 {
-    ZELK_WINDOWS_PROGRAM_OR_SKIP(program);
-    if (std::string why = TmuxPane::unavailable(); !why.empty())
-        GTEST_SKIP() << why;
     ConfigRecord record = default_config();
     std::snprintf(record.bbs_name, sizeof record.bbs_name, "%s", "Night Owl BBS");
-    board.gt_cnf("BBSNAME=Night Owl\r\n");
     install_windows(board, record, program);
-    board.write("run.sh", run_script(board));
-
-    ASSERT_TRUE(pane.start_shell(board.root()));
-    ASSERT_TRUE(pane.wait_for_text("$ "));
-    pane.type("echo left by the sysop");
-    pane.keys({"Enter"});
-    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return s.printed(3) == "$"; }, "the next prompt"));
-    const PaneScreen before = pane.screen();
-    pane.type("sh run.sh");
-    pane.keys({"Enter"});
+    start();
 
     MenuValues values;
     values.bbs_name = "Night Owl BBS";
@@ -103,29 +161,53 @@ TEST_F(WindowsConsole, TheMenuAnEditorAndThePreviewThenTheShellsScreenBack)
     pane.keys({"Escape"});
     ASSERT_TRUE(pane.wait_for_text("Abort Changes And Exit [y/N] ?"));
     pane.type("y");
-    ASSERT_TRUE(pane.wait_for_text("exit 0", 60000));
+    expect_the_shells_screen_back(0);
+    EXPECT_TRUE(copy_is(read_file(program) + config_tail(record))) << "nothing was saved";
+}
 
-    // The shell's screen as it was, the command and what followed it below.
-    PaneScreen after = pane.screen();
-    for (int row = 1; row <= 2; ++row) {
-        EXPECT_EQ(after.text(row), before.text(row)) << "row " << row;
-        for (int column = 1; column <= 80; ++column)
-            EXPECT_EQ(after.at(column, row), before.at(column, row)) << "column " << column << ", row " << row;
-    }
-    EXPECT_EQ(after.printed(3), "$ sh run.sh");
-    EXPECT_EQ(after.printed(4), "exit 0");
-    ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return s.printed(5) == "$"; }, "the prompt after it"));
-    for (int row = 3; row <= 5; ++row)
-        for (int column = 1; column <= 80; ++column) {
-            PaneCell cell = pane.screen().at(column, row);
-            EXPECT_EQ(cell.fg, terminal_default) << "column " << column << ", row " << row;
-            EXPECT_EQ(cell.bg, terminal_default) << "column " << column << ", row " << row;
-        }
-    cursor = pane.cursor();
-    EXPECT_TRUE(cursor.visible);
-    EXPECT_EQ(cursor.row, 5);
-    EXPECT_EQ(cursor.column, 3);
-    EXPECT_EQ(board.read("ZELK.EXE"), read_file(program) + config_tail(record)) << "nothing was saved";
+TEST_F(WindowsConsole, TheCommandShellRunsOnTheClearedScreenAndTheMenuComesBackWhole)
+{
+    install_windows(board, default_config(), program);
+    start();
+    ASSERT_TRUE(shows(menu_picture({})));
+
+    pane.type("d");
+    ASSERT_TRUE(pane.wait_until(
+        [](const PaneScreen& s) {
+            for (int row = 2; row <= s.height(); ++row)
+                if (!s.printed(row).empty() && s.printed(row).back() == '>')
+                    return true;
+            return false;
+        },
+        "the command processor's prompt", 60000));
+    // The command processor goes on from the sysop's line on the cleared
+    // screen.
+    Picture sysops_line;
+    sysops_line.legend = {{'B', {9, 0}}, {'Y', {14, 0}}};
+    sysops_line.add_row('.', 32).put(1, "Type EXIT to Return to ", 'B').put(24, "ZELK 1.70", 'Y');
+    EXPECT_TRUE(pane_shows(pane.screen(), sysops_line));
+    pane.type("EXIT");
+    pane.keys({"Enter"});
+    EXPECT_TRUE(shows(menu_picture({})));
+    EXPECT_FALSE(pane.cursor().visible);
+
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for_text("Abort Changes And Exit [y/N] ?"));
+    pane.type("y");
+    expect_the_shells_screen_back(0);
+}
+
+// Keys from a file while the console shows the screens: the name typed, the
+// save, and the copy's tail as the layout has it.
+TEST_F(WindowsConsole, KeysFromAFileWhileTheConsoleShowsTheScreens)
+{
+    RecordBytes record;
+    board.write("ZELK.EXE", read_file(program) + "\nConfig!" + record.bytes);
+    board.write("keys", "1Owl\rS");
+    start(board.file("keys"));
+    expect_the_shells_screen_back(0);
+    record.text(at::bbs_name, "Owl");
+    EXPECT_TRUE(copy_is(read_file(program) + "\nConfig!" + record.bytes));
 }
 
 }  // namespace
