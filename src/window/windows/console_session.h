@@ -23,8 +23,9 @@ bool console_session_begin(HANDLE out, HANDLE in);
 // contents kept aside). Nullptr once the session has ended.
 HANDLE console_session_screen();
 
-// Sets our buffer back to 80 columns by 25 rows after the console changed it.
-void console_session_keep_size();
+// Sets our buffer and its window back to 80 columns by 25 rows, showing the
+// whole buffer, when the console changed either; true when it had to.
+bool console_session_keep_size();
 
 // While a command shell runs on our buffer: the user's input modes, and ours
 // again afterwards (our buffer made active again too, should the shell have
