@@ -15,11 +15,11 @@ namespace {
 // What a shell started in the pane runs: the Windows copy under wine, with
 // the board as GTPATH, then its exit code. wine's console writes to the
 // terminal in the locale's character set: UTF-8, for the box characters.
-// `keys`: a file the keys come from instead of the console.
-std::string run_script(const Board& board, const std::string& keys = "")
+// `redirection`: where standard input or output go instead of the console.
+std::string run_script(const Board& board, const std::string& redirection = "")
 {
     return "GTPATH='" + board.root() + "' TZ=UTC LANG=C.UTF-8 WINEPREFIX='" + wine_prefix() +
-           "' WINEDEBUG=-all wine ZELK.EXE CONFIG" + (keys.empty() ? "" : " < '" + keys + "'") +
+           "' WINEDEBUG=-all wine ZELK.EXE CONFIG " + redirection +
            "\n"
            "echo \"exit $?\"\n";
 }
@@ -59,9 +59,9 @@ struct WindowsConsole : ::testing::Test {
 
     // A shell in the pane with a line of the sysop's on its screen, then the
     // board's Windows copy started from it.
-    void start(const std::string& keys = "")
+    void start(const std::string& redirection = "")
     {
-        board.write("run.sh", run_script(board, keys));
+        board.write("run.sh", run_script(board, redirection));
         ASSERT_TRUE(pane.start_shell(board.root()));
         ASSERT_TRUE(pane.wait_for_text("$ "));
         pane.type("echo left by the sysop");
@@ -204,10 +204,24 @@ TEST_F(WindowsConsole, KeysFromAFileWhileTheConsoleShowsTheScreens)
     RecordBytes record;
     board.write("ZELK.EXE", read_file(program) + "\nConfig!" + record.bytes);
     board.write("keys", "1Owl\rS");
-    start(board.file("keys"));
+    start("< '" + board.file("keys") + "'");
     expect_the_shells_screen_back(0);
     record.text(at::bbs_name, "Owl");
     EXPECT_TRUE(copy_is(read_file(program) + "\nConfig!" + record.bytes));
+}
+
+// Standard output no console, as in a BBS's batch with its output sent to a
+// file: nothing is drawn, the console's keys are nobody's, and the program
+// says on standard error why it cannot go on.
+TEST_F(WindowsConsole, OutputToAFileDrawsNothingAndNeedsAKeyInput)
+{
+    install_windows(board, default_config(), program);
+    start("> '" + board.file("out") + "' 2> '" + board.file("err") + "'");
+    expect_the_shells_screen_back(2);
+    EXPECT_EQ(board.read("out"), "");
+    EXPECT_NE(board.read("err").find("this screen needs a terminal able to show 80x25 colour, and a key from it"),
+              std::string::npos)
+        << board.read("err");
 }
 
 }  // namespace
