@@ -1,7 +1,7 @@
 // The platform behind the console: where the screen memory is shown, where
 // keys come from, how tones sound and how a command shell runs. Two faces:
-// the terminal (or no terminal at all, for a BBS script) and a scripted
-// console for tests.
+// the platform's own (a terminal on POSIX systems, the console on Windows,
+// or neither at all, for a BBS script) and a scripted console for tests.
 #pragma once
 #include <cstdint>
 

@@ -6,12 +6,12 @@
 
 namespace zelk {
 
-// Standard output a terminal: the terminal backend on stdin and stdout (keys
-// from stdin as a byte stream, without raw mode, when stdin is no terminal).
-// Standard output anything else (a BBS script, cron, CI): nothing at all is
-// written to stdout; keys come from stdin when it is a pipe, a socket or a
-// file, and otherwise never (a terminal on stdin alone cannot show what it
-// types to, so it counts as no keys).
+// Standard output a terminal (on Windows, a console): the platform's backend
+// on stdin and stdout (keys from stdin as a byte stream, without raw mode,
+// when stdin is no terminal). Standard output anything else (a BBS script,
+// cron, CI): nothing at all is written to stdout; keys come from stdin when
+// it is a pipe, a socket or a file, and otherwise never (a terminal on stdin
+// alone cannot show what it types to, so it counts as no keys).
 std::unique_ptr<ConsoleBackend> make_platform_backend();
 
 }  // namespace zelk

@@ -69,11 +69,11 @@ void WindowsConsoleBackend::draw()
     HANDLE buffer = console_session_screen();
     if (!buffer)
         return;
-    if (resized_) {
-        // Whatever the console did to our buffer, it is 80 by 25 again and
-        // drawn anew.
+    // A console resized by the user may have changed our buffer (it says so
+    // with an event) or only the window over it (it may not): whichever it
+    // did is undone at the next frame, and all is drawn anew.
+    if (console_session_keep_size() || resized_) {
         resized_ = false;
-        console_session_keep_size();
         shown_known_ = false;
         cursor_place_ = {-1, -1};
         cursor_visible_ = -1;

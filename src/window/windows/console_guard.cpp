@@ -31,6 +31,17 @@ BOOL WINAPI on_console_event(DWORD event)
     }
 }
 
+LPTOP_LEVEL_EXCEPTION_FILTER earlier_filter = nullptr;
+
+// A crash hands the console back as well, then goes on to whatever handled
+// crashes before (a debugger, Windows Error Reporting).
+LONG WINAPI on_crash(EXCEPTION_POINTERS* exception)
+{
+    if (armed)
+        console_session_end_unless_busy();
+    return earlier_filter ? earlier_filter(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
+
 }  // namespace
 
 bool console_guard_arm()
@@ -40,6 +51,7 @@ bool console_guard_arm()
     in_charge = true;
     if (!SetConsoleCtrlHandler(on_console_event, TRUE))
         return false;
+    earlier_filter = SetUnhandledExceptionFilter(on_crash);
     armed = true;
     return true;
 }
@@ -50,6 +62,7 @@ void console_guard_disarm()
         return;
     armed = false;
     SetConsoleCtrlHandler(on_console_event, FALSE);
+    SetUnhandledExceptionFilter(earlier_filter);
 }
 
 void console_guard_in_charge(bool charge) { in_charge = charge; }

@@ -4,7 +4,8 @@
 // it was found before the process ends as it would have without us. While a
 // command shell has the console, Ctrl-C and Ctrl-Break are the shell's: this
 // process lets them pass, as the terminal build ignores SIGINT and SIGQUIT
-// then.
+// then. A crash puts the console back too, unless it came while a frame
+// was being drawn.
 #pragma once
 
 namespace zelk {

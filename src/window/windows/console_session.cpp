@@ -109,18 +109,19 @@ HANDLE console_session_screen()
     return screen;
 }
 
-void console_session_keep_size()
+bool console_session_keep_size()
 {
     if (!session.screen || session.ended)
-        return;
+        return false;
     // Setting the size reports a change of size: only a real one is undone,
     // or the two would go back and forth.
     CONSOLE_SCREEN_BUFFER_INFO now{};
     if (GetConsoleScreenBufferInfo(session.screen, &now) && now.dwSize.X == screen_width &&
         now.dwSize.Y == screen_height && now.srWindow.Left == 0 && now.srWindow.Top == 0 &&
         now.srWindow.Right == screen_width - 1 && now.srWindow.Bottom == screen_height - 1)
-        return;
+        return false;
     set_size(session.screen);
+    return true;
 }
 
 void console_session_lend()
@@ -152,9 +153,31 @@ bool console_session_in_charge()
     return session.begun && !session.ended && !session.lent && session.in_is_console;
 }
 
+namespace {
+
+void end_held();
+
+}  // namespace
+
 void console_session_end()
 {
     std::lock_guard<std::mutex> guard(lock());
+    end_held();
+}
+
+bool console_session_end_unless_busy()
+{
+    std::unique_lock<std::mutex> guard(lock(), std::try_to_lock);
+    if (!guard.owns_lock())
+        return false;
+    end_held();
+    return true;
+}
+
+namespace {
+
+void end_held()
+{
     if (!session.begun || session.ended)
         return;
     session.ended = true;
@@ -178,5 +201,7 @@ void console_session_end()
     }
     SetConsoleMode(session.out, session.out_mode);
 }
+
+}  // namespace
 
 }  // namespace zelk

@@ -23,8 +23,9 @@ bool console_session_begin(HANDLE out, HANDLE in);
 // contents kept aside). Nullptr once the session has ended.
 HANDLE console_session_screen();
 
-// Sets our buffer back to 80 columns by 25 rows after the console changed it.
-void console_session_keep_size();
+// Sets our buffer and its window back to 80 columns by 25 rows, showing the
+// whole buffer, when the console changed either; true when it had to.
+bool console_session_keep_size();
 
 // While a command shell runs on our buffer: the user's input modes, and ours
 // again afterwards (our buffer made active again too, should the shell have
@@ -38,6 +39,9 @@ bool console_session_in_charge();
 // Puts everything back: the user's buffer active with its contents, its
 // cursor, the console's modes. Only the first call does anything.
 void console_session_end();
+// The same for a crash, which may have come in the middle of a frame: false,
+// and nothing done, while the lock is held.
+bool console_session_end_unless_busy();
 
 // Held while drawing, so that the end never comes in the middle of a frame.
 std::mutex& console_session_lock();
