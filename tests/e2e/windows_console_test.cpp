@@ -18,7 +18,10 @@ namespace {
 // `redirection`: where standard input or output go instead of the console.
 std::string run_script(const Board& board, const std::string& redirection = "")
 {
-    return "GTPATH='" + board.root() + "' TZ=UTC LANG=C.UTF-8 WINEPREFIX='" + wine_prefix() +
+    // wine keeps the terminal's Ctrl-C a signal for the whole foreground
+    // group: the script goes on past it, to say how the program ended.
+    return "trap true INT\n"
+           "GTPATH='" + board.root() + "' TZ=UTC LANG=C.UTF-8 WINEPREFIX='" + wine_prefix() +
            "' WINEDEBUG=-all wine ZELK.EXE CONFIG " + redirection +
            "\n"
            "echo \"exit $?\"\n";
@@ -140,9 +143,14 @@ TEST_F(WindowsConsole, TheMenuAnEditorAndThePreviewThenTheShellsScreenBack)
     EXPECT_TRUE(cursor.visible);
     EXPECT_EQ(cursor.column, 25);
     EXPECT_EQ(cursor.row, 20);
+    // Ctrl-C is a key, as the terminal build reads it: the line takes it
+    // like any other character (wine's console, which makes it an event all
+    // the same, does not end the program).
     pane.type("Owl");
+    pane.keys({"C-c"});
+    ASSERT_TRUE(pane.wait_for_text("[Owl♥"));
     pane.keys({"Enter"});
-    values.bbs_name = "Owl";
+    values.bbs_name = "Owl♥";
     ASSERT_TRUE(shows(menu_picture(values)));
 
     pane.type("6");

@@ -20,9 +20,17 @@ BOOL WINAPI on_console_event(DWORD event)
         return FALSE;
     switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
         if (!in_charge)
             return TRUE;  // the shell's to act on
+        // With the keys the program's, Ctrl-C is one of them, as the
+        // terminal build reads it in raw mode.
+        if (console_session_type_ctrl_c())
+            return TRUE;
+        console_session_end();
+        return FALSE;
+    case CTRL_BREAK_EVENT:
+        if (!in_charge)
+            return TRUE;
         console_session_end();
         return FALSE;
     default:  // closed, logged off, shut down: the process ends after this

@@ -148,6 +148,25 @@ void console_session_take_back()
     }
 }
 
+bool console_session_type_ctrl_c()
+{
+    if (!console_session_in_charge())
+        return false;
+    INPUT_RECORD press[2]{};
+    for (int i = 0; i < 2; ++i) {
+        press[i].EventType = KEY_EVENT;
+        KEY_EVENT_RECORD& key = press[i].Event.KeyEvent;
+        key.bKeyDown = i == 0 ? TRUE : FALSE;
+        key.wRepeatCount = 1;
+        key.wVirtualKeyCode = 'C';
+        key.wVirtualScanCode = 0x2E;
+        key.uChar.UnicodeChar = 0x03;
+        key.dwControlKeyState = LEFT_CTRL_PRESSED;
+    }
+    DWORD written = 0;
+    return WriteConsoleInputW(session.in, press, 2, &written) && written == 2;
+}
+
 bool console_session_in_charge()
 {
     return session.begun && !session.ended && !session.lent && session.in_is_console;

@@ -36,6 +36,11 @@ void console_session_take_back();
 // True while our input modes are in force: a Ctrl-C is a key then.
 bool console_session_in_charge();
 
+// A Ctrl-C that came as an event all the same (a console under a terminal
+// that makes it a signal, as wine's does) put in the console's input as the
+// key it is while our modes are in force; false when they are not.
+bool console_session_type_ctrl_c();
+
 // Puts everything back: the user's buffer active with its contents, its
 // cursor, the console's modes. Only the first call does anything.
 void console_session_end();
