@@ -2,7 +2,9 @@
 // `wine zelk.exe CONFIG` at 80x25 from a shell, wine's console draws what
 // the program writes into its buffer, and the sysop's keys come back as
 // the console's key events. The screens are the ones the terminal build
-// shows, cell by cell; the way out gives the shell its screen back.
+// shows, cell by cell; the way out gives the shell its lines and colours
+// back with the last picture printed below them, as the terminal build
+// leaves it.
 #include <gtest/gtest.h>
 
 #include "support/config_pictures.h"
@@ -42,7 +44,18 @@ Picture bbs_name_prompt()
     return p;
 }
 
+// The configuration's closing screen: all black, the line on the second
+// row in yellow (the characters are all ASCII).
+Picture closing_screen()
+{
+    Picture p = Picture::over_screen();
+    p.fill(1, 1, 80, 25, ' ', 0x0E);
+    p.text(1, 2, "Thank you for Using ZELK 1.70", 0x0E);
+    return p;
+}
+
 struct WindowsConsole : ::testing::Test {
+    const Picture closing = closing_screen();
     Board board;
     TmuxPane pane;
     std::string program;
@@ -75,28 +88,54 @@ struct WindowsConsole : ::testing::Test {
         pane.keys({"Enter"});
     }
 
-    // The shell's screen as it was, the command and the exit code below it,
-    // all in the terminal's own colours, and the cursor at the next prompt.
-    void expect_the_shells_screen_back(int code) const
+    // The shell's lines as they were, with the program's last picture (when
+    // it drew one) printed below them as the terminal build leaves it, then
+    // the exit code and the next prompt in the terminal's own colours, the
+    // cursor shown at that prompt.
+    void expect_the_last_picture_below_the_shells_lines(int code, const Picture* last) const
     {
-        ASSERT_TRUE(pane.wait_for_text("exit " + std::to_string(code), 60000));
-        ASSERT_TRUE(pane.wait_until([](const PaneScreen& s) { return s.printed(5) == "$"; }, "the prompt after it"));
-        PaneScreen after = pane.screen();
+        const std::string exit_line = "exit " + std::to_string(code);
+        ASSERT_TRUE(pane.wait_for_text(exit_line, 60000));
+        ASSERT_TRUE(pane.wait_until(
+            [&](const PaneScreen& s) {
+                for (int row = 1; row < s.height(); ++row)
+                    if (s.printed(row) == exit_line)
+                        return s.printed(row + 1) == "$";
+                return false;
+            },
+            "the prompt after it"));
+        PaneScreen all = pane.screen_and_history();
         for (int row = 1; row <= 2; ++row)
             for (int column = 1; column <= 80; ++column)
-                EXPECT_EQ(after.at(column, row), before.at(column, row)) << "column " << column << ", row " << row;
-        EXPECT_EQ(after.printed(3), "$ sh run.sh");
-        EXPECT_EQ(after.printed(4), "exit " + std::to_string(code));
-        for (int row = 3; row <= 25; ++row)
+                EXPECT_EQ(all.at(column, row), before.at(column, row)) << "column " << column << ", row " << row;
+        EXPECT_EQ(all.printed(3), "$ sh run.sh");
+        const int exit_row = last ? 4 + 25 : 4;
+        if (last) {
+            Picture at = *last;
+            at.top = 4;
+            // Wine draws the user's buffer's black in the terminal's own
+            // background, and blanks as it likes: the characters, and the
+            // colours of those that show, are the check.
+            for (auto& [letter, colours] : at.legend)
+                if (colours.bg == 0)
+                    colours.bg = any_colour;
+            for (std::size_t row = 0; row < at.chars.size(); ++row)
+                for (std::size_t column = 0; column < at.chars[row].size(); ++column)
+                    if (at.chars[row][column] == ' ')
+                        at.colors[row][column] = '.';
+            EXPECT_TRUE(pane_shows(all, at));
+        }
+        ASSERT_GE(all.height(), exit_row + 1) << all.dump();
+        EXPECT_EQ(all.printed(exit_row), exit_line) << all.dump();
+        EXPECT_EQ(all.printed(exit_row + 1), "$");
+        for (int row = exit_row; row <= exit_row + 1; ++row)
             for (int column = 1; column <= 80; ++column) {
-                EXPECT_EQ(after.at(column, row).fg, terminal_default) << "column " << column << ", row " << row;
-                EXPECT_EQ(after.at(column, row).bg, terminal_default) << "column " << column << ", row " << row;
+                EXPECT_EQ(all.at(column, row).fg, terminal_default) << "column " << column << ", row " << row;
+                EXPECT_EQ(all.at(column, row).bg, terminal_default) << "column " << column << ", row " << row;
             }
-        for (int row = 6; row <= 25; ++row)
-            EXPECT_EQ(after.printed(row), "") << "row " << row;
         TmuxPane::Cursor cursor = pane.cursor();
         EXPECT_TRUE(cursor.visible);
-        EXPECT_EQ(cursor.row, 5);
+        EXPECT_EQ(cursor.row, std::min(exit_row + 1, 25));
         EXPECT_EQ(cursor.column, 3);
     }
 
@@ -124,7 +163,7 @@ struct WindowsConsole : ::testing::Test {
     }
 };
 
-TEST_F(WindowsConsole, TheMenuAnEditorAndThePreviewThenTheShellsScreenBack)
+TEST_F(WindowsConsole, TheMenuAnEditorAndThePreviewThenTheClosingScreenStaysBelowTheShellsLines)
 {
     ConfigRecord record = default_config();
     std::snprintf(record.bbs_name, sizeof record.bbs_name, "%s", "Night Owl BBS");
@@ -169,7 +208,7 @@ TEST_F(WindowsConsole, TheMenuAnEditorAndThePreviewThenTheShellsScreenBack)
     pane.keys({"Escape"});
     ASSERT_TRUE(pane.wait_for_text("Abort Changes And Exit [y/N] ?"));
     pane.type("y");
-    expect_the_shells_screen_back(0);
+    expect_the_last_picture_below_the_shells_lines(0, &closing);
     EXPECT_TRUE(copy_is(read_file(program) + config_tail(record))) << "nothing was saved";
 }
 
@@ -202,7 +241,7 @@ TEST_F(WindowsConsole, TheCommandShellRunsOnTheClearedScreenAndTheMenuComesBackW
     pane.keys({"Escape"});
     ASSERT_TRUE(pane.wait_for_text("Abort Changes And Exit [y/N] ?"));
     pane.type("y");
-    expect_the_shells_screen_back(0);
+    expect_the_last_picture_below_the_shells_lines(0, &closing);
 }
 
 // Keys from a file while the console shows the screens: the name typed, the
@@ -213,7 +252,7 @@ TEST_F(WindowsConsole, KeysFromAFileWhileTheConsoleShowsTheScreens)
     board.write("ZELK.EXE", read_file(program) + "\nConfig!" + record.bytes);
     board.write("keys", "1Owl\rS");
     start("< '" + board.file("keys") + "'");
-    expect_the_shells_screen_back(0);
+    expect_the_last_picture_below_the_shells_lines(0, &closing);
     record.text(at::bbs_name, "Owl");
     EXPECT_TRUE(copy_is(read_file(program) + "\nConfig!" + record.bytes));
 }
@@ -225,7 +264,7 @@ TEST_F(WindowsConsole, OutputToAFileDrawsNothingAndNeedsAKeyInput)
 {
     install_windows(board, default_config(), program);
     start("> '" + board.file("out") + "' 2> '" + board.file("err") + "'");
-    expect_the_shells_screen_back(2);
+    expect_the_last_picture_below_the_shells_lines(2, nullptr);
     EXPECT_EQ(board.read("out"), "");
     EXPECT_NE(board.read("err").find("this screen needs a terminal able to show 80x25 colour, and a key from it"),
               std::string::npos)

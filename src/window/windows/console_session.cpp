@@ -1,6 +1,8 @@
 #include "window/windows/console_session.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "window/screen.h"
 
@@ -195,6 +197,52 @@ bool console_session_end_unless_busy()
 
 namespace {
 
+// The last picture stays for the user, as on a terminal: printed into the
+// user's buffer below what it held (which scrolls up as printing would),
+// the cursor at the start of the line below it (a buffer of 25 lines
+// scrolls its first away for that). A buffer narrower or lower than the
+// screen takes its top left part; a wider one has the rest of the
+// picture's lines blank.
+void hand_back_the_picture()
+{
+    CONSOLE_SCREEN_BUFFER_INFO user{};
+    if (!GetConsoleScreenBufferInfo(session.out, &user) || user.dwSize.X <= 0 || user.dwSize.Y <= 0)
+        return;
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(screen_width) * screen_height);
+    SMALL_RECT whole{0, 0, static_cast<SHORT>(screen_width - 1), static_cast<SHORT>(screen_height - 1)};
+    const COORD size{static_cast<SHORT>(screen_width), static_cast<SHORT>(screen_height)};
+    if (!ReadConsoleOutputW(session.screen, cells.data(), size, COORD{0, 0}, &whole))
+        return;
+    const SHORT width = std::min<SHORT>(user.dwSize.X, static_cast<SHORT>(screen_width));
+    const SHORT rows = std::min<SHORT>(user.dwSize.Y, static_cast<SHORT>(screen_height));
+
+    SetConsoleMode(session.out, session.out_mode | ENABLE_PROCESSED_OUTPUT);
+    SetConsoleCursorPosition(session.out, session.info.dwCursorPosition);
+    DWORD written = 0;
+    if (session.info.dwCursorPosition.X > 0)
+        WriteConsoleW(session.out, L"\r\n", 2, &written, nullptr);
+    // Line by line at the cursor, as printed: a console shown on a terminal
+    // (wine's) moves the terminal's lines with the cursor, not by the rows
+    // of the buffer.
+    for (SHORT row = 0; row < rows; ++row) {
+        if (row > 0)
+            WriteConsoleW(session.out, L"\n", 1, &written, nullptr);
+        if (!GetConsoleScreenBufferInfo(session.out, &user))
+            return;
+        const SHORT at = user.dwCursorPosition.Y;
+        SMALL_RECT to{0, at, static_cast<SHORT>(width - 1), at};
+        WriteConsoleOutputW(session.out, cells.data(), size, COORD{0, row}, &to);
+        if (user.dwSize.X > width) {
+            DWORD filled = 0;
+            const COORD from{width, at};
+            const DWORD rest = static_cast<DWORD>(user.dwSize.X - width);
+            FillConsoleOutputCharacterW(session.out, L' ', rest, from, &filled);
+            FillConsoleOutputAttribute(session.out, session.info.wAttributes, rest, from, &filled);
+        }
+    }
+    WriteConsoleW(session.out, L"\r\n", 2, &written, nullptr);
+}
+
 void end_held()
 {
     if (!session.begun || session.ended)
@@ -215,6 +263,7 @@ void end_held()
     if (session.screen) {
         if (session.alternate)
             write_sequence(session.out, session.out_mode, L"\x1b[?1049l");
+        hand_back_the_picture();
         CloseHandle(session.screen);
         session.screen = nullptr;
     }

@@ -42,7 +42,9 @@ bool console_session_in_charge();
 bool console_session_type_ctrl_c();
 
 // Puts everything back: the user's buffer active with its contents, its
-// cursor, the console's modes. Only the first call does anything.
+// colours, cursor and the console's modes, and the last picture printed
+// into it below what it held, so that the run's windows stay in sight
+// after the program has ended. Only the first call does anything.
 void console_session_end();
 // The same for a crash, which may have come in the middle of a frame: false,
 // and nothing done, while the lock is held.
