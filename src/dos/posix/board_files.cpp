@@ -15,21 +15,6 @@
 
 namespace zelk {
 
-OpenResult open_no_link_for_reading(const std::string& host)
-{
-    host::OpenRequest request;
-    request.stay_nonblocking = true;
-    request.follow_link = false;
-    return host::open_file(host, request);
-}
-
-BoardFile open_or_make_for_writing(const std::string& host)
-{
-    WriteRequest request;
-    request.create = true;
-    return open_for_writing(HostPath(host), request);
-}
-
 bool is_folder(const std::string& host)
 {
     struct stat st;

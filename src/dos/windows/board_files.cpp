@@ -43,21 +43,6 @@ std::wstring without_long_prefix(const std::wstring& path)
 
 }  // namespace
 
-OpenResult open_no_link_for_reading(const std::string& host)
-{
-    host::OpenRequest request;
-    request.stay_nonblocking = true;
-    request.follow_link = false;
-    return host::open_file(host, request);
-}
-
-BoardFile open_or_make_for_writing(const std::string& host)
-{
-    WriteRequest request;
-    request.create = true;
-    return open_for_writing(HostPath(host), request);
-}
-
 bool is_folder(const std::string& host)
 {
     StateResult st = followed(host);

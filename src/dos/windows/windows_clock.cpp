@@ -1,8 +1,9 @@
 // Local time on Windows, by the C runtime: the zone of TZ where it is set
-// ("EST5EDT"), else the system's.
+// ("EST5EDT"), else the system's. The 64-bit calls, as a 32-bit build's
+// time_t ends in 2038.
 #include <ctime>
 
-#include "dos/host_system.h"
+#include "dos/civil_tm.h"
 
 namespace zelk::host {
 
@@ -12,21 +13,14 @@ CivilTime local_time(std::int64_t when)
     std::tm tm{};
     if (_localtime64_s(&tm, &t) != 0)
         return {};
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    return civil_of(tm);
 }
 
 std::optional<std::int64_t> seconds_of_local_time(CivilTime& time)
 {
-    std::tm tm{};
-    tm.tm_year = time.year - 1900;
-    tm.tm_mon = time.month - 1;
-    tm.tm_mday = time.day;
-    tm.tm_hour = time.hour;
-    tm.tm_min = time.minute;
-    tm.tm_sec = time.second;
-    tm.tm_isdst = -1;
+    std::tm tm = tm_of(time);
     __time64_t t = _mktime64(&tm);
-    time = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    time = civil_of(tm);
     if (t == static_cast<__time64_t>(-1))
         return std::nullopt;
     return static_cast<std::int64_t>(t);
