@@ -26,7 +26,12 @@ std::string run_script(const Board& board, const std::string& redirection = "")
            "GTPATH='" + board.root() + "' TZ=UTC LANG=C.UTF-8 WINEPREFIX='" + wine_prefix() +
            "' WINEDEBUG=-all wine ZELK.EXE CONFIG " + redirection +
            "\n"
-           "echo \"exit $?\"\n";
+           // wine's console process writes its last colours to the terminal
+           // on its own time, after the program's end: the shell's line
+           // waits for it rather than taking the colours left mid-way.
+           "code=$?\n"
+           "sleep 0.5\n"
+           "echo \"exit $code\"\n";
 }
 
 // The BBS name's prompt window over the menu: red with a white double
