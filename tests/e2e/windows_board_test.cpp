@@ -107,13 +107,22 @@ TEST(WindowsBuild, DayOfCallsOnSeveralNodesLeavesTheSameFiles)
 // The check's lines as one line each (a continuation starts with 24
 // spaces), with the program's own path, which differs between the builds,
 // as "<program>".
-std::string check_lines(std::string text, const std::string& program)
+std::string check_lines(const std::string& text, const std::string& program)
 {
-    for (std::size_t at; (at = text.find("\n" + std::string(24, ' '))) != std::string::npos;)
-        text.replace(at, 25, " ");
-    for (std::size_t at; (at = text.find(program)) != std::string::npos;)
-        text.replace(at, program.size(), "<program>");
-    return text;
+    const std::string continuation = "\n" + std::string(24, ' ');
+    std::string lines;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, continuation.size(), continuation) == 0) {
+            lines += ' ';
+            at += continuation.size();
+        } else if (!program.empty() && text.compare(at, program.size(), program) == 0) {
+            lines += "<program>";
+            at += program.size();
+        } else {
+            lines += text[at++];
+        }
+    }
+    return lines;
 }
 
 // The program file as the Windows build names it under wine: the Unix root
