@@ -69,9 +69,12 @@ std::string made_prefix()
 
 std::optional<std::string> windows_program(std::string& why)
 {
-    std::string program = ZELK_WINDOWS_PROGRAM;
+    // The environment's first, so that one test build can try the 64- and
+    // the 32-bit program in turn.
+    const char* given = std::getenv("ZELK_WINDOWS_PROGRAM");
+    std::string program = given && *given ? given : ZELK_WINDOWS_PROGRAM;
     if (program.empty()) {
-        why = "no Windows build given (configure with -DZELK_WINDOWS_PROGRAM=.../zelk.exe)";
+        why = "no Windows build given (configure with -DZELK_WINDOWS_PROGRAM=.../zelk.exe, or set it in the environment)";
         return std::nullopt;
     }
     if (!std::filesystem::exists(program)) {

@@ -9,8 +9,9 @@
 
 namespace zelk::test {
 
-// The Windows build's zelk.exe that the build was given (ZELK_WINDOWS_PROGRAM),
-// when it and wine are there; else nullopt, with `why` saying what is missing.
+// The Windows build's zelk.exe named by ZELK_WINDOWS_PROGRAM in the
+// environment, else the one the build was given, when it and wine are there;
+// else nullopt, with `why` saying what is missing.
 std::optional<std::string> windows_program(std::string& why);
 
 // The wine prefix that the runs share: ZELK_WINEPREFIX when the environment
