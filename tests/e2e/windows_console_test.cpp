@@ -49,18 +49,8 @@ Picture bbs_name_prompt()
     return p;
 }
 
-// The configuration's closing screen: all black, the line on the second
-// row in yellow (the characters are all ASCII).
-Picture closing_screen()
-{
-    Picture p = Picture::over_screen();
-    p.fill(1, 1, 80, 25, ' ', 0x0E);
-    p.text(1, 2, "Thank you for Using ZELK 1.70", 0x0E);
-    return p;
-}
-
 struct WindowsConsole : ::testing::Test {
-    const Picture closing = closing_screen();
+    const Picture closing = closing_picture();
     Board board;
     TmuxPane pane;
     std::string program;

@@ -124,4 +124,12 @@ Picture colour_editor_picture(const Slots& s)
     return p;
 }
 
+Picture closing_picture()
+{
+    Picture p = Picture::over_screen();
+    p.fill(1, 1, 80, 25, ' ', 0x0E);
+    p.text(1, 2, "Thank you for Using ZELK 1.70", 0x0E);
+    return p;
+}
+
 }  // namespace zelk::test

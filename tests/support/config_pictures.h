@@ -35,4 +35,8 @@ extern const Slots default_slots;
 // 22-23 (screen rows 4 to 23).
 Picture colour_editor_picture(const Slots& s);
 
+// The closing screen of both ways out: all black, the line on the second
+// row in yellow (all of it ASCII).
+Picture closing_picture();
+
 }  // namespace zelk::test
