@@ -99,7 +99,6 @@ ReplaceOptions save_options()
     ReplaceOptions options;
     options.keep_times = true;
     options.root_respects_read_only = true;
-    options.running_program = true;
     return options;
 }
 

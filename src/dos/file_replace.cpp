@@ -547,8 +547,7 @@ bool FileReplacement::commit()
     if (error_ == 0 && options_.to_disk)
         note(host::sync_file(held.fd.get()));
     if (error_ == 0)
-        note(options_.running_program ? host::replace_running_file(place_.dir.get(), temporary_, place_.name)
-                                      : host::rename_in(place_.dir.get(), temporary_, place_.dir.get(), place_.name));
+        note(host::rename_in(place_.dir.get(), temporary_, place_.dir.get(), place_.name));
     bool ok = error_ == 0;
     if (!ok)
         host::remove_in(place_.dir.get(), temporary_);

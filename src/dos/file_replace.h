@@ -104,8 +104,6 @@ struct ReplaceOptions {
     // Root may write any file; when set, root too leaves alone a target that
     // has no write permission bit at all.
     bool root_respects_read_only = false;
-    // The target may be a program that is running (the program's own file).
-    bool running_program = false;
 };
 
 enum class ReplaceStart {

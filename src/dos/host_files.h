@@ -101,12 +101,11 @@ int access_error_in(int folder, const std::string& name, Permission permission);
 
 int remove_in(int folder, const std::string& name);
 int remove_file(const std::string& path);
+// A file held open there, a running program's file among them, is replaced
+// as any other: where the system replaces no file in use (Windows), the old
+// one steps aside first (a running program's copies are removed at a later
+// start by remove_set_aside_program_files).
 int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to);
-// Gives `from` in `folder` the name `to` where the file of that name may be
-// a running program: a system that will not replace a running program file
-// has the old one set aside first (its copies are removed at a later start
-// by remove_set_aside_program_files), elsewhere this is rename_in.
-int replace_running_file(int folder, const std::string& from, const std::string& to);
 
 int truncate_file(int fd);
 // The owner and group where the system lets us give the file away, else

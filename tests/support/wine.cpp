@@ -1,9 +1,6 @@
 #include "support/wine.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/child_setup.h"
 #include "support/temp_dir.h"
 
 namespace zelk::test {
@@ -44,24 +42,9 @@ std::string made_prefix()
 {
     static std::unique_ptr<TempDir> folder = std::make_unique<TempDir>();
     std::string prefix = folder->file("prefix");
-    std::string wineboot = found_on_path("wineboot");
-    Environment environment = environment_with({{"WINEPREFIX", prefix}, {"WINEDEBUG", "-all"}});
-    std::vector<std::string> words = {wineboot, "-i"};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int status = 0;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.pointers.data()) != 0 ||
-        ::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    ChildProgram wineboot{found_on_path("wineboot"), {"-i"}, "", {{"WINEPREFIX", prefix}, {"WINEDEBUG", "-all"}}};
+    if (run_child(ChildSetup{}, wineboot).exit_code != 0)
         ADD_FAILURE() << "wineboot -i could not make a prefix in " << prefix;
-    posix_spawn_file_actions_destroy(&actions);
     return prefix;
 }
 

@@ -52,7 +52,6 @@ TEST(WindowsReplace, AReadOnlyTargetIsLeftAlone)
     ASSERT_TRUE(SetFileAttributesW(wide_path(dir.file("ZELK.EXE")).c_str(), FILE_ATTRIBUTE_READONLY));
     ReplaceOptions options;
     options.root_respects_read_only = true;
-    options.running_program = true;
     FileReplacement replacement;
     ReplaceStart start = replacement.begin(HostPath(dir.file("ZELK.EXE")), options);
     if (start == ReplaceStart::ready) {
@@ -104,7 +103,6 @@ TEST(WindowsReplace, TheRunningProgramsFileIsSetAsideAndRemovedAtALaterStart)
 
     ReplaceOptions options;
     options.keep_times = true;
-    options.running_program = true;
     FileReplacement replacement;
     ASSERT_EQ(replacement.begin(HostPath(program), options), ReplaceStart::ready);
     ASSERT_EQ(write_all(replacement.fd(), "settings saved", 14), 0);

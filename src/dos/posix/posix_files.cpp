@@ -205,13 +205,6 @@ int rename_in(int from_folder, const std::string& from, int to_folder, const std
     return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
 }
 
-int replace_running_file(int folder, const std::string& from, const std::string& to)
-{
-    // A running program keeps the file it was started from: the new one
-    // simply takes the name.
-    return rename_in(folder, from, folder, to);
-}
-
 int truncate_file(int fd) { return ::ftruncate(fd, 0) == 0 ? 0 : errno; }
 
 void give_owner(int fd, unsigned owner, unsigned group)

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/host_files.h"
@@ -57,6 +58,17 @@ int device_descriptor(const std::wstring& path)
     device.path = path;
     device.device = true;
     return add_handle(device);
+}
+
+// A descriptor for a handle opened here.
+int opened_descriptor(HANDLE handle, std::wstring path, bool folder, bool writable)
+{
+    OpenHandle opened;
+    opened.handle = handle;
+    opened.path = std::move(path);
+    opened.folder = folder;
+    opened.writable = writable;
+    return add_handle(opened);
 }
 
 std::wstring full_path(const std::wstring& path)
@@ -132,12 +144,7 @@ OpenResult opened_path(const std::wstring& path, const OpenRequest& request, boo
         out.error = error;
         return out;
     }
-    OpenHandle opened;
-    opened.handle = handle;
-    opened.path = path;
-    opened.folder = st.state.kind == FileKind::folder;
-    opened.writable = request.access != Access::read;
-    out.fd.reset(add_handle(opened));
+    out.fd.reset(opened_descriptor(handle, path, st.state.kind == FileKind::folder, request.access != Access::read));
     return out;
 }
 
@@ -204,11 +211,7 @@ OpenResult open_root(std::string_view root)
         out.error = st.error != 0 ? st.error : ENOTDIR;
         return out;
     }
-    OpenHandle opened;
-    opened.handle = handle;
-    opened.path = path;
-    opened.folder = true;
-    out.fd.reset(add_handle(opened));
+    out.fd.reset(opened_descriptor(handle, path, true, false));
     return out;
 }
 
@@ -236,11 +239,8 @@ Entry open_entry(int folder, const std::string& name)
         out.error = st.error;
         return out;
     }
-    OpenHandle opened;
-    opened.handle = handle;
-    opened.path = full_path(path);  // ".." is the folder above, as the walk means it
-    opened.folder = st.state.kind == FileKind::folder;
-    out.fd.reset(add_handle(opened));
+    // ".." is the folder above, as the walk means it.
+    out.fd.reset(opened_descriptor(handle, full_path(path), st.state.kind == FileKind::folder, false));
     out.state = st.state;
     return out;
 }
@@ -511,11 +511,7 @@ OpenResult open_scratch(bool in_memory)
             out.error = errno_from_win32(error);
             return out;
         }
-        OpenHandle opened;
-        opened.handle = handle;
-        opened.path = path;
-        opened.writable = true;
-        out.fd.reset(add_handle(opened));
+        out.fd.reset(opened_descriptor(handle, path, false, true));
         return out;
     }
     out.error = EEXIST;

@@ -91,12 +91,6 @@ int replace_setting_aside(const std::wstring& source, int folder, const std::str
     return EEXIST;
 }
 
-// rename_in sets a running program's file aside as any file held open.
-int replace_running_file(int folder, const std::string& from, const std::string& to)
-{
-    return rename_in(folder, from, folder, to);
-}
-
 }  // namespace host
 
 void remove_set_aside_program_files(const std::string& program)
