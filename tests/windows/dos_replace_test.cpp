@@ -11,6 +11,8 @@
 #include "dos/board_files.h"
 #include "dos/dos_file.h"
 #include "dos/file_replace.h"
+#include "dos/host_files.h"
+#include "dos/windows/set_aside.h"
 
 #include "support/temp_dir.h"
 
@@ -131,6 +133,61 @@ TEST(WindowsReplace, OnlyTheProgramsOwnCopiesAreRemoved)
         write_file(dir.file(name), "x");
     remove_set_aside_program_files(dir.file("ZELK.EXE"));
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"ZELK.EXE", "ZELK.EXE.old-notes", "OTHER.EXE.old-1-0"}));
+}
+
+// A network folder's replies to the moves of a set-aside: the call numbered
+// `lying` makes its move and reports it failed, the one numbered `failing`
+// fails for real; the others are the system's.
+int move_calls = 0, lying = 0, failing = 0;
+BOOL WINAPI unreliable_move(LPCWSTR from, LPCWSTR to, DWORD flags)
+{
+    ++move_calls;
+    if (move_calls == failing) {
+        SetLastError(ERROR_NETNAME_DELETED);
+        return FALSE;
+    }
+    BOOL done = MoveFileExW(from, to, flags);
+    if (done && move_calls == lying) {
+        SetLastError(ERROR_NETNAME_DELETED);
+        return FALSE;
+    }
+    return done;
+}
+
+// Whatever a reply says, the name ends up with the new file or the old
+// one, never with neither, and no set-aside copy stays behind.
+TEST(WindowsReplace, ASetAsideWhoseRepliesAreLostOrFalseKeepsTheName)
+{
+    const struct {
+        const char* what;
+        int lying, failing;
+        int error;  // 0: replaced
+        const char* left;
+    } cases[] = {
+        {"every reply true", 0, 0, 0, "new text"},
+        {"the old file's move aside reported failed", 1, 0, 0, "new text"},
+        {"the new file's move in reported failed", 2, 0, 0, "new text"},
+        {"the old file's move aside failing", 0, 1, ENOENT, "old text"},
+        {"the new file's move in failing", 0, 2, ENOENT, "old text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file(dir.file("BULLETIN.TXT"), "old text");
+        write_file(dir.file("BULLETIN.NEW"), "new text");
+        OpenResult folder = host::open_root(dir.path() + "/");
+        ASSERT_TRUE(folder.ok()) << folder.error;
+        move_calls = 0;
+        lying = c.lying;
+        failing = c.failing;
+        int error = host::replace_setting_aside(wide_path(dir.file("BULLETIN.NEW")), folder.fd.get(), "BULLETIN.TXT",
+                                                unreliable_move);
+        EXPECT_EQ(error != 0, c.error != 0) << error;
+        EXPECT_EQ(read_file(dir.file("BULLETIN.TXT")), c.left);
+        std::set<std::string> names = names_in(dir.path());
+        names.erase("BULLETIN.NEW");  // the replacement's own to remove on a failure
+        EXPECT_EQ(names, std::set<std::string>{"BULLETIN.TXT"});
+    }
 }
 
 }  // namespace

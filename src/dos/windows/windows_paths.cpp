@@ -61,7 +61,25 @@ bool drive_table_in_use() { return false; }
 
 std::size_t dos_share_length(std::string_view dos_path) { return share_length(dos_path); }
 
-int replace_setting_aside(const std::wstring& source, int folder, const std::string& to)
+namespace {
+
+bool name_there(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A move as it took place: a reported failure after which the file is
+// under its new name and no longer under its old one was a lost reply.
+int moved(MoveFile move, const std::wstring& from, const std::wstring& to, DWORD flags)
+{
+    if (move(from.c_str(), to.c_str(), flags))
+        return 0;
+    DWORD why = GetLastError();
+    if (why != ERROR_ALREADY_EXISTS && why != ERROR_FILE_EXISTS && !name_there(from) && name_there(to))
+        return 0;
+    return errno_from_win32(why);
+}
+
+}  // namespace
+
+int replace_setting_aside(const std::wstring& source, int folder, const std::string& to, MoveFile move)
 {
     StateResult target = state_in(folder, to);
     // A read-only file keeps its name: a rename would get round what the
@@ -72,16 +90,16 @@ int replace_setting_aside(const std::wstring& source, int folder, const std::str
     for (unsigned n = 0; n < 100; ++n) {
         std::string aside = set_aside_prefix(to) + std::to_string(process_id()) + "-" + std::to_string(n);
         std::wstring aside_path = path_in(folder, aside);
-        if (!MoveFileExW(old_path.c_str(), aside_path.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            DWORD why = GetLastError();
-            if (why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS)
-                continue;
-            return errno_from_win32(why);
+        if (name_there(aside_path))
+            continue;
+        if (int error = moved(move, old_path, aside_path, MOVEFILE_WRITE_THROUGH); error != 0) {
+            if (error == EEXIST)
+                continue;  // taken meanwhile
+            return error;
         }
-        if (!MoveFileExW(source.c_str(), old_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            int moved = last_errno();
-            MoveFileExW(aside_path.c_str(), old_path.c_str(), MOVEFILE_WRITE_THROUGH);  // the old one back
-            return moved;
+        if (int error = moved(move, source, old_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); error != 0) {
+            moved(move, aside_path, old_path, MOVEFILE_WRITE_THROUGH);  // the old one back
+            return error;
         }
         // Gone with the last handle of whoever reads it; a running program
         // cannot be deleted at all, and waits for a later start.
