@@ -13,25 +13,19 @@ namespace {
 
 constexpr char esc = '\x1b';
 
-using Key = BiosKey;
-using Modifier = KeyModifier;
-constexpr Modifier plain = KeyModifier::plain, shift = KeyModifier::shift, ctrl = KeyModifier::ctrl,
-                   alt = KeyModifier::alt;
 using bios::function_key, bios::f11, bios::f12, bios::up, bios::down, bios::right, bios::left, bios::home,
     bios::end, bios::page_up, bios::page_down, bios::insert, bios::del;
 
-std::uint16_t value_of(const Key& key, Modifier mod) { return bios_value(key, mod); }
-
 // xterm's modifier parameter is 1 + (Shift 1 | Alt 2 | Ctrl 4). The BIOS has
 // one value per key and gives Alt precedence over Ctrl over Shift.
-Modifier xterm_modifier(int m)
+KeyModifier xterm_modifier(int m)
 {
     int bits = m - 1;
     if (bits & 2)
-        return alt;
+        return KeyModifier::alt;
     if (bits & 4)
-        return ctrl;
-    return shift;
+        return KeyModifier::ctrl;
+    return KeyModifier::shift;
 }
 
 class TableBuilder {
@@ -40,18 +34,18 @@ public:
 
     // One form of a special key; the plain form also comes prefixed with
     // ESC, as terminals that send Alt as a prefix deliver Alt with that key.
-    void add_key(const std::string& bytes, const Key& key, Modifier mod)
+    void add_key(const std::string& bytes, const BiosKey& key, KeyModifier mod)
     {
-        add(bytes, value_of(key, mod));
-        if (mod == plain)
+        add(bytes, bios_value(key, mod));
+        if (mod == KeyModifier::plain)
             add(std::string(1, esc) + bytes, key.alt);
     }
 
     // "ESC [ 1 ; m P" style: `head` and `tail` around the modifier digit.
-    void add_modified(const std::string& head, const std::string& tail, const Key& key)
+    void add_modified(const std::string& head, const std::string& tail, const BiosKey& key)
     {
         for (int m = 2; m <= 8; ++m)
-            add(head + static_cast<char>('0' + m) + tail, value_of(key, xterm_modifier(m)));
+            add(head + static_cast<char>('0' + m) + tail, bios_value(key, xterm_modifier(m)));
     }
 
     KeyTable finish() const
@@ -73,7 +67,7 @@ std::string ss3(const std::string& rest) { return std::string{esc, 'O'} + rest; 
 // The keys whose sequences are "ESC [ n ~", with their VT220 numbers.
 struct TildeKey {
     int number;
-    Key key;
+    BiosKey key;
 };
 
 void add_plain_bytes(TableBuilder& t)
@@ -110,12 +104,12 @@ void add_first_function_keys(TableBuilder& t)
     const std::string pqrs = "PQRS";
     for (int n = 1; n <= 4; ++n) {
         std::string final(1, pqrs[n - 1]);
-        t.add_key(ss3(final), function_key(n), plain);
+        t.add_key(ss3(final), function_key(n), KeyModifier::plain);
         t.add_modified(csi("1;"), final, function_key(n));
         t.add_modified(ss3(""), final, function_key(n));  // older xterm: ESC O 2 P
     }
     for (int n = 1; n <= 5; ++n)  // the Linux console
-        t.add_key(csi("[") + static_cast<char>('A' + n - 1), function_key(n), plain);
+        t.add_key(csi("[") + static_cast<char>('A' + n - 1), function_key(n), KeyModifier::plain);
 }
 
 void add_tilde_keys(TableBuilder& t)
@@ -128,7 +122,7 @@ void add_tilde_keys(TableBuilder& t)
     };
     for (const TildeKey& k : tilde_keys) {
         std::string number = std::to_string(k.number);
-        t.add_key(csi(number + "~"), k.key, plain);
+        t.add_key(csi(number + "~"), k.key, KeyModifier::plain);
         t.add_modified(csi(number + ";"), "~", k.key);
         t.add(csi(number + "^"), k.key.ctrl);  // rxvt: Ctrl ends in ^, Shift in $, Ctrl-Shift in @
         t.add(csi(number + "$"), k.key.shift);
@@ -143,7 +137,7 @@ void add_shifted_function_keys(TableBuilder& t, KeyDialect dialect)
     const int shifted_numbers[] = {23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
     int first = dialect == KeyDialect::rxvt ? 0 : 2;
     for (int i = first; i < 10; ++i) {
-        Key key = function_key(i - first + 1);
+        BiosKey key = function_key(i - first + 1);
         std::string number = std::to_string(shifted_numbers[i]);
         t.add(csi(number + "~"), key.shift);
         std::string alt_sequence(1, esc);
@@ -169,15 +163,15 @@ void add_cursor_keys(TableBuilder& t)
 {
     const struct {
         char final;
-        Key key;
+        BiosKey key;
     } letters[] = {{'A', up}, {'B', down}, {'C', right}, {'D', left}, {'H', home}, {'F', end}};
     for (const auto& k : letters) {
         std::string final(1, k.final);
-        t.add_key(csi(final), k.key, plain);
-        t.add_key(ss3(final), k.key, plain);
+        t.add_key(csi(final), k.key, KeyModifier::plain);
+        t.add_key(ss3(final), k.key, KeyModifier::plain);
         t.add_modified(csi("1;"), final, k.key);
     }
-    const Key arrows[] = {up, down, right, left};
+    const BiosKey arrows[] = {up, down, right, left};
     for (int i = 0; i < 4; ++i) {  // rxvt: Shift ESC [ a, Ctrl ESC O a
         t.add(csi(std::string(1, static_cast<char>('a' + i))), arrows[i].shift);
         t.add(ss3(std::string(1, static_cast<char>('a' + i))), arrows[i].ctrl);
