@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "dos/board_files.h"
 #include "dos/dos_file.h"
@@ -26,6 +27,15 @@ std::string read_all(int fd, std::size_t size)
     ReadResult read = read_at(fd, text.data(), size, 0);
     text.resize(read.count);
     return text;
+}
+
+// The file at `path` replaced whole by `text`, as a bulletin is written.
+void replace_whole(const std::string& path, std::string_view text)
+{
+    FileReplacement replacement;
+    ASSERT_EQ(replacement.begin(HostPath(path), ReplaceOptions{}), ReplaceStart::ready);
+    ASSERT_EQ(write_all(replacement.fd(), text.data(), text.size()), 0);
+    ASSERT_TRUE(replacement.commit()) << replacement.error();
 }
 
 TEST(DenyNone, TwoWritersAndAReaderShareOneFile)
@@ -53,10 +63,7 @@ TEST(DenyNone, AFileHeldOpenIsReplacedByARename)
     OpenResult reader = open_host_file(HostPath(dir.file("BULLETIN.TXT")));
     ASSERT_TRUE(reader.ok()) << reader.error;
 
-    FileReplacement replacement;
-    ASSERT_EQ(replacement.begin(HostPath(dir.file("BULLETIN.TXT")), ReplaceOptions{}), ReplaceStart::ready);
-    ASSERT_EQ(write_all(replacement.fd(), "new text", 8), 0);
-    ASSERT_TRUE(replacement.commit()) << replacement.error();
+    replace_whole(dir.file("BULLETIN.TXT"), "new text");
 
     EXPECT_EQ(read_file(dir.file("BULLETIN.TXT")), "new text");
     EXPECT_EQ(read_all(reader.fd.get(), 8), "old text");
@@ -89,10 +96,7 @@ TEST(DenyNone, AReplacedFileHeldByAReaderLeavesNoCopyBehind)
     {
         OpenResult reader = open_host_file(HostPath(dir.file("ZELK.DAT")));
         ASSERT_TRUE(reader.ok()) << reader.error;
-        FileReplacement replacement;
-        ASSERT_EQ(replacement.begin(HostPath(dir.file("ZELK.DAT")), ReplaceOptions{}), ReplaceStart::ready);
-        ASSERT_EQ(write_all(replacement.fd(), "new", 3), 0);
-        ASSERT_TRUE(replacement.commit()) << replacement.error();
+        replace_whole(dir.file("ZELK.DAT"), "new");
     }
     EXPECT_EQ(test::names_in(dir.path()), std::set<std::string>{"ZELK.DAT"});
     EXPECT_EQ(read_file(dir.file("ZELK.DAT")), "new");
