@@ -23,6 +23,22 @@ long long day_number(Date date)
     return 365 * y + y / 4 - y / 100 + y / 400 + (153 * (m - 3) + 2) / 5 + d - 1;
 }
 
+// The date of a day number, the inverse of day_number.
+Date date_of_day_number(long long n)
+{
+    long long y = (10000 * n + 14780) / 3652425;
+    long long day_of_year = n - (365 * y + y / 4 - y / 100 + y / 400);
+    if (day_of_year < 0) {
+        --y;
+        day_of_year = n - (365 * y + y / 4 - y / 100 + y / 400);
+    }
+    long long mi = (100 * day_of_year + 52) / 3060;
+    long long month = (mi + 2) % 12 + 1;
+    long long year = y + (mi + 2) / 12;
+    long long d = day_of_year - (mi * 306 + 5) / 10 + 1;
+    return Date{static_cast<int>(year * 10000 + month * 100 + d)};
+}
+
 }  // namespace
 
 std::int64_t day_stamp_of(std::int64_t now) { return now - local_seconds_of_day(now); }
@@ -48,6 +64,28 @@ std::string date_text(Date date)
 }
 
 int days_between(Date from, Date to) { return static_cast<int>(day_number(to) - day_number(from)); }
+
+Date date_after(Date date, int days) { return date_of_day_number(day_number(date) + days); }
+
+std::optional<Date> date_of_text(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    int fields[3] = {0, 0, 0};
+    const std::size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+    for (int i = 0; i < 3; ++i)
+        for (std::size_t k = 0; k < lengths[i]; ++k) {
+            char c = text[starts[i] + k];
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            fields[i] = fields[i] * 10 + (c - '0');
+        }
+    Date date{fields[0] * 10000 + fields[1] * 100 + fields[2]};
+    // A day that does not exist (2027-02-30) comes back as another date.
+    if (fields[1] < 1 || fields[1] > 12 || fields[2] < 1 || date_after(date, 0) != date)
+        return std::nullopt;
+    return date;
+}
 
 bool before_dos_dates(std::int64_t when) { return local_date(when) < first_dos_date; }
 

@@ -5,7 +5,9 @@
 // 32 bits: older files keep their meaning and the same bits serve until 2106.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace zelk {
 
@@ -36,6 +38,12 @@ std::string date_text(Date date);
 
 // Days from `from` to `to` (negative when `to` comes first).
 int days_between(Date from, Date to);
+
+// The date `days` after `date` (before it, for a negative count).
+Date date_after(Date date, int days);
+
+// A date written "YYYY-MM-DD", when it is one that exists.
+std::optional<Date> date_of_text(std::string_view text);
 
 // DOS dates begin on 1 January 1980: a clock before that day (local time)
 // is one that was never set, and no day of the board can be told by it.

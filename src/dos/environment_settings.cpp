@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,26 @@ bool only_digits(const char* text)
     return true;
 }
 
+// ZELK_KEEP_DAYS as given: digits for 0 to most_kept_days.
+std::optional<int> read_kept_days(const char* text)
+{
+    if (!only_digits(text) || std::strlen(text) > 5)
+        return std::nullopt;
+    int days = std::atoi(text);
+    if (days > most_kept_days)
+        return std::nullopt;
+    return days;
+}
+
 }  // namespace
+
+int kept_days_setting()
+{
+    const char* text = std::getenv("ZELK_KEEP_DAYS");
+    if (!text || !*text)
+        return default_kept_days;
+    return read_kept_days(text).value_or(default_kept_days);
+}
 
 bool check_environment_settings()
 {
@@ -72,6 +92,13 @@ bool check_environment_settings()
             out_of_range("ZELK_LOCK_WAIT", wait, "0 to 3600000 milliseconds");
         else
             cannot_read("ZELK_LOCK_WAIT", wait, "whole milliseconds from 0 to 3600000");
+        ok = false;
+    }
+    if (const char* keep = std::getenv("ZELK_KEEP_DAYS"); keep && *keep && !read_kept_days(keep)) {
+        if (only_digits(keep))
+            out_of_range("ZELK_KEEP_DAYS", keep, "0 to " + std::to_string(most_kept_days) + " days");
+        else
+            cannot_read("ZELK_KEEP_DAYS", keep, "whole days from 0 to " + std::to_string(most_kept_days));
         ok = false;
     }
     static constexpr std::string_view drive_prefix = "ZELK_DRIVE_";

@@ -373,13 +373,15 @@ BoardFile open_board_file(const HostPath& path)
     return out;
 }
 
-int move_board_file(const HostPath& from, const HostPath& to)
+int move_board_file(const HostPath& from, const HostPath& to, MoveTarget target_kind)
 {
     WritePlace source = find_write_place(from);
     WritePlace target = find_write_place(to);
     for (const WritePlace* place : {&source, &target})
         if (!place->ok())
             return place->error;
+    if (target_kind == MoveTarget::new_name)
+        return host::rename_in_new(source.dir.get(), source.name, target.dir.get(), target.name);
     return host::rename_in(source.dir.get(), source.name, target.dir.get(), target.name);
 }
 

@@ -92,11 +92,12 @@ BoardFile open_board_file(const HostPath& path);
 // be looked at.
 bool made_by_trusted_user(int fd, int folder_fd);
 
-// Gives the file at `from` the name `to` (a file there is replaced), as the
-// day's log is put aside for yesterday's bulletins. Both folders are found
-// under the link rule; a link at either name is moved or replaced as the
-// link it is. 0, or the reason.
-int move_board_file(const HostPath& from, const HostPath& to);
+// Gives the file at `from` the name `to`, as the day's log is kept under
+// its day. Both folders are found under the link rule; a link at either
+// name is moved or replaced as the link it is. With `MoveTarget::new_name` a
+// file already under `to` is never replaced (EEXIST). 0, or the reason.
+enum class MoveTarget { may_replace, new_name };
+int move_board_file(const HostPath& from, const HostPath& to, MoveTarget target = MoveTarget::may_replace);
 
 struct ReplaceOptions {
     bool keep_times = false;  // the target's access and modification times stay

@@ -106,6 +106,9 @@ int remove_file(const std::string& path);
 // one steps aside first (a running program's copies are removed at a later
 // start by remove_set_aside_program_files).
 int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to);
+// As rename_in, but a file already under the new name is never replaced:
+// EEXIST then, and both names stay as they were.
+int rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to);
 
 int truncate_file(int fd);
 // The owner and group where the system lets us give the file away, else

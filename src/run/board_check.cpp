@@ -23,6 +23,8 @@
 #include "run/bbs_environment.h"
 #include "run/board_day.h"
 #include "run/day_turn.h"
+#include "run/kept_days.h"
+#include "dos/environment_settings.h"
 #include "dos/day_stamp.h"
 #include "run/caller_name.h"
 #include "run/json_text.h"
@@ -172,43 +174,85 @@ void check_day_troubles(Report& report, const std::string& host, const DayLook& 
     if (look.board.pending != DayPending::none)
         report.error("day", host,
                      look.board.pending == DayPending::list
-                         ? "yesterday's bulletins are not all written (ZELK.OLD waits for them): see the lines of "
-                           "the bulletins below; the next run tries again"
+                         ? "yesterday's bulletins are not all written (the kept day waits for them): see the lines "
+                           "of the bulletins below; the next run tries again"
                          : "yesterday's bulletins saying no data is on file are not all written: the next run "
                            "tries again");
     else if (look.set_aside)
-        report.warning("day", host, "a change of day was cut short (ZELK.OLD is there): the next run finishes it");
+        report.warning("day", host,
+                       "an older version's change of day was cut short (ZELK.OLD is there): the next run keeps it "
+                       "as its day's file and finishes the turn");
 }
 
 // What the next run does with the day it finds.
-void check_day_verdict(Report& report, const std::string& host, const DayOutlook& outlook, Date today)
+void check_day_verdict(Report& report, const std::string& host, const BoardPlace& place, const DayOutlook& outlook,
+                       Date today)
 {
-    std::string board = outlook.board_day == 0 ? std::string("none yet") : date_text(stamp_date(outlook.board_day));
-    std::string last = "the board's day is " + board + " (from " +
-                       (outlook.from_program_file ? "the program file" : "ZELK.DAY") + "), today is " +
-                       date_text(today) + ": ";
+    Date board_date = stamp_date(outlook.board_day);
+    std::string board = outlook.board_day == 0 ? std::string("none yet") : date_text(board_date);
+    std::string from = outlook.from_program_file ? "the program file"
+                       : outlook.machine.empty() ? "ZELK.DAY"
+                                                 : "ZELK.DAY, written by machine " + outlook.machine;
+    std::string last = "the board's day is " + board + " (from " + from + "), today is " + date_text(today) + ": ";
+    std::string kept = outlook.board_day == 0 ? std::string() : kept_day_name(board_date);
+    bool turns = outlook.verdict == DayVerdict::next_day || outlook.verdict == DayVerdict::gap;
+    if (turns && !kept.empty() && !outlook.from_program_file && day_is_kept(place.data_dir, board_date)) {
+        report.error("day", host,
+                     last + "that day is kept already as " + kept +
+                         ": this folder does not show other machines' writes at once (see the README's \"Nodes on "
+                         "several machines\"), or the file was put there by hand; runs turn nothing and count "
+                         "calls into the board's current log");
+        return;
+    }
     switch (outlook.verdict) {
     case DayVerdict::same_day:
         report.ok("day", host, last + "the day is turned already");
         return;
     case DayVerdict::next_day:
-        report.ok("day", host, last + "the next run turns the day; yesterday's bulletins list ZELK.DAT's callers");
+        report.ok("day", host,
+                  last + "the next run turns the day; ZELK.DAT is kept as " + kept +
+                      " and yesterday's bulletins list its callers");
         return;
     case DayVerdict::gap:
         report.ok("day", host,
                   outlook.board_day == 0
                       ? "never run: the next run starts the board's first day; yesterday's bulletins will say no "
                         "data is on file"
-                      : last + "the next run turns the day, ZELK.DAT is started anew and yesterday's bulletins "
-                               "say no data is on file");
+                      : last + "the next run turns the day, ZELK.DAT is kept as " + kept +
+                            " and yesterday's bulletins say no data is on file");
         return;
-    case DayVerdict::machine_behind:
+    case DayVerdict::node_behind:
         report.error("day", host,
-                     last + "machine " + outlook.other_machine + " turned it; this machine's clock is " +
-                         std::to_string(outlook.days_behind) + (outlook.days_behind == 1 ? " day" : " days") +
-                         " behind: its runs count calls into that day's log and do not turn the day");
+                     last + "this node's date is " + std::to_string(outlook.days_behind) +
+                         (outlook.days_behind == 1 ? " day" : " days") +
+                         " before the board's day: its runs count calls into that day's log and do not turn the "
+                         "day; if this clock is right and the board's day came from a clock that ran ahead, run "
+                         "zelk --accept-date once");
         return;
     }
+}
+
+// The days' logs kept in the data folder.
+void check_kept_days(Report& report, const BoardPlace& place, Date today)
+{
+    std::string dos = place.file(kept_day_name(today).c_str());
+    std::string host = host_path(dos);
+    std::string shown = folder_of(host.empty() ? dos : host);
+    KeptDays kept = find_kept_days(place.data_dir, today);
+    int keep = kept_days_setting();
+    std::string setting = " (ZELK_KEEP_DAYS " + std::to_string(keep) + ": days before " +
+                          date_text(date_after(today, -keep)) + " go at the next change of day)";
+    if (kept.error != 0) {
+        report.error("kept days", shown, "the folder cannot be read: " + reason(kept.error));
+        return;
+    }
+    if (kept.days.empty()) {
+        report.ok("kept days", shown, "none kept yet" + setting);
+        return;
+    }
+    report.ok("kept days", shown,
+              count_of(static_cast<long long>(kept.days.size()), "day", "days") + " kept, " +
+                  date_text(kept.days.front().day) + " to " + date_text(kept.days.back().day) + setting);
 }
 
 // What the next run does with the board's day, and whether it could: the
@@ -240,7 +284,8 @@ std::optional<DayLook> check_day(Report& report, const BoardPlace& place)
         return look;
     }
     check_day_troubles(report, host, look);
-    check_day_verdict(report, host, look.outlook, today);
+    check_day_verdict(report, host, place, look.outlook, today);
+    check_kept_days(report, place, today);
     return look;
 }
 
@@ -455,7 +500,7 @@ void check_log(Report& report, const std::optional<DayLook>& look)
 void check_next_call(Report& report, const char* caller, const UserControlRecord& user,
                      const std::optional<DayLook>& look)
 {
-    if (!look || (look->outlook.verdict != DayVerdict::same_day && look->outlook.verdict != DayVerdict::machine_behind))
+    if (!look || (look->outlook.verdict != DayVerdict::same_day && look->outlook.verdict != DayVerdict::node_behind))
         return;  // the log starts anew at the next call
     std::string dos = data_dir() + caller_log_name;
     CallerLogReader log;

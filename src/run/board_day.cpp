@@ -42,6 +42,15 @@ BoardDay parse_board_day(std::string_view text)
         text.remove_prefix(5);
     }
     skip_blanks(text);
+    if (out.pending != DayPending::none && !text.empty() && text.front() >= '0' && text.front() <= '9') {
+        unsigned long long kept = 0;
+        auto [kept_end, kept_error] = std::from_chars(text.data(), text.data() + text.size(), kept);
+        if (kept_error != std::errc() || kept == 0 || kept > UINT32_MAX)
+            return out;
+        out.kept_bits = static_cast<std::uint32_t>(kept);
+        text.remove_prefix(static_cast<std::size_t>(kept_end - text.data()));
+        skip_blanks(text);
+    }
     if (starts_with(text, "@")) {
         std::size_t stop = text.find_first_of(" \r\n");
         if (stop == std::string_view::npos)
@@ -57,13 +66,16 @@ BoardDay parse_board_day(std::string_view text)
     return out;
 }
 
-std::string board_day_line(std::uint32_t bits, DayPending pending, std::string_view machine)
+std::string board_day_line(std::uint32_t bits, DayPending pending, std::uint32_t kept_bits,
+                           std::string_view machine)
 {
     std::string line = std::to_string(bits);
     if (pending == DayPending::list)
         line += " LIST";
     else if (pending == DayPending::empty)
         line += " EMPTY";
+    if (pending != DayPending::none && kept_bits != 0)
+        line += " " + std::to_string(kept_bits);
     if (!machine.empty()) {
         line += " @";
         line += machine;
@@ -101,9 +113,10 @@ BoardDay peek_board_day(const std::string& host_path)
     return read_board_day(opened.fd.get());
 }
 
-int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::string_view machine)
+int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::uint32_t kept_bits,
+                    std::string_view machine)
 {
-    std::string line = board_day_line(bits, pending, machine);
+    std::string line = board_day_line(bits, pending, kept_bits, machine);
     // One short write at the start, then the rest cut: a reader never sees
     // a line end before the whole line is there.
     if (int error = write_once_at(fd, line.data(), line.size(), 0); error != 0)

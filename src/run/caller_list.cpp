@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "bulletin/caller_log_reader.h"
@@ -22,6 +23,7 @@
 #include "run/board_day.h"
 #include "run/day_outlook.h"
 #include "run/json_text.h"
+#include "run/kept_days.h"
 #include "window/cp437.h"
 #include "window/program_exit.h"
 
@@ -75,9 +77,10 @@ void append_csv_field(std::string& out, std::string_view text)
 
 enum class ListFormat { json, csv };
 
-[[noreturn]] void refuse_option(const char* option)
+[[noreturn]] void refuse_option(const char* option, const char* why = "unknown option")
 {
-    std::string text = "unknown option '";
+    std::string text = why;
+    text += " '";
     text += option;
     text += "' after --list (zelk --help lists the options)";
     diagnose(text);
@@ -125,7 +128,7 @@ std::string board_day_of_log(const std::string& data_dir, const std::string& own
     std::uint32_t program_bits = 0;
     if (load_config(stored, HostPath(own_file)).status == ConfigLoad::stored)
         program_bits = static_cast<std::uint32_t>(stored.last_run_day);
-    DayOutlook outlook = day_outlook(board, program_bits, now, machine_name());
+    DayOutlook outlook = day_outlook(board, program_bits, now);
     return outlook.board_day == 0 ? std::string() : date_text(stamp_date(outlook.board_day));
 }
 
@@ -174,32 +177,118 @@ TakenLog take_log(const std::string& data_dir, const std::string& own_file)
     return {std::move(copy.fd), day};
 }
 
-void write_list(const TakenLog& taken, ListFormat format)
+// Every record of the log open at `fd` as a line of the list. A log that
+// cannot be read to its end stops the list with 1: a short list must never
+// pass for the whole day.
+void write_records(int fd, const std::string& day, ListFormat format, const std::string& shown)
 {
-    int copy = taken.fd.get();
-    if (format == ListFormat::csv)
-        std::fputs(caller_csv_header, stdout);
-    if (copy >= 0) {
-        CallerLogReader reader;
-        reader.attach(copy);
-        CallerRecord record;
-        std::string line;
-        while (reader.next(record)) {
-            line = format == ListFormat::csv ? caller_csv_line(record, taken.day)
-                                             : caller_json_line(record, taken.day);
-            if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
-                break;
-        }
-        int error = reader.read_error();
-        if (error != 0) {
-            diagnose(std::string("cannot read the copy of the caller log: ") + system_error_text(error));
-            end_program(1);
-        }
+    CallerLogReader reader;
+    reader.attach(fd);
+    CallerRecord record;
+    std::string line;
+    while (reader.next(record)) {
+        line = format == ListFormat::csv ? caller_csv_line(record, day) : caller_json_line(record, day);
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
+            break;
     }
+    if (int error = reader.read_error(); error != 0) {
+        diagnose(shown + ": " + system_error_text(error));
+        end_program(1);
+    }
+}
+
+[[noreturn]] void end_list()
+{
     if (std::ferror(stdout) || std::fflush(stdout) != 0) {
         diagnose(std::string("cannot write the list: ") + system_error_text(errno));
         end_program(1);
     }
+    end_program(0);
+}
+
+[[noreturn]] void write_list(const TakenLog& taken, ListFormat format)
+{
+    if (format == ListFormat::csv)
+        std::fputs(caller_csv_header, stdout);
+    if (taken.fd)
+        write_records(taken.fd.get(), taken.day, format, "cannot read the copy of the caller log");
+    end_list();
+}
+
+// A kept day, opened to be read: it is never written again, so no lock is
+// needed. Exit 1 when it cannot be opened, saying why.
+UniqueFd open_kept_day(const std::string& dos, bool missing_is_none)
+{
+    BoardFile opened = open_board_file(HostPath(host_path(dos)));
+    if (opened.ok())
+        return std::move(opened.fd);
+    if (opened.error == ENOENT && missing_is_none)
+        return UniqueFd{};
+    if (opened.refusal != FileRefusal::none)
+        diagnose_file("cannot read the kept day", dos, file_refusal_text(opened.refusal));
+    else
+        diagnose_file("cannot read the kept day", dos, opened.error);
+    end_program(1);
+}
+
+// The callers of one day: its kept file, or the log of today when the day
+// asked is the board's day.
+[[noreturn]] void list_day(const std::string& data_dir, const std::string& own_file, Date day, ListFormat format)
+{
+    std::string dos = data_dir + kept_day_name(day);
+    UniqueFd kept = open_kept_day(dos, true);
+    if (!kept) {
+        TakenLog today = take_log(data_dir, own_file);
+        if (today.day == date_text(day))
+            write_list(today, format);
+        diagnose("no callers are kept for " + date_text(day) + " (no " + kept_day_name(day) + " in " +
+                 shown_host_path(DosPath(data_dir)) + "; zelk --list --days lists the days kept)");
+        end_program(1);
+    }
+    if (format == ListFormat::csv)
+        std::fputs(caller_csv_header, stdout);
+    write_records(kept.get(), date_text(day), format, "cannot read the kept day " + shown_host_path(DosPath(dos)));
+    end_list();
+}
+
+// The days kept, a line each, with how many callers and calls each holds.
+[[noreturn]] void list_days(const std::string& data_dir, ListFormat format)
+{
+    Date today = stamp_date(day_stamp_of(clock_now()));
+    KeptDays kept = find_kept_days(data_dir, today);
+    if (kept.error != 0) {
+        diagnose_file("cannot read the data folder for its kept days", data_dir, kept.error);
+        end_program(1);
+    }
+    if (format == ListFormat::csv)
+        std::fputs("day,file,callers,calls\n", stdout);
+    for (const KeptDay& day : kept.days) {
+        std::string dos = data_dir + day.name;
+        UniqueFd fd = open_kept_day(dos, false);
+        CallerLogReader reader;
+        reader.attach(fd.get());
+        CallerRecord record;
+        unsigned long callers = 0, calls = 0;
+        while (reader.next(record)) {
+            ++callers;
+            calls += count_value(record.calls_today);
+        }
+        if (int error = reader.read_error(); error != 0) {
+            diagnose_file("cannot read the kept day", dos, error);
+            end_program(1);
+        }
+        std::string line;
+        if (format == ListFormat::csv) {
+            line = date_text(day.day) + ',' + day.name + ',' + std::to_string(callers) + ',' + std::to_string(calls) + '\n';
+        } else {
+            line = "{\"day\":\"" + date_text(day.day) + "\",\"file\":";
+            append_json_string(line, day.name);
+            line += ",\"callers\":" + std::to_string(callers) + ",\"calls\":" + std::to_string(calls) + "}\n";
+        }
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
+            break;
+    }
+    end_list();
 }
 
 }  // namespace
@@ -233,13 +322,23 @@ std::string caller_csv_line(const CallerRecord& record, const std::string& day)
 void list_today_callers(int count, char** options, const std::string& own_file)
 {
     ListFormat format = ListFormat::json;
-    if (count > 0) {
-        if (std::strcmp(options[0], "--csv") != 0)
-            refuse_option(options[0]);
-        format = ListFormat::csv;
+    std::optional<Date> day;
+    bool days = false;
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(options[i], "--csv") == 0 && format == ListFormat::json) {
+            format = ListFormat::csv;
+        } else if (std::strcmp(options[i], "--days") == 0 && !days && !day) {
+            days = true;
+        } else if (std::strcmp(options[i], "--day") == 0 && !days && !day) {
+            if (i + 1 == count)
+                refuse_option(options[i], "a date YYYY-MM-DD must follow");
+            day = date_of_text(options[++i]);
+            if (!day)
+                refuse_option(options[i], "not a date YYYY-MM-DD");
+        } else {
+            refuse_option(options[i]);
+        }
     }
-    if (count > 1)
-        refuse_option(options[1]);
 
     // Standard output carries the list: whatever stops the listing is told
     // on standard error, in plain words, whether or not there is a terminal.
@@ -252,9 +351,12 @@ void list_today_callers(int count, char** options, const std::string& own_file)
         diagnose_file("cannot open the BBS configuration", found.cnf_path, found.error);
         end_program(3);
     }
-
-    write_list(take_log(data_dir_of(found.environment), own_file), format);
-    end_program(0);
+    const std::string& data_dir = data_dir_of(found.environment);
+    if (days)
+        list_days(data_dir, format);
+    if (day)
+        list_day(data_dir, own_file, *day, format);
+    write_list(take_log(data_dir, own_file), format);
 }
 
 }  // namespace zelk

@@ -24,8 +24,10 @@ std::string caller_csv_line(const CallerRecord& record, const std::string& day);
 // Writes today's log on standard output and ends the program: 0 when it
 // was listed (a missing log is an empty list), 1 when the log cannot be
 // read or the list cannot be written, 2 for an unknown option, 3 when GTPATH
-// or GT.CNF is missing. `options` are the arguments after --list: nothing,
-// or --csv.
+// or GT.CNF is missing. `options` are the arguments after --list: --csv,
+// and --day YYYY-MM-DD (the callers of a kept day, or of the board's day)
+// or --days (the days kept: a line each, with its file and how many callers
+// and calls it holds).
 // `own_file`: the program's own file, whose day stands in for a missing
 // ZELK.DAY.
 [[noreturn]] void list_today_callers(int count, char** options, const std::string& own_file);

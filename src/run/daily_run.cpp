@@ -83,12 +83,18 @@ bool today_bulletins_after_count(const std::string& data_dir, const ConfigRecord
 
 void (*call_counted_hook)() = nullptr;
 
-void tell_machine_behind(const DayOutlook& outlook, std::int64_t now)
+// The day never goes back: whatever machine, zone or copy put the board
+// on a later day, this node counts into that day's log and says so.
+void tell_node_behind(const DayOutlook& outlook, std::int64_t now)
 {
-    diagnose("this machine's clock (" + date_text(stamp_date(day_stamp_of(now))) + ") is " +
+    std::string writer = outlook.from_program_file ? std::string(" (from the program file)")
+                         : outlook.machine.empty() ? std::string()
+                                                   : " (written by machine " + outlook.machine + ")";
+    diagnose("this node's date " + date_text(stamp_date(day_stamp_of(now))) + " is " +
              std::to_string(outlook.days_behind) + (outlook.days_behind == 1 ? " day" : " days") +
-             " behind the board's day " + date_text(stamp_date(outlook.board_day)) + ", which machine " +
-             outlook.other_machine + " turned: the day is not turned back; the call goes into that day's log");
+             " before the board's day " + date_text(stamp_date(outlook.board_day)) + writer +
+             ": the day is not turned back, and the call is counted in the board's current log; if this clock is "
+             "right and the board's day came from a clock that ran ahead, run zelk --accept-date once");
 }
 
 // The first run of a day turns the log into yesterday's bulletins. Days are
@@ -100,12 +106,12 @@ bool change_of_day(BoardPlace& place, TextWindow& status, std::int64_t now)
 {
     const std::string& data_dir = place.data_dir;
     DayLook look = look_at_day(place, now);
-    if (look.outlook.verdict == DayVerdict::machine_behind)
-        tell_machine_behind(look.outlook, now);
+    if (look.board.file == DayFile::unreadable)
+        end_with_file_problem(status, FileFailure{"Unable to Open", "cannot read the board's day",
+                                                  data_dir + board_day_name, look.board.error, {}});
+    if (look.outlook.verdict == DayVerdict::node_behind)
+        tell_node_behind(look.outlook, now);
     if (!look.needs_lock) {
-        // The locked road tells its own failures; this one would go unseen.
-        if (look.board.file == DayFile::unreadable)
-            diagnose_file("cannot read the board's day", data_dir + board_day_name, look.board.error);
         keep_copy_day(place, look.outlook);
         return false;
     }
@@ -121,8 +127,8 @@ bool change_of_day(BoardPlace& place, TextWindow& status, std::int64_t now)
     if (turn.result != TurnResult::list_pending)
         return false;
     diagnose_file("yesterday's bulletins are not all written; the change of day is finished by the next run, "
-                  "which tries again; the set-aside log stays until then",
-                  data_dir + set_aside_log_name);
+                  "which tries again; the day's kept log stays for it",
+                  data_dir + board_day_name);
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "run/day_turn.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,6 +13,7 @@
 #include "config/config_storage.h"
 #include "dos/board_files.h"
 #include "dos/diagnostics.h"
+#include "dos/environment_settings.h"
 #include "dos/dos_file.h"
 #include "dos/dos_path.h"
 #include "dos/file_lock.h"
@@ -18,6 +22,7 @@
 #include "dos/unique_fd.h"
 #include "run/bbs_environment.h"
 #include "run/board_day.h"
+#include "run/kept_days.h"
 
 namespace zelk {
 namespace {
@@ -91,12 +96,13 @@ std::optional<TurnFailure> delete_board_file(const std::string& dos_path, const 
     return failure("Unable to Write", what, dos_path, error);
 }
 
-// Renames a file of the data folder that we hold open as `fd`. A failure
-// is checked against the folder: the rename may have taken place all the
-// same (a network folder's lost reply reported as ENOENT).
-std::optional<TurnFailure> rename_held(int fd, const std::string& from, const std::string& to, std::string what)
+// Gives a file of the data folder that we hold open as `fd` a name that
+// must be new. A failure is checked against the folder: the move may have
+// taken place all the same (a network folder's lost reply reported as
+// ENOENT or EEXIST).
+std::optional<TurnFailure> move_held(int fd, const std::string& from, const std::string& to, std::string what)
 {
-    int error = move_board_file(HostPath(host_path(from)), HostPath(host_path(to)));
+    int error = move_board_file(HostPath(host_path(from)), HostPath(host_path(to)), MoveTarget::new_name);
     if (error == 0)
         return std::nullopt;
     if (!name_taken(from) && names_file(to, fd))
@@ -104,45 +110,33 @@ std::optional<TurnFailure> rename_held(int fd, const std::string& from, const st
     return failure("Unable to Write", std::move(what), from, error);
 }
 
-// ZELK.OLD as the change of day finds it.
-struct SetAside {
-    enum class Kind { none, log, not_a_log } kind = Kind::none;
-    UniqueFd fd;
-};
-
-// ZELK.OLD as the change of day may use it. Anything else under that name
-// is told and left alone: a turn that needs the name fails at its rename.
-void find_set_aside(const BoardPlace& place, SetAside& out)
+// The set-aside log ZELK.OLD of an older version, when it is one.
+UniqueFd older_set_aside(const BoardPlace& place)
 {
     std::string dos = place.file(set_aside_log_name);
     std::string host = host_path(dos);
     if (host.empty() || !name_taken(dos))
-        return;
-    out.kind = SetAside::Kind::not_a_log;
+        return UniqueFd{};
     BoardFile opened = open_board_file(HostPath(host));
     if (!opened.ok()) {
         if (opened.error == ENOENT)
-            out.kind = SetAside::Kind::none;
-        else if (opened.refusal != FileRefusal::none)
+            return UniqueFd{};
+        if (opened.refusal != FileRefusal::none)
             diagnose_file("not taken as a log", dos, file_refusal_text(opened.refusal));
         else if (opened.error == EISDIR || opened.error == ENXIO)
             diagnose_file("not taken as a log: not a plain file; remove it", dos);
         else
             diagnose_file("not taken as a log: cannot be read", dos, opened.error);
-        return;
+        return UniqueFd{};
     }
-    bool trusted = opened.trusted;
-    out.fd = std::move(opened.fd);
-    int fd = out.fd.get();
     // A file with other names is somebody's file elsewhere as well.
-    OpenFileFacts facts = open_file_facts(fd);
-    if (!trusted || facts.error != 0 || (facts.links != 1 && others_may_write_folder_of(host))) {
+    OpenFileFacts facts = open_file_facts(opened.fd.get());
+    if (!opened.trusted || facts.error != 0 || (facts.links != 1 && others_may_write_folder_of(host))) {
         diagnose_file("not taken as a log: made by another user in a folder others may write, or linked elsewhere",
                       dos);
-        out.fd.reset();
-        return;
+        return UniqueFd{};
     }
-    out.kind = SetAside::Kind::log;
+    return std::move(opened.fd);
 }
 
 // The turn's state, held to the end of it on every way out: giving the
@@ -155,110 +149,68 @@ struct Turn {
     UniqueFd day;        // ZELK.DAY, locked
     BoardDay board;      // as read under the lock
     DayOutlook outlook;  // what it means today
-    UniqueFd log;        // ZELK.DAT, locked while the log moves
+    UniqueFd log;        // ZELK.DAT, locked while the log is kept
     bool made_empty = false;  // ZELK.DAT was made only to be locked
-    SetAside aside;
     bool list_pending = false;
+    // The board's own day is kept already: an older version's set-aside log,
+    // kept under it just now.
+    bool board_day_kept = false;
     std::string file(const char* name) const { return place.file(name); }
+    std::string file(const std::string& name) const { return place.file(name.c_str()); }
 };
 
 void tell(const TurnFailure& failed) { diagnose_file_failure(failed); }
 
-std::optional<TurnFailure> write_day(Turn& turn, std::int64_t day, DayPending pending)
+DayTurn failed_turn(TurnFailure failed, const Turn& turn)
 {
-    if (int error = write_board_day(turn.day.get(), stored_day_bits(day), pending, turn.machine); error != 0)
+    DayTurn out;
+    out.result = TurnResult::failed;
+    out.failure = std::move(failed);
+    out.outlook = turn.outlook;
+    return out;
+}
+
+std::optional<TurnFailure> write_day(Turn& turn, std::int64_t day, DayPending pending, std::int64_t kept = 0)
+{
+    std::uint32_t kept_bits = pending == DayPending::none || kept == 0 ? 0 : stored_day_bits(kept);
+    if (int error = write_board_day(turn.day.get(), stored_day_bits(day), pending, kept_bits, turn.machine);
+        error != 0)
         return failure("Unable to Write", "cannot write the board's day", turn.file(board_day_name), error);
     turn.board.file = DayFile::read;
     turn.board.bits = stored_day_bits(day);
     turn.board.pending = pending;
+    turn.board.kept_bits = kept_bits;
     turn.board.machine = turn.machine;
     return std::nullopt;
 }
 
-// Yesterday's bulletins: from the set-aside log, or saying that no data is
-// on file. True when every bulletin the settings name is on the disk.
-bool yesterday_bulletins(const Turn& turn, int log_fd)
-{
-    return write_yesterday_bulletins(*turn.place.config, turn.place.data_dir, HeldLog{log_fd}).result ==
-           BulletinResult::done;
-}
+std::int64_t stamp_of_bits(const Turn& turn, std::uint32_t bits) { return day_from_stored_bits(bits, turn.now); }
 
-// Keeps a set-aside log whose bulletins never could be written, under a
-// name of the day it lists, so that the next day's log can be set aside.
-std::optional<TurnFailure> keep_unlisted_log(Turn& turn, Date listed)
-{
-    std::string kept = turn.file(kept_log_name(listed).c_str());
-    if (auto failed = rename_held(turn.aside.fd.get(), turn.file(set_aside_log_name), kept,
-                                  "cannot keep the unlisted log of " + date_text(listed) + " as " +
-                                      kept_log_name(listed)))
-        return failed;
-    diagnose_file("no yesterday's bulletins were ever written for " + date_text(listed) +
-                      "; that day's callers are kept for the sysop in",
-                  kept);
-    turn.aside = SetAside{};
-    return std::nullopt;
-}
+// The board's day as ZELK.DAY holds it now.
+std::int64_t board_stamp(const Turn& turn) { return stamp_of_bits(turn, turn.board.bits); }
 
-// The date of the day a ZELK.DAY holds, and of the one before it.
-Date board_date(const Turn& turn, int days_after = 0)
-{
-    return stamp_date(day_from_stored_bits(turn.board.bits, turn.now) + std::int64_t{days_after} * 86400);
-}
+std::string kept_file(const Turn& turn, std::int64_t day) { return turn.file(kept_day_name(stamp_date(day))); }
 
-// A turn that a run before this one left unfinished:
-//  - ZELK.DAY says LIST: yesterday's bulletins are still to be written from
-//    ZELK.OLD (gone: they were written before it was deleted);
-//  - ZELK.DAY says EMPTY: they are still to say that no data is on file;
-//  - a ZELK.OLD while ZELK.DAY says neither: a turn stopped right after the
-//    log was set aside; it is the log of the day ZELK.DAY still holds.
-std::optional<TurnFailure> finish_earlier_turn(Turn& turn)
+// Yesterday's bulletins: from the kept log of `listed`, or saying that no
+// data is on file (`listed` 0, or a day whose log never was). True when
+// every bulletin the settings name is on the disk.
+bool yesterday_bulletins(const Turn& turn, std::int64_t listed)
 {
-    find_set_aside(turn.place, turn.aside);
-    bool has_log = turn.aside.kind == SetAside::Kind::log;
-    DayPending pending = turn.board.pending;
-    if (pending == DayPending::none) {
-        if (!has_log || turn.outlook.verdict == DayVerdict::next_day)
-            return std::nullopt;  // yesterday's list, which the turn below writes
-        // The log of a day that is no longer yesterday, whose list was never
-        // written: nobody lists it now, but it is not thrown away.
-        return keep_unlisted_log(turn, board_date(turn));
-    }
-    // A list whose log has gone was written before the log was deleted.
-    bool listed = pending == DayPending::list;
-    bool written = listed && !has_log ? true : yesterday_bulletins(turn, listed ? turn.aside.fd.get() : -1);
-    fault_point(6);
-    bool new_day_due = turn.outlook.verdict == DayVerdict::next_day || turn.outlook.verdict == DayVerdict::gap;
-    if (!written) {
-        if (!new_day_due) {
-            turn.list_pending = true;
-            return std::nullopt;
+    UniqueFd log;
+    if (listed != 0) {
+        std::string kept = kept_file(turn, listed);
+        BoardFile opened = open_board_file(HostPath(host_path(kept)));
+        if (!opened.ok() && opened.error != ENOENT) {
+            diagnose_file("cannot read the kept day for yesterday's bulletins", kept, opened.error);
+            return false;
         }
-        if (pending == DayPending::list && has_log)
-            if (auto failed = keep_unlisted_log(turn, board_date(turn, -1)))
-                return failed;
+        log = std::move(opened.fd);
     }
-    if (turn.aside.kind == SetAside::Kind::log) {
-        turn.aside.fd.reset();
-        if (auto failed = delete_board_file(turn.file(set_aside_log_name), "cannot delete the set-aside log"))
-            return failed;
-    }
-    turn.aside = SetAside{};
-    fault_point(7);
-    return write_day(turn, day_from_stored_bits(turn.board.bits, turn.now), DayPending::none);
+    return write_yesterday_bulletins(*turn.place.config, turn.place.data_dir, HeldLog{log ? log.get() : -1})
+               .result == BulletinResult::done;
 }
 
-// The new day itself, one function a step of its journal, under the log's
-// lock until the new day is marked:
-//   the log is locked (made when missing, to be locked);
-//   a board whose day lived only in the program file, or in a ZELK.DAY that
-//   could not be trusted, gets the day it is on written first, so that a
-//   turn stopped below is recognised by the next run;
-//   the log is set aside as ZELK.OLD when it lists yesterday, or deleted
-//   when it lists an older day;
-//   ZELK.DAY gets the new day with what is still to do (LIST or EMPTY), and
-//   the log's lock goes, so that nodes may count the new day's calls;
-//   yesterday's bulletins are written; ZELK.OLD is deleted; ZELK.DAY loses
-//   its LIST or EMPTY; the program file gets the day.
+// The log is locked (made when missing, to be locked).
 std::optional<TurnFailure> lock_the_log(Turn& turn)
 {
     std::string log_path = turn.file(caller_log_name);
@@ -276,107 +228,143 @@ std::optional<TurnFailure> lock_the_log(Turn& turn)
     return std::nullopt;
 }
 
-std::optional<TurnFailure> write_the_day_it_was(Turn& turn)
-{
-    if (turn.board.file == DayFile::read && !turn.outlook.day_file_untrusted)
-        return std::nullopt;
-    return write_day(turn, turn.outlook.board_day, DayPending::none);
-}
-
-std::optional<TurnFailure> set_the_log_aside(Turn& turn)
+// The log of `day` becomes that day's kept file, under the log's lock: one
+// move to a name that must be new. A log made only to be locked is no day's
+// log and goes.
+std::optional<TurnFailure> keep_the_log(Turn& turn, std::int64_t day)
 {
     std::string log_path = turn.file(caller_log_name);
-    std::string aside_path = turn.file(set_aside_log_name);
-    if (auto failed = rename_held(turn.log.get(), log_path, aside_path,
-                                  "the change of day stopped: cannot set the caller log aside as ZELK.OLD"))
-        return failed;
-    // Read through a descriptor of its own, so that the lock, which belongs
-    // to the locked one, can go before the bulletins.
-    OpenResult aside = open_no_link_for_reading(host_path(aside_path));
-    turn.aside.fd = std::move(aside.fd);
-    if (!turn.aside.fd)
-        return failure("Unable to Open", "cannot read the set-aside log", aside_path, aside.error);
-    // Another file under the name already: somebody swapped it meanwhile.
-    if (!names_file(aside_path, turn.log.get()))
-        return failure("Unable to Open", "cannot read the set-aside log", aside_path, 0,
-                       "another file took its name meanwhile");
-    turn.aside.kind = SetAside::Kind::log;
-    return std::nullopt;
+    if (turn.made_empty || day == 0)
+        return delete_board_file(log_path, "the change of day stopped: cannot delete the caller log made to lock it");
+    std::string kept = kept_file(turn, day);
+    return move_held(turn.log.get(), log_path, kept,
+                     "the change of day stopped: cannot keep the caller log of " + date_text(stamp_date(day)) +
+                         " as " + kept_day_name(stamp_date(day)));
 }
 
-std::optional<TurnFailure> move_the_log(Turn& turn)
+// A log that no day of the board names (the board never ran, or its day
+// could not be trusted) is kept under the day it was last written, or the
+// nearest earlier day whose name is free, and never under today.
+std::int64_t day_for_unnamed_log(const Turn& turn)
 {
-    bool yesterdays = turn.outlook.verdict == DayVerdict::next_day;
-    bool kept_aside = turn.aside.kind == SetAside::Kind::log;
-    if (yesterdays && !kept_aside && !turn.made_empty)
-        return set_the_log_aside(turn);
-    if (yesterdays && kept_aside && !turn.made_empty)
-        return std::nullopt;  // set aside by a run stopped before: the log there now is the new day's
-    if (auto failed = delete_board_file(turn.file(caller_log_name),
-                                        "the change of day stopped: cannot delete the caller log of an older day"))
-        return failed;
-    if (!yesterdays && kept_aside) {
-        turn.aside.fd.reset();
-        if (auto failed = delete_board_file(turn.file(set_aside_log_name),
-                                            "the change of day stopped: cannot delete the set-aside log of an older day"))
-            return failed;
-        turn.aside = SetAside{};
-    }
-    return std::nullopt;
-}
-
-std::optional<TurnFailure> mark_the_new_day(Turn& turn)
-{
-    bool listed = turn.aside.kind == SetAside::Kind::log;
-    return write_day(turn, day_stamp_of(turn.now), listed ? DayPending::list : DayPending::empty);
+    StateResult state = state_of_open_file(turn.log.get());
+    std::int64_t yesterday = day_stamp_of(turn.now) - 86400;
+    std::int64_t day = state.ok() ? std::min(day_stamp_of(state.state.modified.seconds), yesterday) : yesterday;
+    for (int tries = 0; tries < 366 && day_is_kept(turn.place.data_dir, stamp_date(day)); ++tries)
+        day = day_stamp_of(day - 43200);
+    return day;
 }
 
 // After yesterday's bulletins are on the disk; nothing fails the call from
 // here on: what cannot be done now is left for the next run, and told.
-void close_the_turn(Turn& turn)
+void close_the_turn(Turn& turn, std::int64_t day)
 {
-    if (turn.aside.kind == SetAside::Kind::log) {
-        turn.aside.fd.reset();
-        if (auto failed = delete_board_file(turn.file(set_aside_log_name), "cannot delete the set-aside log")) {
-            tell(*failed);
-            turn.list_pending = true;
-            return;
-        }
-    }
-    fault_point(7);
-    std::int64_t today = day_stamp_of(turn.now);
-    if (auto failed = write_day(turn, today, DayPending::none)) {
+    fault_point(6);
+    if (auto failed = write_day(turn, day, DayPending::none)) {
         tell(*failed);
         turn.list_pending = true;
         return;
     }
-    fault_point(8);
-    keep_program_day(turn.place, today, true);
+    fault_point(7);
+    keep_program_day(turn.place, day, true);
+    prune_kept_days(turn.place.data_dir, stamp_date(day_stamp_of(turn.now)), kept_days_setting());
 }
 
+// An older version's set-aside log ZELK.OLD becomes the kept file of the
+// day it lists: the day before ZELK.DAY's when that says LIST, else
+// ZELK.DAY's own (a turn of that version stopped right after it set the
+// log aside).
+void keep_older_set_aside(Turn& turn)
+{
+    UniqueFd aside = older_set_aside(turn.place);
+    if (!aside)
+        return;
+    bool listed = turn.board.pending != DayPending::none;
+    std::int64_t day = board_stamp(turn) - (listed ? 86400 : 0);
+    if (turn.board.file != DayFile::read || turn.outlook.day_file_untrusted)
+        day = turn.outlook.board_day == 0 ? 0 : turn.outlook.board_day;
+    if (day == 0)
+        return;  // no day to keep it under: it stays for the sysop
+    day = day_stamp_of(day + 43200);
+    if (auto failed = move_held(aside.get(), turn.file(set_aside_log_name), kept_file(turn, day),
+                                "cannot keep the set-aside log as " + kept_day_name(stamp_date(day)))) {
+        tell(*failed);
+        return;
+    }
+    if (listed && turn.board.kept_bits == 0)
+        turn.board.kept_bits = stored_day_bits(day);
+    if (!listed)
+        turn.board_day_kept = true;
+}
+
+// A turn that a run before this one left unfinished: ZELK.DAY says LIST or
+// EMPTY with the day whose log it keeps. The log is kept first when it is
+// still ZELK.DAT; then yesterday's bulletins are written, unless a newer
+// day is due, whose turn writes its own.
+std::optional<TurnFailure> finish_earlier_turn(Turn& turn)
+{
+    DayPending pending = turn.board.pending;
+    if (pending == DayPending::none)
+        return std::nullopt;
+    std::int64_t kept = turn.board.kept_bits == 0 ? 0 : stamp_of_bits(turn, turn.board.kept_bits);
+    if (kept != 0 && !day_is_kept(turn.place.data_dir, stamp_date(kept)) && name_taken(turn.file(caller_log_name))) {
+        if (auto failed = lock_the_log(turn))
+            return failed;
+        if (auto failed = keep_the_log(turn, kept))
+            return failed;
+        turn.log.reset();
+    }
+    DayVerdict verdict = turn.outlook.verdict;
+    if (verdict == DayVerdict::next_day || verdict == DayVerdict::gap)
+        return std::nullopt;  // the kept day stays; the new day's turn writes the later list
+    bool written = yesterday_bulletins(turn, pending == DayPending::list ? kept : 0);
+    fault_point(5);
+    if (!written) {
+        turn.list_pending = true;
+        return std::nullopt;
+    }
+    close_the_turn(turn, board_stamp(turn));
+    return std::nullopt;
+}
+
+// The new day, one function a step of its journal:
+//   the log is locked (made when missing, to be locked);
+//   ZELK.DAY gets the new day with what is still to do (LIST or EMPTY) and
+//   the day whose log is kept, so that a turn stopped below is finished by
+//   the next run, whatever it finds;
+//   the log becomes the kept file of its day, and its lock goes, so that
+//   nodes may count the new day's calls;
+//   yesterday's bulletins are written; ZELK.DAY loses its LIST or EMPTY;
+//   the program file gets the day; kept days past their time go.
 std::optional<TurnFailure> turn_to_today(Turn& turn)
 {
+    std::int64_t today = day_stamp_of(turn.now);
+    std::int64_t board_day = turn.outlook.board_day;
     if (auto failed = lock_the_log(turn))
         return failed;
     fault_point(1);
-    if (auto failed = write_the_day_it_was(turn))
+    bool has_log = !turn.made_empty && !turn.board_day_kept;
+    std::int64_t kept = 0;
+    if (has_log)
+        kept = board_day != 0 ? board_day : day_for_unnamed_log(turn);
+    bool listed = turn.outlook.verdict == DayVerdict::next_day && (has_log || turn.board_day_kept);
+    std::int64_t listed_day = turn.board_day_kept ? board_day : kept;
+    if (auto failed = write_day(turn, today, listed ? DayPending::list : DayPending::empty,
+                                listed ? listed_day : kept))
         return failed;
     fault_point(2);
-    if (auto failed = move_the_log(turn))
-        return failed;
+    if (!turn.board_day_kept || turn.made_empty)
+        if (auto failed = keep_the_log(turn, turn.board_day_kept ? 0 : kept))
+            return failed;
     fault_point(3);
-    if (auto failed = mark_the_new_day(turn))
-        return failed;
-    fault_point(4);
     turn.log.reset();  // nodes may count the new day's calls now
+    fault_point(4);
+    bool written = yesterday_bulletins(turn, listed ? listed_day : 0);
     fault_point(5);
-    bool listed = turn.aside.kind == SetAside::Kind::log;
-    bool written = yesterday_bulletins(turn, listed ? turn.aside.fd.get() : -1);
-    fault_point(6);
     if (!written)
         turn.list_pending = true;
     else
-        close_the_turn(turn);
+        close_the_turn(turn, today);
     return std::nullopt;
 }
 
@@ -388,53 +376,29 @@ void keep_copy_day(BoardPlace& place, const DayOutlook& outlook)
         keep_program_day(place, outlook.board_day, false);
 }
 
-namespace {
-
-DayTurn failed_turn(TurnFailure failure, const Turn& turn)
-{
-    DayTurn out;
-    out.result = TurnResult::failed;
-    out.failure = std::move(failure);
-    out.outlook = turn.outlook;
-    return out;
-}
-
-}  // namespace
-
 void set_day_turn_fault_for_testing(void (*fault)(int step)) { turn_fault = fault; }
-
-std::string kept_log_name(Date listed)
-{
-    char name[16];
-    std::snprintf(name, sizeof name, "Z%02d%02d%02d.OLD", listed.value / 10000 % 100, listed.value / 100 % 100,
-                  listed.value % 100);
-    return name;
-}
 
 DayLook look_at_day(const BoardPlace& place, std::int64_t now)
 {
     DayLook look;
     look.board = peek_board_day(host_path(place.file(board_day_name)));
-    look.outlook =
-        day_outlook(look.board, static_cast<std::uint32_t>(place.config->last_run_day), now, machine_name());
+    look.outlook = day_outlook(look.board, static_cast<std::uint32_t>(place.config->last_run_day), now);
     look.set_aside = name_taken(place.file(set_aside_log_name));
     DayVerdict verdict = look.outlook.verdict;
     look.turn_ahead = look.board.pending != DayPending::none || look.set_aside ||
                       verdict == DayVerdict::next_day || verdict == DayVerdict::gap;
-    // A ZELK.DAY that cannot be read now is left to a run that must turn
-    // the day; a missing or untrusted one is made or put right by any run.
-    look.needs_lock = look.turn_ahead ||
-                      (look.board.file != DayFile::read && look.board.file != DayFile::unreadable) ||
-                      look.outlook.day_file_untrusted;
+    // A missing or untrusted ZELK.DAY is made or put right by any run.
+    look.needs_lock = look.turn_ahead || look.board.file != DayFile::read || look.outlook.day_file_untrusted;
     return look;
 }
 
 namespace {
 
 // ZELK.DAY opened (made when missing) and locked. Without a turn ahead, a
-// failure costs no call: only ZELK.DAY was to be made or put right, and the
-// day stands; a data folder that is not there is left to the run's later
-// steps, which tell what is missing.
+// file that cannot be made costs no call: only ZELK.DAY was to be made or
+// put right, and the day stands; a data folder that is not there is left
+// to the run's later steps, which tell what is missing. A ZELK.DAY that
+// cannot be read stops the run whatever was to be done.
 std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
 {
     std::string day_path = turn.file(board_day_name);
@@ -447,7 +411,8 @@ std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
         refused = failure("Unable to Open", "the board's day stayed locked by another node's change of day",
                           day_path, 0);
     else if (turn.board = read_board_day(turn.day.get()); turn.board.file == DayFile::unreadable)
-        refused = failure("Unable to Open", "cannot read the board's day", day_path, turn.board.error);
+        return failed_turn(failure("Unable to Open", "cannot read the board's day", day_path, turn.board.error),
+                           turn);
     if (!refused)
         return std::nullopt;
     if (turn_ahead)
@@ -457,20 +422,104 @@ std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
     return DayTurn{};
 }
 
-// The board on today already: ZELK.DAY made or put right where it must be.
-DayTurn settle_same_day(Turn& turn)
+// The board on today already, or on a later day than this node's date:
+// ZELK.DAY made or put right where it must be.
+DayTurn settle_without_turn(Turn& turn)
 {
     if (turn.board.file != DayFile::read || turn.outlook.day_file_untrusted || turn.board.machine.empty())
-        if (auto not_made = write_day(turn, turn.outlook.board_day, turn.board.pending))
+        if (auto not_made = write_day(turn, turn.outlook.board_day, turn.board.pending,
+                                      stamp_of_bits(turn, turn.board.kept_bits)))
             tell(*not_made);
-    keep_program_day(turn.place, turn.outlook.board_day, false);
+    if (turn.outlook.verdict == DayVerdict::same_day)
+        keep_program_day(turn.place, turn.outlook.board_day, false);
     DayTurn out;
     out.outlook = turn.outlook;
     out.result = turn.list_pending ? TurnResult::list_pending : TurnResult::not_needed;
     return out;
 }
 
+void (*stale_wait)(int attempt) = nullptr;
+
+// The board's day is kept already while ZELK.DAY still names it: no run
+// keeps a day before it has written the next one into ZELK.DAY, so what
+// this node reads is older than what is on the disk (a network folder
+// whose caches show other machines' writes late). It reads again, through
+// fresh opens, for a bounded while; the day is never turned a second time.
+DayTurn board_day_already_kept(Turn& turn)
+{
+    std::string day_path = turn.file(board_day_name);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (stale_wait)
+            stale_wait(attempt);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        BoardDay again = peek_board_day(host_path(day_path));
+        if (again.file == DayFile::read && again.bits != turn.board.bits) {
+            DayTurn out;
+            out.outlook = day_outlook(again, static_cast<std::uint32_t>(turn.place.config->last_run_day), turn.now);
+            out.result = TurnResult::not_needed;
+            return out;
+        }
+    }
+    Date day = stamp_date(turn.outlook.board_day);
+    diagnose_file("this folder does not show other machines' writes at once: ZELK.DAY still says " +
+                      date_text(day) + " while that day is kept already as " + kept_day_name(day) +
+                      "; the day is not turned again, and the call goes into the board's current log",
+                  day_path);
+    DayTurn out;
+    out.outlook = turn.outlook;
+    out.result = TurnResult::stale_view;
+    return out;
+}
+
 }  // namespace
+
+void set_stale_wait_for_testing(void (*wait)(int attempt)) { stale_wait = wait; }
+
+DateAccepted accept_this_date(BoardPlace& place, std::int64_t now)
+{
+    DateAccepted out;
+    Turn turn(place);
+    turn.now = now;
+    turn.machine = machine_name();
+    if (auto settled = take_the_day(turn, true)) {
+        out.failure = settled->failure;
+        return out;
+    }
+    turn.outlook = day_outlook(turn.board, static_cast<std::uint32_t>(place.config->last_run_day), now);
+    out.outlook = turn.outlook;
+    if (turn.outlook.verdict != DayVerdict::node_behind) {
+        out.outcome = DateAccepted::Outcome::nothing_to_do;
+        return out;
+    }
+    Date today = stamp_date(day_stamp_of(now));
+    KeptDays kept = find_kept_days(place.data_dir, today);
+    if (kept.error != 0) {
+        out.failure = failure("Unable to Open", "cannot read the data folder for its kept days", place.data_dir,
+                              kept.error);
+        return out;
+    }
+    for (const KeptDay& day : kept.days) {
+        if (day.day < today)
+            continue;
+        std::string from = place.file(day.name.c_str()), to = place.file(ahead_day_name(day.day).c_str());
+        int error = move_board_file(HostPath(host_path(from)), HostPath(host_path(to)), MoveTarget::new_name);
+        if (error != 0 && (name_taken(from) || !name_taken(to))) {
+            out.failure = failure("Unable to Write", "cannot rename a kept day written while the clock ran ahead",
+                                  from, error);
+            return out;
+        }
+        out.renamed.push_back(day.name + " " + ahead_day_name(day.day));
+    }
+    std::int64_t day = day_stamp_of(now);
+    if (auto failed = write_day(turn, day, DayPending::none)) {
+        out.failure = *failed;
+        return out;
+    }
+    keep_program_day(place, day, true);
+    out.outcome = DateAccepted::Outcome::accepted;
+    return out;
+}
 
 DayTurn settle_the_day(BoardPlace& place, std::int64_t now, bool turn_ahead)
 {
@@ -479,28 +528,29 @@ DayTurn settle_the_day(BoardPlace& place, std::int64_t now, bool turn_ahead)
     turn.machine = machine_name();
     if (auto settled = take_the_day(turn, turn_ahead))
         return *settled;
-    turn.outlook =
-        day_outlook(turn.board, static_cast<std::uint32_t>(place.config->last_run_day), now, turn.machine);
+    turn.outlook = day_outlook(turn.board, static_cast<std::uint32_t>(place.config->last_run_day), now);
     if (turn.outlook.day_file_untrusted)
         diagnose_file("the board's day in ZELK.DAY ('" + turn.board.text +
                           "') is none a run writes; the program file's day is taken",
                       turn.file(board_day_name));
+    keep_older_set_aside(turn);
     if (auto failed = finish_earlier_turn(turn))
         return failed_turn(std::move(*failed), turn);
-    DayTurn out;
-    out.outlook = turn.outlook;
     switch (turn.outlook.verdict) {
-    case DayVerdict::machine_behind:
-        out.result = turn.list_pending ? TurnResult::list_pending : TurnResult::not_needed;
-        return out;
+    case DayVerdict::node_behind:
     case DayVerdict::same_day:
-        return settle_same_day(turn);
+        return settle_without_turn(turn);
     case DayVerdict::next_day:
     case DayVerdict::gap:
         break;
     }
+    if (!turn.board_day_kept && turn.board.pending == DayPending::none && turn.outlook.board_day != 0 &&
+        !turn.outlook.from_program_file && day_is_kept(place.data_dir, stamp_date(turn.outlook.board_day)))
+        return board_day_already_kept(turn);
     if (auto failed = turn_to_today(turn))
         return failed_turn(std::move(*failed), turn);
+    DayTurn out;
+    out.outlook = turn.outlook;
     out.result = turn.list_pending ? TurnResult::list_pending : TurnResult::turned;
     return out;
 }

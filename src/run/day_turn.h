@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "run/day_outlook.h"
 #include "run/file_failure.h"
@@ -44,6 +45,8 @@ enum class TurnResult {
     turned,        // turned, or a cut-short turn finished: yesterday's bulletins are up
     list_pending,  // the day is turned, but yesterday's bulletins wait for the next run
     failed,        // stopped at a step: the board is left for the next run to finish
+    stale_view,    // this node sees the board's day already kept: its view of the
+                   // folder is older than the folder; nothing is turned
 };
 
 // A step that could not be done.
@@ -62,12 +65,24 @@ struct DayTurn {
 // data folder that does not exist is left to the run's later steps.
 DayTurn settle_the_day(BoardPlace& place, std::int64_t now, bool turn_ahead);
 
-// The name under which a set-aside log is kept when its bulletins could not
-// be written before the next day came: "Z" and the date it lists, YYMMDD.
-std::string kept_log_name(Date listed);
+// The sysop's word that this machine's date is right, after a clock that
+// ran ahead put the board on a later day: under the lock on ZELK.DAY the
+// board's day becomes today. Kept days from today on were written while the
+// clock ran ahead; they are renamed out of the way of those days' own logs
+// (ahead_day_name). The log goes on as today's log: nothing is deleted.
+struct DateAccepted {
+    enum class Outcome { accepted, nothing_to_do, failed } outcome = Outcome::failed;
+    DayOutlook outlook;  // as found under the lock
+    std::vector<std::string> renamed;  // the kept days renamed, as "Z270305.OLD Z270305.AHD"
+    FileFailure failure;               // failed
+};
+DateAccepted accept_this_date(BoardPlace& place, std::int64_t now);
 
 // Tests: called at each numbered step of the change of day, to end the
 // process there as a kill would; nullptr for none.
 void set_day_turn_fault_for_testing(void (*fault)(int step));
+// Tests: called in place of each short wait before the board's day is read
+// again, when this node finds it kept already; nullptr for the real wait.
+void set_stale_wait_for_testing(void (*wait)(int attempt));
 
 }  // namespace zelk

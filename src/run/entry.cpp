@@ -20,6 +20,7 @@
 #include "run/bbs_environment.h"
 #include "run/board_check.h"
 #include "run/caller_list.h"
+#include "run/date_acceptance.h"
 #include "run/daily_run.h"
 #include "window/console.h"
 #include "window/console_backend.h"
@@ -63,13 +64,19 @@ int show_version(int, char**, const std::string&);
 int configure(int argc, char** argv, const std::string& own_file);
 int list_callers(int argc, char** argv, const std::string& own_file);
 int check_board(int argc, char** argv, const std::string& own_file);
+int accept_date(int argc, char** argv, const std::string& own_file);
 
 const Option options[] = {
     {{"--help", "-h", "-?", "/?"}, "this text", show_usage},
     {{"--version", "-V"}, "the program's name and version", show_version},
     {{"--config"}, "the configuration screen, as CONFIG", configure},
-    {{"--list"}, "today's callers, a JSON object a line (--csv: CSV)", list_callers},
+    {{"--list"}, "today's callers, a JSON object a line (--csv: CSV;\n"
+                 "                          --day YYYY-MM-DD: a kept day's; --days: the days kept)",
+     list_callers},
     {{"--check"}, "whether a daily run would succeed, a line per file", check_board},
+    {{"--accept-date"}, "make this machine's date the board's day, once its\n"
+                        "                          clock is right again after running ahead",
+     accept_date},
 };
 
 const Option* option_named(const char* argument)
@@ -112,6 +119,7 @@ int show_usage(int, char**, const std::string&)
     if (drive_table_in_use())
         text += "  ZELK_DRIVE_X            the host folder for DOS drive X:, e.g. /srv/bbs/c\n";
     text +=
+        "  ZELK_KEEP_DAYS          days the kept days' logs go back (31; 0: none)\n"
         "  ZELK_LOCK_WAIT          milliseconds to wait for another node (10000)\n"
         "  ZELK_NOW                run at 'YYYY-MM-DD HH:MM:SS' or '@SECONDS'\n"
         "\n"
@@ -223,6 +231,18 @@ int check_board(int argc, char** argv, const std::string& own_file)
         if (!check_environment_settings())
             end_program(2);
         print_board_check(argc - 2, argv + 2,
+                          own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
+    });
+}
+
+// The sysop's word that this machine's date is right: plain lines.
+int accept_date(int argc, char** argv, const std::string& own_file)
+{
+    plain_output();
+    return run_to_exit([&] {
+        if (!check_environment_settings())
+            end_program(2);
+        accept_board_date(argc - 2, argv + 2,
                           own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
     });
 }

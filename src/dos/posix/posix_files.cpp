@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -202,6 +203,31 @@ int remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 
 
 int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
 {
+    return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
+}
+
+int rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
+{
+    if (::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // A file system without the flag: a hard link is made only where the
+    // name is free; then the old name goes.
+    if (::linkat(from_folder, from.c_str(), to_folder, to.c_str(), 0) == 0) {
+        if (::unlinkat(from_folder, from.c_str(), 0) == 0)
+            return 0;
+        int error = errno;
+        ::unlinkat(to_folder, to.c_str(), 0);
+        return error;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return errno;
+    // Nor hard links: the name is looked at first. The nodes that keep a
+    // day take turns under the lock of the board's day.
+    struct stat there {};
+    if (::fstatat(to_folder, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
     return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
 }
 

@@ -372,6 +372,19 @@ int rename_in(int from_folder, const std::string& from, int to_folder, const std
     return aside == EACCES || aside == EBUSY ? errno_from_win32(error) : aside;
 }
 
+int rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
+{
+    std::wstring source = path_in(from_folder, from), target = path_in(to_folder, to);
+    if (source.empty() || target.empty())
+        return EBADF;
+    if (is_device_name(from) || is_device_name(to))
+        return EACCES;
+    // Without REPLACE_EXISTING the move is refused where the name is taken.
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+        return 0;
+    return errno_from_win32(GetLastError());
+}
+
 int truncate_file(int fd)
 {
     const OpenHandle* opened = find_handle(fd);
