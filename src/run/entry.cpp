@@ -36,7 +36,7 @@ namespace {
 // whole run: it returns the exit code. New options are a new row here.
 struct Option {
     std::initializer_list<const char*> names;
-    const char* help;  // its line in --help
+    const char* help;  // its line in --help; nullptr: told in the text above the table
     int (*run)(int argc, char** argv, const std::string& own_file);
 };
 
@@ -69,14 +69,10 @@ int accept_date(int argc, char** argv, const std::string& own_file);
 const Option options[] = {
     {{"--help", "-h", "-?", "/?"}, "this text", show_usage},
     {{"--version", "-V"}, "the program's name and version", show_version},
-    {{"--config"}, "the configuration screen, as CONFIG", configure},
-    {{"--list"}, "today's callers, a JSON object a line (--csv: CSV;\n"
-                 "                          --day YYYY-MM-DD: a kept day's; --days: the days kept)",
-     list_callers},
+    {{"--config"}, nullptr, configure},
+    {{"--list"}, "callers, JSON lines (--csv, --days, --day YYYY-MM-DD)", list_callers},
     {{"--check"}, "whether a daily run would succeed, a line per file", check_board},
-    {{"--accept-date"}, "make this machine's date the board's day, once its\n"
-                        "                          clock is right again after running ahead",
-     accept_date},
+    {{"--accept-date"}, "this machine's date becomes the board's day", accept_date},
 };
 
 const Option* option_named(const char* argument)
@@ -96,10 +92,11 @@ int show_usage(int, char**, const std::string&)
         "\n"
         "Run by the BBS's batch after every call, without an argument: counts the\n"
         "caller of GTUSER.BBS in ZELK.DAT and writes the callers bulletins. CONFIG\n"
-        "(/CONFIG, -CONFIG, any case) edits the settings kept in this program's file.\n"
-        "\n"
+        "(--config, /CONFIG, -CONFIG, any case) edits the settings in the program file.\n"
         "Options:\n";
     for (const Option& option : options) {
+        if (!option.help)
+            continue;
         std::string names;
         for (const char* name : option.names) {
             if (!names.empty())

@@ -115,7 +115,8 @@ TEST_F(Batch, HelpFitsAScreenAndNamesTheOptionsSettingsAndCodes)
     }
     EXPECT_LE(lines, 24);
     for (const char* word : {"--help", "--version", "-V", "--config", "CONFIG", "GTPATH", "ZELK_NOW",
-                             "ZELK_LOCK_WAIT", "ZELK_DRIVE_X", "Exit codes", "  3  "})
+                             "ZELK_LOCK_WAIT", "ZELK_DRIVE_X", "ZELK_KEEP_DAYS", "--accept-date", "--days",
+                             "--day YYYY-MM-DD", "--config", "Exit codes", "  3  "})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
@@ -327,8 +328,10 @@ TEST_F(BatchFailure, EachBulletinThatCannotBeWrittenIsNamedAndTheOthersAreWritte
 
 // At its limit of open files a run cannot read a folder to find a name
 // ignoring case; its message still names the file as it is on disk (a board
-// in a folder of mixed case, a user file in small letters or capitalised),
-// never the DOS upper case, which is no file at all.
+// in a folder of mixed case, its files in small letters or capitalised),
+// never the DOS upper case, which is no file at all. The board's day is
+// read first, and a read of it that fails stops the run there: no call is
+// counted against a day that could not be told.
 TEST(OnDiskNames, AMessageAtTheLimitOfOpenFilesNamesTheFileAsItIsOnDisk)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -338,41 +341,33 @@ TEST(OnDiskNames, AMessageAtTheLimitOfOpenFilesNamesTheFileAsItIsOnDisk)
     GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own: four are too few for it";
 #endif
 #endif
-    struct Case {
-        char version;
-        const char* on_disk;
-    } cases[] = {{'2', "_user.ctl"}, {'1', "User.ctl"}, {'2', "_USER.CTL"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.on_disk);
+    for (const char* on_disk : {"zelk.day", "Zelk.Day", "ZELK.DAY"}) {
+        SCOPED_TRACE(on_disk);
         Board board;
         const std::string folder = board.root() + "/Night-Owl";
         ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
         board.write("Night-Owl/gt.cnf", "\r\n");
         board.write("Night-Owl/GtUser.Bbs", "1 JOHN SMITH 2400\r\n");
-        board.users(c.version, {{"JOHN SMITH", "Bucksnort, TN", 120, 'A'}}, "Night-Owl");
-        std::filesystem::rename(folder + (c.version == '2' ? "/_USER.CTL" : "/USER.CTL"), folder + "/" + c.on_disk);
+        board.users('2', {{"JOHN SMITH", "Bucksnort, TN", 120, 'A'}}, "Night-Owl");
         ConfigRecord cfg = default_config();
-        cfg.gt_version = c.version;
+        cfg.gt_version = '2';
         cfg.last_run_day = utc_midnight(2026, 12, 21);  // no change of day
         board.install(cfg);
-        board.write("Night-Owl/ZELK.DAY", std::to_string(utc_midnight(2026, 12, 21)) + "\n");
+        board.write(std::string("Night-Owl/") + on_disk, std::to_string(utc_midnight(2026, 12, 21)) + "\n");
 
-        // Standard input, output and error, and room for one file more:
-        // GTUSER.BBS, which the run keeps open (descriptor 3, which a test
-        // runner may have left open, is closed first).
+        // Standard input, output and error, and room for one file more
+        // (descriptor 3, which a test runner may have left open, is closed
+        // first): none is left for the folder the day's reading walks through.
         const std::string err = board.file("err.txt");
         std::string command = "cd '" + board.root() + "' && GTPATH='" + folder +
                               "' ZELK_NOW='2026-12-21 09:00:00' TZ=UTC sh -c 'exec 3<&-; ulimit -n 4; exec ./zelk' "
                               "</dev/null >/dev/null 2>'" + err + "'";
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 2);
-        // The board's day is looked at first: no descriptor is left for
-        // the folder its reading walks through.
-        EXPECT_EQ(board.read("err.txt"), "zelk: cannot read the board's day: " + folder +
-                                             "/ZELK.DAY: Too many open files\n"
-                                             "zelk: cannot open the user control file: " +
-                                             folder + "/" + c.on_disk + ": Too many open files\n");
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(board.read("err.txt"),
+                  "zelk: cannot read the board's day: " + folder + "/" + on_disk + ": Too many open files\n");
+        EXPECT_FALSE(board.exists("Night-Owl/ZELK.DAT"));
     }
 }
 

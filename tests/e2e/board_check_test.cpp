@@ -126,7 +126,10 @@ TEST(BoardCheck, AGoodBoardPassesNamesEveryFileAndChangesNothing)
         {"LAN folder", root + "/Lan/ - "},
         {"configuration", root + "/zelk - BBS \"Test Board\", GT version 1 (USER.CTL)"},
         {"day", root + "/Lan/ZELK.DAY - the board's day is 2026-12-21 (from the program file), today is 2026-12-22: "
-                       "the next run turns the day; yesterday's bulletins list ZELK.DAT's callers"},
+                       "the next run turns the day; ZELK.DAT is kept as Z261221.OLD and yesterday's bulletins list "
+                       "its callers"},
+        {"kept days", root + "/Lan/ - none kept yet (ZELK_KEEP_DAYS 31: days before 2026-11-21 go at the next "
+                             "change of day)"},
         {"program file", root + "/zelk - can be saved; owner kept"},
         {"GTUSER.BBS", root + "/GTUSER.BBS - caller \"JOHN SMITH\""},
         {"USER.CTL", root + "/Lan/USER.CTL - 176-byte records: 3 whole records"},
@@ -227,13 +230,27 @@ TEST(BoardCheck, EachFaultIsNamedWithItsFileAndReason)
              g.board.write("Lan/ZELK.DAY", today + " LIST\r\n");
              g.board.write("Lan/ZELK.OLD", caller_record("ANN ALPHA", "Alpha", 3, 1));
          },
-         1, "day", "error", "Lan/ZELK.DAY", "yesterday's bulletins are not all written (ZELK.OLD waits for them)"},
+         1, "day", "error", "Lan/ZELK.DAY", "yesterday's bulletins are not all written (the kept day waits for them)"},
         {"a board's day that another machine turned",
          [](GoodBoard& g) {
              g.board.write("Lan/ZELK.DAY", std::to_string(utc_midnight(2026, 12, 24)) + " @other-node\r\n");
          },
          1, "day", "error", "Lan/ZELK.DAY",
-         "machine other-node turned it; this machine's clock is 2 days behind"},
+         "(from ZELK.DAY, written by machine other-node), today is 2026-12-22: this node's date is 2 days before the "
+         "board's day: its runs count calls into that day's log and do not turn the day; if this clock is right and "
+         "the board's day came from a clock that ran ahead, run zelk --accept-date once"},
+        {"a board's day written by this machine's own name, a day ahead",
+         [](GoodBoard& g) {
+             g.board.write("Lan/ZELK.DAY", std::to_string(utc_midnight(2026, 12, 23)) + "\r\n");
+         },
+         1, "day", "error", "Lan/ZELK.DAY", "this node's date is 1 day before the board's day"},
+        {"the board's day kept already while ZELK.DAY still names it",
+         [](GoodBoard& g) {
+             g.board.write("Lan/ZELK.DAY", std::to_string(utc_midnight(2026, 12, 21)) + " @other-node\r\n");
+             g.board.write("Lan/Z261221.OLD", caller_record("ANN ALPHA", "Alpha", 3, 1));
+         },
+         1, "day", "error", "Lan/ZELK.DAY",
+         "that day is kept already as Z261221.OLD: this folder does not show other machines' writes at once"},
         {"a board's day that no run writes", [](GoodBoard& g) { g.board.write("Lan/ZELK.DAY", "-1\r\n"); }, 1, "day",
          "error", "Lan/ZELK.DAY", "holds '-1', which no run writes"},
         {"a caller whose count has not moved since the last logged call",

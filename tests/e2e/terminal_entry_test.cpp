@@ -41,7 +41,7 @@ TEST(TerminalEntry, HelpAndVersionPrintAndTouchNothing)
          {"Usage: zelk [CONFIG | OPTION]", "",
           "Run by the BBS's batch after every call, without an argument: counts the",
           "caller of GTUSER.BBS in ZELK.DAT and writes the callers bulletins. CONFIG",
-          "(/CONFIG, -CONFIG, any case) edits the settings kept in this program's file.", "", "Options:",
+          "(--config, /CONFIG, -CONFIG, any case) edits the settings in the program file.", "Options:",
           "  --help, -h, -?, /?      this text"}},
         {"--version with GTPATH", {"--version"}, true, 0, {"ZELK 1.70", ""}},
     };
