@@ -127,8 +127,8 @@ bool change_of_day(BoardPlace& place, TextWindow& status, std::int64_t now)
     if (turn.result != TurnResult::list_pending)
         return false;
     diagnose_file("yesterday's bulletins are not all written; the change of day is finished by the next run, "
-                  "which tries again; the day's kept log stays for it",
-                  data_dir + board_day_name);
+                  "which tries again from",
+                  turn.waiting);
     return true;
 }
 

@@ -422,6 +422,16 @@ std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
     return DayTurn{};
 }
 
+// What yesterday's bulletins wait for, when they wait.
+std::string waiting_list(const Turn& turn)
+{
+    if (!turn.list_pending)
+        return {};
+    if (turn.board.pending == DayPending::list && turn.board.kept_bits != 0)
+        return kept_file(turn, stamp_of_bits(turn, turn.board.kept_bits));
+    return turn.file(board_day_name);
+}
+
 // The board on today already, or on a later day than this node's date:
 // ZELK.DAY made or put right where it must be.
 DayTurn settle_without_turn(Turn& turn)
@@ -435,6 +445,7 @@ DayTurn settle_without_turn(Turn& turn)
     DayTurn out;
     out.outlook = turn.outlook;
     out.result = turn.list_pending ? TurnResult::list_pending : TurnResult::not_needed;
+    out.waiting = waiting_list(turn);
     return out;
 }
 
@@ -552,6 +563,7 @@ DayTurn settle_the_day(BoardPlace& place, std::int64_t now, bool turn_ahead)
     DayTurn out;
     out.outlook = turn.outlook;
     out.result = turn.list_pending ? TurnResult::list_pending : TurnResult::turned;
+    out.waiting = waiting_list(turn);
     return out;
 }
 

@@ -56,6 +56,9 @@ struct DayTurn {
     TurnResult result = TurnResult::not_needed;
     TurnFailure failure;   // result failed
     DayOutlook outlook;    // as found under the lock
+    // list_pending: the DOS path of the kept day yesterday's bulletins wait
+    // to list, or of ZELK.DAY when they are to say that no data is on file.
+    std::string waiting;
 };
 
 // Settles the board's day for a run at `now`, under the lock on ZELK.DAY:

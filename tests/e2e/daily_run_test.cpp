@@ -121,7 +121,10 @@ TEST_F(DailyRun, TheNextDayTurnsTheLogIntoYesterdaysBulletins)
     EXPECT_EQ(yesterday.find("Morton"), std::string::npos);
 }
 
-TEST_F(DailyRun, AGapAFirstRunOrAClockSetBackStartsWithNoData)
+// After a gap, or at the first run ever, yesterday's bulletins say that no
+// data is on file; the old log is kept all the same, under its own day (a
+// log that no day names, under the day before today).
+TEST_F(DailyRun, AGapOrAFirstRunStartsWithNoDataAndKeepsTheOldLog)
 {
     ConfigRecord cfg = board_config();
     std::strcpy(cfg.yesterday_ascii_path, (board.root() + "/YEST.TXT").c_str());
@@ -129,25 +132,51 @@ TEST_F(DailyRun, AGapAFirstRunOrAClockSetBackStartsWithNoData)
     struct Case {
         const char* label;
         std::int32_t last_run_day;
-        const char* now;
+        const char* kept;
     } cases[] = {
-        {"first run ever", 0, "2026-12-22 08:00:00"},
-        {"two days later", utc_midnight(2026, 12, 20), "2026-12-22 08:00:00"},
-        // A clock set right again by two days or more; one day ahead is a
-        // node whose clock is ahead (below).
-        {"clock set back", utc_midnight(2026, 12, 24), "2026-12-22 08:00:00"},
+        {"first run ever", 0, "Z261221.OLD"},
+        {"two days later", utc_midnight(2026, 12, 20), "Z261220.OLD"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         cfg.last_run_day = c.last_run_day;
         board.install(cfg);
         ::unlink(board.file("ZELK.DAY").c_str());  // a new board: its day is the program's
+        for (const char* name : {"Z261220.OLD", "Z261221.OLD"})
+            ::unlink(board.file(name).c_str());
         board.write("ZELK.DAT", caller_record("OLD CALLER", "Gone", 3, 1));
         board.caller("JOHN", "SMITH");
-        EXPECT_EQ(run_at(c.now).exit_code, 0) << c.label;
-        EXPECT_NE(board.read("YEST.TXT").find("No Data Currently On File"), std::string::npos) << c.label;
-        EXPECT_EQ(board.read("ZELK.DAT"), caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1)) << c.label;
-        EXPECT_EQ(stored_day(board), utc_midnight(2026, 12, 22)) << c.label;
+        EXPECT_EQ(run_at("2026-12-22 08:00:00").exit_code, 0);
+        EXPECT_NE(board.read("YEST.TXT").find("No Data Currently On File"), std::string::npos);
+        EXPECT_EQ(board.read("ZELK.DAT"), caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1));
+        EXPECT_EQ(board.read(c.kept), caller_record("OLD CALLER", "Gone", 3, 1));
+        EXPECT_EQ(stored_day(board), utc_midnight(2026, 12, 22));
+        EXPECT_EQ(board.read("ZELK.DAY"), board_day_file(utc_midnight(2026, 12, 22)));
     }
+}
+
+// A clock set back (or a node behind the board's day, whatever its name):
+// the day never goes back; the call is counted in the board's log.
+TEST_F(DailyRun, AClockBehindTheBoardsDayCountsIntoItsLogAndTurnsNothing)
+{
+    ConfigRecord cfg = board_config();
+    std::strcpy(cfg.yesterday_ascii_path, (board.root() + "/YEST.TXT").c_str());
+    cfg.last_run_day = utc_midnight(2026, 12, 24);
+    board.install(cfg);
+    board.write("YEST.TXT", "the 23rd's callers\r\n");
+    board.write("ZELK.DAT", caller_record("OLD CALLER", "Gone", 3, 1));
+    board.caller("JOHN", "SMITH");
+    RunResult r = run_at("2026-12-22 08:00:00");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "zelk: this node's date 2026-12-22 is 2 days before the board's day 2026-12-24 (from the "
+                     "program file): the day is not turned back, and the call is counted in the board's current "
+                     "log; if this clock is right and the board's day came from a clock that ran ahead, run zelk "
+                     "--accept-date once\n");
+    EXPECT_EQ(board.read("ZELK.DAT"),
+              caller_record("OLD CALLER", "Gone", 3, 1) + caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1));
+    EXPECT_EQ(board.read("YEST.TXT"), "the 23rd's callers\r\n");
+    EXPECT_EQ(stored_day(board), utc_midnight(2026, 12, 24));
+    EXPECT_EQ(board.read("ZELK.DAY"), board_day_file(utc_midnight(2026, 12, 24)));
 }
 
 TEST_F(DailyRun, ADaylightSavingDayIsOneDay)

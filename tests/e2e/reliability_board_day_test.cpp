@@ -68,6 +68,13 @@ struct BoardDayTest : ::testing::Test {
         board.caller(first, last);
     }
     int run_at(const std::string& when) { return board.run({}, {{"ZELK_NOW", when}, {"TZ", "UTC"}}).exit_code; }
+    // The kept days of an earlier case: a board starting over has none.
+    void forget_kept_days()
+    {
+        for (const std::string& name : names_in(board.root()))
+            if (name.size() == 11 && name[0] == 'Z' && name.substr(7) == ".OLD")
+                ::unlink(board.file(name).c_str());
+    }
     std::vector<LoggedCaller> log() const { return parse_log(board.exists("ZELK.DAT") ? board.read("ZELK.DAT") : ""); }
 };
 
@@ -110,6 +117,7 @@ TEST_F(BoardDayTest, ASettingSavedWhileTheDayTurnWaitsSurvivesTheTurn)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("another node holds ") + c.held);
         board.install(cfg);
+        forget_kept_days();
         board.write("ZELK.DAY", std::to_string(utc_midnight(2026, 12, 21)) + "\r\n");
         board.write("ZELK.DAT", caller_record("ANN ALPHA", "Alpha Town", 10, 1));
         call("BOB", "BRAVO", 21);
@@ -149,7 +157,7 @@ TEST_F(BoardDayTest, ABoardsDayThatCannotBeHadIsToldAndNothingMoves)
         const char* reason; // after it
     } cases[] = {
         {"held too long", true, "zelk: the board's day stayed locked by another node's change of day: ", ""},
-        {"a folder", false, "zelk: cannot open the board's day: ", ": Is a directory"},
+        {"a folder", false, "zelk: cannot read the board's day: ", ": Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,6 +216,7 @@ TEST_F(BoardDayTest, NodesWithCopiesOfTheirOwnTurnTheDayOnce)
     for (bool hard_link : {false, true}) {
         SCOPED_TRACE(hard_link ? "hard links" : "copies");
         board.install(cfg);
+        forget_kept_days();
         ::unlink(board.file("ZELK.DAY").c_str());
         ::unlink(board.file("ZELK.DAT").c_str());
         ::unlink(board.file("zelk-b").c_str());
@@ -262,11 +271,12 @@ void end_here(int step)
 
 TEST_F(BoardDayTest, ARunKilledAtAnyStepOfTheChangeOfDayLeavesATurnTheNextCallFinishes)
 {
-    for (int step = 1; step <= 8; ++step) {
+    for (int step = 1; step <= 7; ++step) {
         for (bool gap : {false, true}) {
             SCOPED_TRACE("killed at step " + std::to_string(step) + (gap ? ", after a gap" : ""));
             cfg.last_run_day = utc_midnight(2026, 12, gap ? 19 : 21);
             board.install(cfg);
+            forget_kept_days();
             ::unlink(board.file("ZELK.DAY").c_str());
             ::unlink(board.file("YEST.TXT").c_str());
             board.write("ZELK.DAT", caller_record("ANN ALPHA", "Alpha Town", 10, 1) +
@@ -304,6 +314,9 @@ TEST_F(BoardDayTest, ARunKilledAtAnyStepOfTheChangeOfDayLeavesATurnTheNextCallFi
             EXPECT_EQ(lists(yesterday, "BOB BRAVO"), !gap) << yesterday;
             EXPECT_EQ(yesterday.find("No Data Currently On File") != std::string::npos, gap);
             EXPECT_EQ(day_of(board.stored_config()), utc_midnight(2026, 12, 22));
+            // The old day's log is kept whole under its own day, after a gap too.
+            EXPECT_EQ(board.read(gap ? "Z261219.OLD" : "Z261221.OLD"),
+                      caller_record("ANN ALPHA", "Alpha Town", 10, 1) + caller_record("BOB BRAVO", "Bravo Town", 20, 2));
             EXPECT_FALSE(board.exists("ZELK.OLD"));
             EXPECT_EQ(board.read("ZELK.DAY"), board_day_file(utc_midnight(2026, 12, 22)));
         }

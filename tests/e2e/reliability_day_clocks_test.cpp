@@ -229,71 +229,100 @@ TEST(DayClocks, ABoardDayNoRunCouldHaveWrittenIsNotTrustedAndTheProgramFilesDayI
     }
 }
 
-// A board's day after today's date, written by a run of this machine (or a
-// file that names no machine): this machine's clock was set back. The day
-// turns as after a gap: the old log goes, yesterday's bulletin says no data.
-// Unless this copy's own day is today: then ZELK.DAY is not trusted.
-TEST(DayClocks, ABoardDayAheadWrittenOnThisMachineIsAClockSetBack)
+// A board's day after today's date, whoever wrote it (another machine, a
+// machine of this one's name, a file that names none) and whatever this
+// copy's own day: this node is behind the board's day, and the day never
+// goes back. No turn, the call counts in the board's current log, and
+// standard error and --check say the board's day, this node's date and the
+// machine named.
+TEST(DayClocks, ABoardDayAheadOfThisNodesDateIsNeverTurnedBack)
 {
-    struct Case {
-        int days_ahead;
-        bool names_host;
-    } cases[] = {{1, false}, {1, true}, {3, false}, {3, true}};
-    for (bool own_day_today : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::to_string(c.days_ahead) + " days ahead, " + (c.names_host ? "@this host" : "no host") +
-                         (own_day_today ? ", this copy's day today" : ", this copy's day the board's"));
-            DayBoard day;
-            std::int64_t ahead = dec22 + c.days_ahead * day_seconds;
-            day.install(own_day_today ? dec22 : ahead);
-            day.board.write("ZELK.DAY",
-                            stamp_text(ahead) + (c.names_host ? " @" + this_host_name() : std::string()) + "\r\n");
-            std::string log = day.record("ANN ALPHA", 1) + day.record("BOB BRAVO", 1);
-            day.board.write("ZELK.DAT", log);
-            RunResult r = day.call("CAT CHARLIE", "2026-12-22 10:00:00");
-            EXPECT_EQ(r.exit_code, 0) << r.err;
-            if (own_day_today) {
-                EXPECT_FALSE(r.err.empty());
+    for (std::int64_t own_day : {dec21, dec22, dec22 + day_seconds}) {
+        for (const char* host : {"", "far-node", "this"}) {
+            for (int days_ahead : {1, 3}) {
+                std::string writer = std::string(host) == "this" ? this_host_name() : host;
+                SCOPED_TRACE(std::to_string(days_ahead) + " days ahead, written by '" + writer +
+                             "', this copy's day " + std::to_string(own_day));
+                DayBoard day;
+                day.install(own_day);
+                std::int64_t ahead = dec22 + days_ahead * day_seconds;
+                std::string board_day = stamp_text(ahead) + (writer.empty() ? "" : " @" + writer) + "\r\n";
+                day.board.write("ZELK.DAY", board_day);
+                std::string log = day.record("ANN ALPHA", 1) + day.record("BOB BRAVO", 1);
+                day.board.write("ZELK.DAT", log);
+                day.next_call("CAT CHARLIE");
+                RunResult check = day.check("2026-12-22 10:00:00");
+                EXPECT_EQ(check.exit_code, 1);
+                EXPECT_NE(check.out.find("error   day"), std::string::npos) << check.out;
+                EXPECT_NE(check.out.find("--accept-date"), std::string::npos) << check.out;
+
+                RunResult r = day.run("2026-12-22 10:00:00");
+                EXPECT_EQ(r.exit_code, 0) << r.err;
+                std::string board_date = days_ahead == 1 ? "2026-12-23" : "2026-12-25";
+                EXPECT_NE(r.err.find("this node's date 2026-12-22 is " + std::to_string(days_ahead) +
+                                     (days_ahead == 1 ? " day" : " days") + " before the board's day " +
+                                     board_date),
+                          std::string::npos)
+                    << r.err;
+                if (!writer.empty()) {
+                    EXPECT_NE(r.err.find("(written by machine " + writer + ")"), std::string::npos) << r.err;
+                }
                 EXPECT_EQ(day.log(), log + day.record("CAT CHARLIE", 1));
                 EXPECT_FALSE(day.board.exists("YESTER.ASC"));
-            } else {
-                EXPECT_EQ(day.log(), day.record("CAT CHARLIE", 1));
-                EXPECT_EQ(day.yesterday(), yesterday_no_data_ascii7());
+                EXPECT_EQ(day.board.read("ZELK.DAY"), board_day);
+                EXPECT_TRUE(names_in(day.board.root()).count("Z261222.OLD") == 0);
             }
-            EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
-            EXPECT_EQ(program_day(day.board), stored_stamp(dec22));
         }
     }
 }
 
-// A board's day after today's date that another machine's run wrote: this
-// machine's clock is behind. No turn, the call counts in the board's
-// current log, and standard error and --check name the machine and how far
-// behind this clock is.
-TEST(DayClocks, ABoardDayAheadWrittenByAnotherMachineMeansThisClockIsBehind)
+// A clock that ran three days ahead is set right: calls go on into the
+// board's log until the sysop runs --accept-date, which makes today the
+// board's day, renames the days kept from today on out of the way of the
+// days to come, and deletes nothing; the next day turns as any other.
+TEST(DayClocks, TheSysopAcceptsAClockSetRightAndTheDaysGoOnFromThere)
 {
-    for (std::int64_t own_day : {dec21, dec22, dec20}) {
-        for (int days_ahead : {1, 3}) {
-            SCOPED_TRACE(std::to_string(days_ahead) + " days behind, this copy's day " + std::to_string(own_day));
-            DayBoard day;
-            day.install(own_day);
-            std::string board_day = stamp_text(dec22 + days_ahead * day_seconds) + " @far-node\r\n";
-            day.board.write("ZELK.DAY", board_day);
-            std::string log = day.record("ANN ALPHA", 1) + day.record("BOB BRAVO", 1);
-            day.board.write("ZELK.DAT", log);
-            day.next_call("CAT CHARLIE");
-            RunResult check = day.check("2026-12-22 10:00:00");
-            EXPECT_NE(check.out.find("far-node"), std::string::npos) << check.out;
+    DayBoard day;
+    day.install(dec21);
+    ASSERT_EQ(day.call("ANN ALPHA", "2026-12-21 10:00:00").exit_code, 0);
+    // Three days ahead: the 21st is kept, and then the 24th too.
+    ASSERT_EQ(day.call("BOB BRAVO", "2026-12-24 10:00:00").exit_code, 0);
+    ASSERT_EQ(day.call("CAT CHARLIE", "2026-12-25 10:00:00").exit_code, 0);
+    EXPECT_EQ(day.board.read("Z261221.OLD"), day.record("ANN ALPHA", 1));
+    EXPECT_EQ(day.board.read("Z261224.OLD"), day.record("BOB BRAVO", 1));
+    // Set right: the 22nd. Counted into the 25th's log, nothing turned.
+    RunResult behind = day.call("DAN DELTA", "2026-12-22 10:00:00");
+    EXPECT_EQ(behind.exit_code, 0);
+    EXPECT_NE(behind.err.find("zelk --accept-date"), std::string::npos) << behind.err;
+    EXPECT_EQ(day.log(), day.record("CAT CHARLIE", 1) + day.record("DAN DELTA", 1));
 
-            RunResult r = day.run("2026-12-22 10:00:00");
-            EXPECT_EQ(r.exit_code, 0) << r.err;
-            EXPECT_NE(r.err.find("far-node"), std::string::npos) << r.err;
-            EXPECT_NE(r.err.find(std::to_string(days_ahead) + " day"), std::string::npos) << r.err;
-            EXPECT_EQ(day.log(), log + day.record("CAT CHARLIE", 1));
-            EXPECT_FALSE(day.board.exists("YESTER.ASC"));
-            EXPECT_EQ(day.board.read("ZELK.DAY"), board_day);
-        }
-    }
+    RunResult accepted = run_on_board(day.board, {}, {"--accept-date"}, {{"ZELK_NOW", "2026-12-22 10:05:00"}, {"TZ", "UTC"}});
+    EXPECT_EQ(accepted.exit_code, 0) << accepted.err;
+    EXPECT_EQ(accepted.err, "");
+    EXPECT_EQ(accepted.out, "the board's day was 2026-12-25 (written by machine " + this_host_name() +
+                                "); it is now 2026-12-22, this machine's date\n"
+                                "the day kept as Z261224.OLD was written while the clock ran ahead: renamed "
+                                "Z261224.AHD\n"
+                                "the callers counted since stay in today's log\n");
+    EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
+    EXPECT_EQ(program_day(day.board), stored_stamp(dec22));
+    EXPECT_EQ(day.board.read("Z261224.AHD"), day.record("BOB BRAVO", 1));
+    EXPECT_EQ(day.board.read("Z261221.OLD"), day.record("ANN ALPHA", 1));
+    RunResult again = run_on_board(day.board, {}, {"--accept-date"}, {{"ZELK_NOW", "2026-12-22 10:06:00"}, {"TZ", "UTC"}});
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_EQ(again.out, "the board's day is 2026-12-22, not after this machine's date 2026-12-22: nothing to accept\n");
+
+    RunResult same = day.call("EVE ECHO", "2026-12-22 11:00:00");
+    EXPECT_EQ(same.exit_code, 0);
+    EXPECT_EQ(same.err, "");
+    EXPECT_EQ(day.log(), day.record("CAT CHARLIE", 1) + day.record("DAN DELTA", 1) + day.record("EVE ECHO", 1));
+    // The 23rd and the 24th come as any days do: each keeps its own log.
+    ASSERT_EQ(day.call("FAY FOXTROT", "2026-12-23 10:00:00").exit_code, 0);
+    EXPECT_EQ(day.board.read("Z261222.OLD"),
+              day.record("CAT CHARLIE", 1) + day.record("DAN DELTA", 1) + day.record("EVE ECHO", 1));
+    ASSERT_EQ(day.call("ANN ALPHA", "2026-12-24 10:00:00").exit_code, 0);
+    EXPECT_EQ(day.board.read("Z261223.OLD"), day.record("FAY FOXTROT", 1));
+    EXPECT_EQ(day.board.read("Z261224.AHD"), day.record("BOB BRAVO", 1));
 }
 
 }  // namespace

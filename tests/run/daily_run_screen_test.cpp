@@ -228,11 +228,11 @@ TEST_F(RunScreen, AFirstCallWhoseYesterdaysBulletinCannotBeWritten)
     EXPECT_EQ(err, "zelk: cannot write the bulletin: " + board.file("YEST") +
                        ": not a plain file\n"
                        "zelk: yesterday's bulletins are not all written; the change of day is finished by the next "
-                       "run, which tries again; the set-aside log stays until then: " +
-                       board.file("ZELK.OLD") + "\n");
-    EXPECT_EQ(board.read("ZELK.OLD"), test::caller_record("ANN ALPHA", "Alpha Town", 7, 2));
+                       "run, which tries again from: " +
+                       board.file("Z261219.OLD") + "\n");
+    EXPECT_EQ(board.read("Z261219.OLD"), test::caller_record("ANN ALPHA", "Alpha Town", 7, 2));
     EXPECT_EQ(board.read("ZELK.DAT"), test::caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1));
-    EXPECT_EQ(board.read("ZELK.DAY"), test::board_day_file(utc(2026, 12, 20, 0), " LIST"));
+    EXPECT_EQ(board.read("ZELK.DAY"), test::board_day_file(utc(2026, 12, 20, 0), " LIST 1797638400"));
 
     // Room made: the next call writes the bulletin from the kept log and
     // finishes the turn.
@@ -240,7 +240,7 @@ TEST_F(RunScreen, AFirstCallWhoseYesterdaysBulletinCannotBeWritten)
     board.users('1', {{"JOHN SMITH", "Bucksnort, TN", 121, 'A'}});
     EXPECT_EQ(run(), 0);
     EXPECT_NE(board.read("YEST").find("ANN ALPHA"), std::string::npos);
-    EXPECT_FALSE(board.exists("ZELK.OLD"));
+    EXPECT_EQ(board.read("Z261219.OLD"), test::caller_record("ANN ALPHA", "Alpha Town", 7, 2));
     EXPECT_EQ(board.read("ZELK.DAY"), test::board_day_file(utc(2026, 12, 20, 0)));
     EXPECT_EQ(board.read("ZELK.DAT"), test::caller_record("JOHN SMITH", "Bucksnort, TN", 121, 2));
 }
