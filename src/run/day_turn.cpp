@@ -385,10 +385,12 @@ DayLook look_at_day(const BoardPlace& place, std::int64_t now)
     look.outlook = day_outlook(look.board, static_cast<std::uint32_t>(place.config->last_run_day), now);
     look.set_aside = name_taken(place.file(set_aside_log_name));
     DayVerdict verdict = look.outlook.verdict;
-    look.turn_ahead = look.board.pending != DayPending::none || look.set_aside ||
-                      verdict == DayVerdict::next_day || verdict == DayVerdict::gap;
-    // A missing or untrusted ZELK.DAY is made or put right by any run.
-    look.needs_lock = look.turn_ahead || look.board.file != DayFile::read || look.outlook.day_file_untrusted;
+    look.turn_ahead =
+        look.board.pending != DayPending::none || verdict == DayVerdict::next_day || verdict == DayVerdict::gap;
+    // A missing or untrusted ZELK.DAY is made or put right by any run, and an
+    // older version's set-aside log kept under its day.
+    look.needs_lock = look.turn_ahead || look.set_aside || look.board.file != DayFile::read ||
+                      look.outlook.day_file_untrusted;
     return look;
 }
 

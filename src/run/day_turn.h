@@ -28,7 +28,7 @@ struct BoardPlace {
 struct DayLook {
     DayOutlook outlook;
     BoardDay board;           // ZELK.DAY as read
-    bool set_aside = false;   // a ZELK.OLD is there
+    bool set_aside = false;   // a ZELK.OLD of an older version is there
     bool turn_ahead = false;  // the day turns, or a turn cut short is to be finished
     // The run has to take ZELK.DAY's lock: a turn, or a ZELK.DAY to make
     // or to put right.

@@ -1,10 +1,11 @@
-// Every step of the change of day checks its result. Yesterday's bulletins
-// that cannot be written keep the set-aside log ZELK.OLD and the LIST in
-// ZELK.DAY until they can (the call itself goes on); a list still pending
-// when the next day comes is kept under its day's name; a rename, delete or
-// ZELK.DAY write that fails stops the turn where it is, and the next run
-// finishes it. Each fault is followed by a normal run: every counted caller
-// in exactly one day's list, yesterday's bulletin equal to that day's log.
+// Every step of the change of day checks its result. The day's log is kept
+// under its own day (Z<YYMMDD>.OLD) whatever happens after; yesterday's
+// bulletins that cannot be written keep the LIST in ZELK.DAY until they can
+// (the call itself goes on); a list still pending when the next day comes
+// gives way to the next day's, every day staying kept; a keep or ZELK.DAY
+// write that fails stops the turn where it is, and the next run finishes it.
+// Each fault is followed by a normal run: every counted caller in exactly
+// one day's list, yesterday's bulletin equal to that day's log.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -66,8 +67,7 @@ std::vector<BulletinFault> bulletin_faults()
 }
 
 // Yesterday's bulletin cannot be written: the call of the new day is
-// counted as usual (exit 0, a line on standard error), ZELK.OLD and the LIST
-// stay, --check reports the pending list as an error; each later run tries
+// counted as usual (exit 0, a line on standard error), the LIST stays, --check reports the pending list as an error; each later run tries
 // again, and once it can, yesterday's bulletin lists the day before's log.
 TEST(TurnFailures, AYesterdaysBulletinThatCannotBeWrittenHoldsTheTurnUntilItCan)
 {
@@ -81,10 +81,7 @@ TEST(TurnFailures, AYesterdaysBulletinThatCannotBeWrittenHoldsTheTurnUntilItCan)
         expect_told(first);
         std::string cat = day.record("CAT CHARLIE", 1);
         EXPECT_EQ(day.log(), cat);
-        EXPECT_TRUE(day.board.exists("ZELK.OLD"));
-        if (day.board.exists("ZELK.OLD")) {
-            EXPECT_EQ(day.board.read("ZELK.OLD"), b.log);
-        }
+        EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
         EXPECT_TRUE(pending_list(day, dec22)) << day.board.read("ZELK.DAY");
         day.next_call("DAN DELTA");
         RunResult check = day.check("2026-12-22 08:30:00");
@@ -95,14 +92,13 @@ TEST(TurnFailures, AYesterdaysBulletinThatCannotBeWrittenHoldsTheTurnUntilItCan)
         EXPECT_EQ(again.exit_code, 0) << again.err;
         expect_told(again);
         std::string dan = day.record("DAN DELTA", 1);
-        EXPECT_TRUE(day.board.exists("ZELK.OLD"));
         EXPECT_TRUE(pending_list(day, dec22));
 
         fault.clear(day);
         RunResult normal = day.call("EVE ECHO", "2026-12-22 10:00:00");
         EXPECT_EQ(normal.exit_code, 0) << normal.err;
         EXPECT_EQ(day.yesterday(), yesterday_ascii7(b.listed));
-        EXPECT_FALSE(day.board.exists("ZELK.OLD"));
+        EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
         EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
         EXPECT_EQ(day.log(), cat + dan + day.record("EVE ECHO", 1));
         RunResult clean = day.check("2026-12-22 10:05:00");
@@ -111,7 +107,7 @@ TEST(TurnFailures, AYesterdaysBulletinThatCannotBeWrittenHoldsTheTurnUntilItCan)
 }
 
 // A bulletin the settings leave out (NONE), or whose folder is not there,
-// does not hold the turn: the set-aside log goes and the turn is finished.
+// does not hold the turn: the day is kept and the turn is finished.
 TEST(TurnFailures, BulletinsLeftOutOrWithoutAFolderDoNotHoldTheTurn)
 {
     struct Case {
@@ -127,7 +123,7 @@ TEST(TurnFailures, BulletinsLeftOutOrWithoutAFolderDoNotHoldTheTurn)
         day.install(dec21);
         RunResult r = day.call("CAT CHARLIE", "2026-12-22 08:00:00");
         EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_FALSE(day.board.exists("ZELK.OLD"));
+        EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
         EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
         EXPECT_EQ(day.log(), day.record("CAT CHARLIE", 1));
     }
@@ -152,7 +148,7 @@ TEST(TurnFailures, YesterdaysBulletinOnAFullDiskWaitsForRoomAndThenListsTheDayBe
         expect_told(full);
         std::string cat = day.record("CAT CHARLIE", 1);
         EXPECT_EQ(day.log(), cat);
-        EXPECT_TRUE(day.board.exists("ZELK.OLD"));
+        EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
         EXPECT_TRUE(pending_list(day, dec22));
         day.next_call("DAN DELTA");
         RunResult check = day.check("2026-12-22 08:30:00");
@@ -162,7 +158,7 @@ TEST(TurnFailures, YesterdaysBulletinOnAFullDiskWaitsForRoomAndThenListsTheDayBe
         RunResult room = day.run("2026-12-22 09:00:00");
         EXPECT_EQ(room.exit_code, 0) << room.err;
         EXPECT_EQ(read_file(bulletins + "/YESTER.ASC"), yesterday_ascii7(b.listed));
-        EXPECT_FALSE(day.board.exists("ZELK.OLD"));
+        EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
         EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
         EXPECT_EQ(day.log(), cat + day.record("DAN DELTA", 1));
     });
@@ -170,41 +166,53 @@ TEST(TurnFailures, YesterdaysBulletinOnAFullDiskWaitsForRoomAndThenListsTheDayBe
         GTEST_SKIP() << *skipped;
 }
 
-// The next day comes while the list of the day before is still pending and
-// still cannot be written: that older log is kept as Z<YYMMDD>.OLD (the day
-// it lists) in the data folder, said on standard error, and the new turn
-// goes on; once the bulletin can be written, it lists the last day's callers.
-TEST(TurnFailures, AListStillPendingWhenTheNextDayComesIsKeptUnderItsDaysName)
+// The next day comes while the list of the day before is still pending:
+// the turn to the new day goes on, and its list is the last day's; every
+// day's log stays kept under its own day. Whether the sysop mended the
+// bulletin before that first call of the next day or only after it, no
+// caller is left out of the lists.
+TEST(TurnFailures, AListStillPendingWhenTheNextDayComesLeavesEveryDayKept)
 {
-    YesterdaysBoard b;
-    DayBoard& day = b.day;
-    std::filesystem::create_directory(day.board.file("YESTER.ASC"));
-    RunResult first = day.call("CAT CHARLIE", "2026-12-22 08:00:00");
-    EXPECT_EQ(first.exit_code, 0) << first.err;
-    std::string cat = day.record("CAT CHARLIE", 1);
-    ASSERT_TRUE(pending_list(day, dec22));
+    for (bool mended_before : {false, true}) {
+        SCOPED_TRACE(mended_before ? "mended before the next day's first call" : "mended after it");
+        YesterdaysBoard b;
+        DayBoard& day = b.day;
+        std::filesystem::create_directory(day.board.file("YESTER.ASC"));
+        RunResult first = day.call("CAT CHARLIE", "2026-12-22 08:00:00");
+        EXPECT_EQ(first.exit_code, 0) << first.err;
+        std::string cat = day.record("CAT CHARLIE", 1);
+        ASSERT_TRUE(pending_list(day, dec22));
+        EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
 
-    RunResult next_day = day.call("DAN DELTA", "2026-12-23 08:00:00");
-    EXPECT_EQ(next_day.exit_code, 0) << next_day.err;
-    EXPECT_NE(next_day.err.find("Z261221.OLD"), std::string::npos) << next_day.err;
-    ASSERT_TRUE(day.board.exists("Z261221.OLD"));
-    EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
-    EXPECT_EQ(day.board.read("ZELK.OLD"), cat);
-    EXPECT_TRUE(pending_list(day, dec23)) << day.board.read("ZELK.DAY");
-    std::string dan = day.record("DAN DELTA", 1);
-    EXPECT_EQ(day.log(), dan);
+        if (mended_before)
+            std::filesystem::remove_all(day.board.file("YESTER.ASC"));
+        RunResult next_day = day.call("DAN DELTA", "2026-12-23 08:00:00");
+        EXPECT_EQ(next_day.exit_code, 0) << next_day.err;
+        EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
+        EXPECT_EQ(day.board.read("Z261222.OLD"), cat);
+        std::string dan = day.record("DAN DELTA", 1);
+        EXPECT_EQ(day.log(), dan);
+        if (mended_before) {
+            EXPECT_EQ(next_day.err, "");
+            EXPECT_EQ(day.yesterday(), yesterday_ascii7({day.listed("CAT CHARLIE", 1)}));
+            EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec23));
+            continue;
+        }
+        EXPECT_NE(next_day.err.find("Z261222.OLD"), std::string::npos) << next_day.err;
+        EXPECT_TRUE(pending_list(day, dec23)) << day.board.read("ZELK.DAY");
 
-    std::filesystem::remove_all(day.board.file("YESTER.ASC"));
-    RunResult normal = day.call("EVE ECHO", "2026-12-23 09:00:00");
-    EXPECT_EQ(normal.exit_code, 0) << normal.err;
-    EXPECT_EQ(day.yesterday(), yesterday_ascii7({day.listed("CAT CHARLIE", 1)}));
-    EXPECT_FALSE(day.board.exists("ZELK.OLD"));
-    EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
-    EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec23));
-    EXPECT_EQ(day.log(), dan + day.record("EVE ECHO", 1));
+        std::filesystem::remove_all(day.board.file("YESTER.ASC"));
+        RunResult normal = day.call("EVE ECHO", "2026-12-23 09:00:00");
+        EXPECT_EQ(normal.exit_code, 0) << normal.err;
+        EXPECT_EQ(day.yesterday(), yesterday_ascii7({day.listed("CAT CHARLIE", 1)}));
+        EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
+        EXPECT_EQ(day.board.read("Z261222.OLD"), cat);
+        EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec23));
+        EXPECT_EQ(day.log(), dan + day.record("EVE ECHO", 1));
+    }
 }
 
-// A rename, delete or ZELK.DAY write of the turn that fails stops the turn
+// A keep or ZELK.DAY write of the turn that fails stops the turn
 // where it is: exit 1, a line on standard error, the call not counted. The
 // next normal run finishes the turn, and yesterday's bulletin lists the
 // day's final log (or says no data after a gap).
@@ -212,13 +220,13 @@ TEST(TurnFailures, AFailedStepOfTheTurnStopsItAndTheNextRunFinishesIt)
 {
     struct Case {
         const char* label;
-        bool gap;  // the last day was the 19th: the log is deleted, not set aside
+        bool gap;  // the last day was the 19th: yesterday's list says no data
         std::map<std::string, std::optional<std::string>> env;
     } cases[] = {
-        {"the log's rename to ZELK.OLD fails (EIO)", false, with_fault("rename", "ZELK.DAT", "EIO")},
-        {"the log's rename to ZELK.OLD fails (EPERM)", false, with_fault("rename", "ZELK.DAT", "EPERM")},
-        {"the old log's delete after a gap fails (EIO)", true, with_fault("unlink", "ZELK.DAT", "EIO")},
-        {"the old log's delete after a gap fails (EPERM)", true, with_fault("unlink", "ZELK.DAT", "EPERM")},
+        {"the log's keep fails (EIO)", false, with_fault("rename", "ZELK.DAT", "EIO")},
+        {"the log's keep fails (EPERM)", false, with_fault("rename", "ZELK.DAT", "EPERM")},
+        {"the log's keep after a gap fails (EIO)", true, with_fault("rename", "ZELK.DAT", "EIO")},
+        {"the log's keep after a gap fails (ENOSPC)", true, with_fault("rename", "ZELK.DAT", "ENOSPC")},
         {"ZELK.DAY cannot be written (EIO)", false, with_fault("write", "ZELK.DAY", "EIO")},
         {"ZELK.DAY cannot be written (ENOSPC)", false, with_fault("write", "ZELK.DAY", "ENOSPC")},
         {"ZELK.DAY cannot be written after a gap (EIO)", true, with_fault("write", "ZELK.DAY", "EIO")},
@@ -230,7 +238,8 @@ TEST(TurnFailures, AFailedStepOfTheTurnStopsItAndTheNextRunFinishesIt)
         RunResult failed = day.call("CAT CHARLIE", "2026-12-22 08:00:00", {}, c.env);
         EXPECT_EQ(failed.exit_code, 1) << failed.err;
         expect_told(failed);
-        for (const char* name : {"ZELK.DAT", "ZELK.OLD"}) {
+        const char* kept = c.gap ? "Z261219.OLD" : "Z261221.OLD";
+        for (const char* name : {"ZELK.DAT", kept}) {
             if (day.board.exists(name)) {
                 EXPECT_EQ(day.board.read(name).find("CAT CHARLIE"), std::string::npos) << name << " counts CAT";
             }
@@ -239,25 +248,27 @@ TEST(TurnFailures, AFailedStepOfTheTurnStopsItAndTheNextRunFinishesIt)
         RunResult normal = day.call("DAN DELTA", "2026-12-22 09:00:00");
         EXPECT_EQ(normal.exit_code, 0) << normal.err;
         EXPECT_EQ(day.yesterday(), c.gap ? yesterday_no_data_ascii7() : yesterday_ascii7(b.listed));
-        EXPECT_FALSE(day.board.exists("ZELK.OLD"));
+        EXPECT_EQ(day.board.read(kept), b.log);
         EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
         EXPECT_EQ(day.log(), day.record("DAN DELTA", 1));
         EXPECT_EQ(program_day(day.board), stored_stamp(dec22));
     }
 }
 
-// ZELK.OLD cannot be deleted once yesterday's bulletins are on the disk:
+// ZELK.DAY cannot lose its LIST once yesterday's bulletins are on the disk:
 // nothing is lost by going on, so the call is counted into the new day's
-// log; the turn stays pending and the next run deletes it.
-TEST(TurnFailures, ASetAsideLogThatCannotBeDeletedAfterItsListWaitsForTheNextRun)
+// log; the turn stays pending and the next run finishes it.
+TEST(TurnFailures, ATurnWhoseLastWriteFailsAfterItsListWaitsForTheNextRun)
 {
     YesterdaysBoard b;
     DayBoard& day = b.day;
-    RunResult first = day.call("CAT CHARLIE", "2026-12-22 08:00:00", {}, with_fault("unlink", "ZELK.OLD", "EIO"));
+    RunEnvironment last_write = with_fault("write", "ZELK.DAY", "EIO");
+    last_write["ZELK_FAULT"] = "write@ZELK.DAY:2:EIO";  // the mark goes in; its clearing fails
+    RunResult first = day.call("CAT CHARLIE", "2026-12-22 08:00:00", {}, last_write);
     EXPECT_EQ(first.exit_code, 0) << first.err;
     expect_told(first);
     EXPECT_EQ(day.yesterday(), yesterday_ascii7(b.listed));
-    EXPECT_EQ(day.board.read("ZELK.OLD"), b.log);
+    EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
     EXPECT_TRUE(pending_list(day, dec22)) << day.board.read("ZELK.DAY");
     std::string cat = day.record("CAT CHARLIE", 1);
     EXPECT_EQ(day.log(), cat);
@@ -265,12 +276,12 @@ TEST(TurnFailures, ASetAsideLogThatCannotBeDeletedAfterItsListWaitsForTheNextRun
     RunResult normal = day.call("DAN DELTA", "2026-12-22 09:00:00");
     EXPECT_EQ(normal.exit_code, 0) << normal.err;
     EXPECT_EQ(day.yesterday(), yesterday_ascii7(b.listed));
-    EXPECT_FALSE(day.board.exists("ZELK.OLD"));
+    EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
     EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
     EXPECT_EQ(day.log(), cat + day.record("DAN DELTA", 1));
 }
 
-// A network folder's lost reply: the rename of ZELK.DAT to ZELK.OLD took
+// A network folder's lost reply: the keep of ZELK.DAT as Z261221.OLD took
 // place but was reported as ENOENT. The run checks the folder rather than
 // the reply: the day before's callers are listed once, on the day after
 // only, and the next day lists only that day's callers.
@@ -300,46 +311,59 @@ TEST(TurnFailures, ARenameReportedAsFailedThatTookPlaceIsCheckedAgainstTheFolder
     EXPECT_EQ(day.log(), day.record("EVE ECHO", 1));
 }
 
-// A ZELK.OLD that is not a plain file is never read. A folder cannot be
-// renamed over: every run of the new day stops at the set-aside with 1 and a
-// line naming it, and no call is counted, until it is removed; then the next
-// run turns the day as usual. A FIFO is replaced by the set-aside log.
+// An older version's ZELK.OLD that is not a plain file is never read: it is
+// named on standard error and left for the sysop, and the turn goes on.
 TEST(TurnFailures, ASetAsideLogThatIsNotAPlainFileIsNeverRead)
 {
     struct Case {
         const char* label;
         std::function<void(const std::string&)> make;
-        bool stops;
     } cases[] = {
-        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, true},
-        {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }, false},
+        {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         YesterdaysBoard b;
         DayBoard& day = b.day;
         c.make(day.board.file("ZELK.OLD"));
-        if (!c.stops) {
-            RunResult r = day.call("CAT CHARLIE", "2026-12-22 08:00:00");
-            EXPECT_EQ(r.exit_code, 0) << r.err;
-            EXPECT_NE(r.err.find("ZELK.OLD"), std::string::npos) << r.err;
-            EXPECT_EQ(day.yesterday(), yesterday_ascii7(b.listed));
-            EXPECT_EQ(day.log(), day.record("CAT CHARLIE", 1));
-            EXPECT_FALSE(day.board.exists("ZELK.OLD"));
-            EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
-            continue;
-        }
-        for (const char* name : {"CAT CHARLIE", "DAN DELTA"}) {
-            RunResult r = day.call(name, "2026-12-22 08:00:00");
-            EXPECT_EQ(r.exit_code, 1) << r.err;
-            EXPECT_NE(r.err.find("ZELK.OLD"), std::string::npos) << r.err;
-            EXPECT_EQ(day.log(), b.log);
-        }
-        std::filesystem::remove_all(day.board.file("ZELK.OLD"));
-        RunResult normal = day.call("EVE ECHO", "2026-12-22 09:00:00");
-        EXPECT_EQ(normal.exit_code, 0) << normal.err;
+        RunResult r = day.call("CAT CHARLIE", "2026-12-22 08:00:00");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.err.find("ZELK.OLD"), std::string::npos) << r.err;
         EXPECT_EQ(day.yesterday(), yesterday_ascii7(b.listed));
-        EXPECT_EQ(day.log(), day.record("EVE ECHO", 1));
+        EXPECT_EQ(day.log(), day.record("CAT CHARLIE", 1));
+        EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
+        EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
+        EXPECT_TRUE(names_in(day.board.root()).count("ZELK.OLD"));
+    }
+}
+
+// A board left by an older version in the middle of its change of day: its
+// set-aside log ZELK.OLD is kept as the file of the day it lists, and the
+// turn is finished from there.
+TEST(TurnFailures, AnOlderVersionsSetAsideLogBecomesItsDaysKeptFile)
+{
+    struct Case {
+        const char* label;
+        std::string day_line;  // ZELK.DAY as the older version left it
+    } cases[] = {
+        {"stopped right after the set-aside", stamp_text(dec21) + " @vm\r\n"},
+        {"stopped with yesterday's list to write", stamp_text(dec22) + " LIST @vm\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        YesterdaysBoard b;
+        DayBoard& day = b.day;
+        day.board.write("ZELK.DAY", c.day_line);
+        day.board.write("ZELK.OLD", b.log);
+        std::string eve = day.record("EVE ECHO", 1);
+        day.board.write("ZELK.DAT", eve);  // counted after the set-aside
+        RunResult r = day.call("CAT CHARLIE", "2026-12-22 08:00:00");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(day.yesterday(), yesterday_ascii7(b.listed));
+        EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
+        EXPECT_FALSE(day.board.exists("ZELK.OLD"));
+        EXPECT_EQ(day.log(), eve + day.record("CAT CHARLIE", 1));
         EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
     }
 }

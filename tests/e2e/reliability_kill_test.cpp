@@ -187,7 +187,7 @@ TEST(Kill, AChangeOfDayKilledAtRandomMomentsIsFinishedByTheNextCall)
     auto fresh_board = [&] {
         board.install(cfg);
         board.write("ZELK.DAT", old_log);
-        for (const char* name : {"ZELK.DAY", "ZELK.OLD", "YEST.TXT", "YEST.ANS", "TODAY.TXT"})
+        for (const char* name : {"ZELK.DAY", "Z261221.OLD", "YEST.TXT", "YEST.ANS", "TODAY.TXT"})
             ::unlink(board.file(name).c_str());
     };
     const char* first_call = "2026-12-22 00:00:30";
@@ -226,7 +226,7 @@ TEST(Kill, AChangeOfDayKilledAtRandomMomentsIsFinishedByTheNextCall)
         EXPECT_TRUE(today.empty()) << today.size() << " callers of the old day, first: " << *today.begin();
         EXPECT_TRUE(board.read("YEST.TXT") == clean_ascii) << "yesterday's ASCII bulletin differs";
         EXPECT_TRUE(board.read("YEST.ANS") == clean_ansi) << "yesterday's ANSI bulletin differs";
-        EXPECT_FALSE(board.exists("ZELK.OLD"));
+        EXPECT_TRUE(board.read("Z261221.OLD") == old_log) << "the old day is not kept whole";
         EXPECT_EQ(board.read("ZELK.DAY"), board_day_file(utc_midnight(2026, 12, 22)));
         for (const auto& entry : std::filesystem::directory_iterator(board.root())) {
             std::string name = entry.path().filename().string();
