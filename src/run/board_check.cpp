@@ -123,6 +123,12 @@ bool check_environment(Report& report)
                          "cannot be opened: " + reason(found.error) + ": GT.CNF must be in the folder GTPATH names");
         return false;
     }
+    if (found.status == GtEnvironmentStatus::gt_cnf_unreadable) {
+        report.error("GT.CNF", cnf_host,
+                     "cannot be read: " + reason(found.error) +
+                         ": the LAN folder of its LR= line cannot be told (a run stops there with exit code 1)");
+        return false;
+    }
     if (!env.lan_path) {
         report.ok("GT.CNF", cnf_host, "no LAN folder (no usable LR= line): the data files are in GTPATH's folder");
         return true;
@@ -285,6 +291,12 @@ std::optional<std::string> check_caller_file(Report& report)
         return std::nullopt;
     }
     std::string caller = take_caller_name(file);
+    if (file.read_error() != 0) {
+        report.error("GTUSER.BBS", host,
+                     "cannot be read: " + reason(file.read_error()) +
+                         ": a run stops there with exit code 1, and the call is not logged");
+        return std::nullopt;
+    }
     if (caller.find_first_not_of(' ') == std::string::npos)
         report.warning("GTUSER.BBS", host, "holds no caller's name: the call would not be found");
     else
@@ -313,6 +325,12 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
         else
             text += bbs_environment().lan_path ? ": check the LAN folder of LR= in GT.CNF" : ": check GTPATH";
         report.error(file_name, host, text + " (a run without it ends with exit code 2)");
+        return std::nullopt;
+    }
+    if (search.read_failed) {
+        report.error(file_name, host,
+                     "cannot be read: " + reason(search.error) + ": a run stops there with exit code 1, and the call is "
+                                                                   "not logged");
         return std::nullopt;
     }
     std::size_t size = user_record_size(version);
@@ -353,6 +371,7 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
         break;
     case LookupResult::not_found:
     case LookupResult::unopened:
+    case LookupResult::unreadable:
         break;
     }
     return std::nullopt;

@@ -1,10 +1,13 @@
 #include "run/user_lookup.h"
 
 #include <cerrno>
+#include <chrono>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "dos/dos_file.h"
 #include "dos/dos_text.h"
@@ -101,6 +104,69 @@ LookupResult access_filter(const UserControlRecord& record, const ConfigRecord& 
     return LookupResult::included;
 }
 
+namespace {
+
+// One reading of the user control file from its start.
+struct Scan {
+    bool found = false;
+    std::size_t index = 0;   // of the caller's record
+    std::int64_t bytes = 0;  // read before the file ended (or the caller was found)
+    int error = 0;           // the read that failed
+};
+
+// A board's file may hold a hundred thousand users, and the caller is often
+// near its end: it is read in blocks of whole records, as many as fit in the
+// budget, which stays in the processor's cache between the read and the
+// search.
+Scan scan_for_caller(int fd, unsigned char* block, char version, const char* caller_name, UserControlRecord& record)
+{
+    Scan out;
+    const std::size_t size = user_record_size(version);
+    const std::size_t block_bytes = user_block_budget / size * size;
+    std::size_t caller_length = ::strnlen(caller_name, 31);
+    char first = upper(caller_name[0]);
+    for (long long offset = 0;; offset += static_cast<long long>(block_bytes)) {
+        ReadResult read = read_at(fd, block, block_bytes, offset);
+        std::size_t got = read.count;
+        out.bytes += static_cast<std::int64_t>(got);
+        std::size_t whole = got / size;  // a record cut short at the end is no user
+        const unsigned char* end = block + whole * size;
+        for (const unsigned char* bytes = block; bytes < end; bytes += size, ++out.index) {
+            const char* name = reinterpret_cast<const char*>(bytes + 1);
+            if (upper(name[0]) != first)
+                continue;
+            if (same_name(name, size - 1, caller_name, caller_length)) {
+                record.version = version;
+                std::memcpy(record.bytes, bytes, size);
+                out.found = true;
+                return out;
+            }
+        }
+        // A failed read is no end of the file: the caller may be behind it.
+        if (got < block_bytes) {
+            out.error = read.error;
+            return out;
+        }
+    }
+}
+
+bool same_time(const FileTime& a, const FileTime& b) { return a.seconds == b.seconds && a.nanoseconds == b.nanoseconds; }
+
+bool same_size_and_time(const FileState& a, const FileState& b)
+{
+    return a.size == b.size && same_time(a.modified, b.modified);
+}
+
+// The pauses before each reading again of a user file that another node's
+// BBS was rewriting (it truncates the file, then writes it whole): some
+// 250 ms in all, longer than any such save takes, short beside a call.
+constexpr std::chrono::milliseconds rereading_pauses[] = {std::chrono::milliseconds(2),  std::chrono::milliseconds(4),
+                                                          std::chrono::milliseconds(8),  std::chrono::milliseconds(16),
+                                                          std::chrono::milliseconds(32), std::chrono::milliseconds(64),
+                                                          std::chrono::milliseconds(128)};
+
+}  // namespace
+
 UserSearch find_user(const std::string& data_dir, const char* caller_name, char version)
 {
     UserSearch out;
@@ -112,14 +178,8 @@ UserSearch find_user(const std::string& data_dir, const char* caller_name, char 
     }
     UniqueFd fd = std::move(opened.fd);
 
-    // A board's file may hold a hundred thousand users, and the caller is
-    // often near its end: it is read in blocks of whole records, as many as
-    // fit in the budget, which stays in the processor's cache between the
-    // read and the search. The block is aligned to a page: the kernel copies
-    // into a buffer 16 bytes off a cache line (what new[] gives) at a third
-    // of the speed.
-    const std::size_t size = user_record_size(version);
-    const std::size_t block_bytes = user_block_budget / size * size;
+    // The block is aligned to a page: the kernel copies into a buffer 16
+    // bytes off a cache line (what new[] gives) at a third of the speed.
     std::unique_ptr<unsigned char, AlignedFree> block(
         static_cast<unsigned char*>(::operator new(user_block_budget, std::align_val_t{block_alignment}, std::nothrow)));
     if (!block) {
@@ -127,29 +187,46 @@ UserSearch find_user(const std::string& data_dir, const char* caller_name, char 
         return out;
     }
     out.opened = true;
-    std::size_t caller_length = ::strnlen(caller_name, 31);
-    char first = upper(caller_name[0]);
-    std::size_t index = 0;
-    for (long long offset = 0;; offset += static_cast<long long>(block_bytes)) {
-        std::size_t got = read_at(fd.get(), block.get(), block_bytes, offset).count;
-        std::size_t whole = got / size;  // a record cut short at the end is no user
-        const unsigned char* end = block.get() + whole * size;
-        for (const unsigned char* bytes = block.get(); bytes < end; bytes += size, ++index) {
-            const char* name = reinterpret_cast<const char*>(bytes + 1);
-            if (upper(name[0]) != first)
-                continue;
-            if (same_name(name, size - 1, caller_name, caller_length)) {
-                out.record.version = version;
-                std::memcpy(out.record.bytes, bytes, size);
-                out.found = true;
-                out.index = index;
-                return out;
-            }
+    const auto size = static_cast<std::int64_t>(user_record_size(version));
+    auto failed = [&](int error) {
+        out.read_failed = true;
+        out.error = error;
+        return std::move(out);
+    };
+    // A save by another node truncates the file and writes it again, on the
+    // same file: the descriptor stays good, and each reading looks at what
+    // the file holds by then.
+    for (std::size_t reading = 0;; ++reading) {
+        StateResult before = state_of_open_file(fd.get());
+        if (!before.ok())
+            return failed(before.error);
+        Scan scan = scan_for_caller(fd.get(), block.get(), version, caller_name, out.record);
+        if (scan.found) {
+            out.found = true;
+            out.index = scan.index;
+            return out;
         }
-        if (got < block_bytes)
-            break;
+        if (scan.error != 0)
+            return failed(scan.error);
+        StateResult after = state_of_open_file(fd.get());
+        if (!after.ok())
+            return failed(after.error);
+        // Moved while it was read, or ended before the size it had then.
+        bool moved = !same_size_and_time(before.state, after.state) || scan.bytes < before.state.size;
+        // Empty, or ending inside a record: caught between the truncation
+        // and the write that follows it, or in the middle of that write.
+        bool unsettled = after.state.size == 0 || after.state.size % size != 0;
+        if ((!moved && !unsettled) || reading == std::size(rereading_pauses))
+            return out;
+        std::this_thread::sleep_for(rereading_pauses[reading]);
+        if (!moved) {
+            StateResult later = state_of_open_file(fd.get());
+            if (!later.ok())
+                return failed(later.error);
+            if (same_size_and_time(after.state, later.state))
+                return out;  // it stays as it is: that is the file
+        }
     }
-    return out;
 }
 
 UserLookup look_up_user(const std::string& data_dir, const ConfigRecord& config, const char* caller_name)
@@ -159,6 +236,9 @@ UserLookup look_up_user(const std::string& data_dir, const ConfigRecord& config,
     out.path = std::move(search.path);
     if (!search.opened) {
         out.result = LookupResult::unopened;
+        out.error = search.error;
+    } else if (search.read_failed) {
+        out.result = LookupResult::unreadable;
         out.error = search.error;
     } else if (search.found) {
         out.record = search.record;
