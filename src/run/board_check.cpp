@@ -482,7 +482,13 @@ void check_next_call(Report& report, const char* caller, const UserControlRecord
         return;
     const auto count = static_cast<std::uint16_t>(user_total_calls(user) & 0xFFFF);
     CallerRecord record;
+    auto unreadable = [&] {
+        report.error("next call", host_path(dos),
+                     "ZELK.DAT cannot be read: " + reason(log.read_error()) + ": a call to be logged ends with exit code 1");
+    };
     while (log.next(record)) {
+        if (log.read_error() != 0)
+            return unreadable();
         if (!same_name(record.name, ::strnlen(record.name, sizeof record.name), caller, ::strnlen(caller, 31)))
             continue;
         if (static_cast<std::uint16_t>(record.total_calls) == count)
@@ -492,6 +498,8 @@ void check_next_call(Report& report, const char* caller, const UserControlRecord
                                "nothing logged) unless the BBS raises the count first");
         return;
     }
+    if (log.read_error() != 0)
+        unreadable();
 }
 
 template <std::size_t N>

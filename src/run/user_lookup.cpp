@@ -129,6 +129,13 @@ Scan scan_for_caller(int fd, unsigned char* block, char version, const char* cal
         ReadResult read = read_at(fd, block, block_bytes, offset);
         std::size_t got = read.count;
         out.bytes += static_cast<std::int64_t>(got);
+        // A failed read is no end of the file, the caller may be behind it;
+        // and a disk that fails here is told even when the caller came
+        // before the failure.
+        if (got < block_bytes && read.error != 0) {
+            out.error = read.error;
+            return out;
+        }
         std::size_t whole = got / size;  // a record cut short at the end is no user
         const unsigned char* end = block + whole * size;
         for (const unsigned char* bytes = block; bytes < end; bytes += size, ++out.index) {
@@ -142,11 +149,8 @@ Scan scan_for_caller(int fd, unsigned char* block, char version, const char* cal
                 return out;
             }
         }
-        // A failed read is no end of the file: the caller may be behind it.
-        if (got < block_bytes) {
-            out.error = read.error;
+        if (got < block_bytes)
             return out;
-        }
     }
 }
 
