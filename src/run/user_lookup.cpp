@@ -1,12 +1,13 @@
 #include "run/user_lookup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "dos/dos_file.h"
@@ -161,13 +162,12 @@ bool same_size_and_time(const FileState& a, const FileState& b)
     return a.size == b.size && same_time(a.modified, b.modified);
 }
 
-// The pauses before each reading again of a user file that another node's
-// BBS was rewriting (it truncates the file, then writes it whole): some
-// 250 ms in all, longer than any such save takes, short beside a call.
-constexpr std::chrono::milliseconds rereading_pauses[] = {std::chrono::milliseconds(2),  std::chrono::milliseconds(4),
-                                                          std::chrono::milliseconds(8),  std::chrono::milliseconds(16),
-                                                          std::chrono::milliseconds(32), std::chrono::milliseconds(64),
-                                                          std::chrono::milliseconds(128)};
+// How long a search waits for a user file that another node's BBS is
+// saving (it truncates the file, then writes it whole) to be whole again:
+// longer than such a save takes on a busy disk, short beside a call. The
+// pauses between looks at it grow from 1 ms to 32 ms.
+constexpr std::chrono::milliseconds rereading_wait(300);
+constexpr std::chrono::milliseconds longest_pause(32);
 
 }  // namespace
 
@@ -200,7 +200,21 @@ UserSearch find_user(const std::string& data_dir, const char* caller_name, char 
     // A save by another node truncates the file and writes it again, on the
     // same file: the descriptor stays good, and each reading looks at what
     // the file holds by then.
-    for (std::size_t reading = 0;; ++reading) {
+    using clock = std::chrono::steady_clock;
+    std::optional<clock::time_point> given_up_at;
+    std::chrono::milliseconds pause(1);
+    // Waits a little more; false once the wait is over.
+    auto wait = [&] {
+        clock::time_point now = clock::now();
+        if (!given_up_at)
+            given_up_at = now + rereading_wait;
+        if (now >= *given_up_at)
+            return false;
+        std::this_thread::sleep_for(std::min<clock::duration>(pause, *given_up_at - now));
+        pause = std::min(pause * 2, longest_pause);
+        return true;
+    };
+    for (;;) {
         StateResult before = state_of_open_file(fd.get());
         if (!before.ok())
             return failed(before.error);
@@ -220,16 +234,20 @@ UserSearch find_user(const std::string& data_dir, const char* caller_name, char 
         // Empty, or ending inside a record: caught between the truncation
         // and the write that follows it, or in the middle of that write.
         bool unsettled = after.state.size == 0 || after.state.size % size != 0;
-        if ((!moved && !unsettled) || reading == std::size(rereading_pauses))
+        if (!moved && !unsettled)
             return out;
-        std::this_thread::sleep_for(rereading_pauses[reading]);
-        if (!moved) {
+        // A file that moved is read again after a pause; one that looks
+        // caught in a save, once it has changed.
+        for (bool changed = moved; !changed;) {
+            if (!wait())
+                return out;
             StateResult later = state_of_open_file(fd.get());
             if (!later.ok())
                 return failed(later.error);
-            if (same_size_and_time(after.state, later.state))
-                return out;  // it stays as it is: that is the file
+            changed = !same_size_and_time(after.state, later.state);
         }
+        if (moved && !wait())
+            return out;
     }
 }
 
