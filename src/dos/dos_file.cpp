@@ -47,6 +47,7 @@ bool DosTextFile::open(const DosPath& path)
     OpenResult opened = no_drive_ ? OpenResult{UniqueFd(), ENOENT} : open_host_file(host);
     fd_ = std::move(opened.fd);
     open_error_ = opened.error;
+    read_error_ = 0;
     ended_ = false;
     pushed_ = -1;
     pos_ = len_ = 0;
@@ -65,7 +66,11 @@ int DosTextFile::raw()
             return -1;
         ReadResult read = host::read_some(fd_.get(), buffer_, sizeof buffer_);
         if (read.count == 0) {
+            // A failed read is no end of the file, but nothing can follow
+            // it: what the caller does with the text so far is its own
+            // decision, made on read_error().
             ended_ = true;
+            read_error_ = read.error;
             return -1;
         }
         pos_ = 0;

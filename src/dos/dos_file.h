@@ -61,17 +61,24 @@ public:
     bool is_open() const { return static_cast<bool>(fd_); }
     void close() { fd_.reset(); }
 
-    // The next character, CR LF read as '\n'; -1 at the end of the file.
+    // The next character, CR LF read as '\n'; -1 at the end of the file,
+    // and also once a read has failed (read_error() then says why).
     int get();
 
     // Up to `max_chars` characters, ending after a line feed when one comes
     // first (as fgets with a buffer of max_chars + 1); false at the end.
+    // A piece that a failed read cut short is no line: check read_error().
     bool read_piece(std::string& out, std::size_t max_chars);
+
+    // Why the file stopped before its end: the system's reason of the read
+    // that failed, 0 when it was read to the end (or so far).
+    int read_error() const { return read_error_; }
 
 private:
     int raw();
     UniqueFd fd_;
     int open_error_ = 0;
+    int read_error_ = 0;
     bool no_drive_ = false;
     bool ended_ = false;
     int pushed_ = -1;

@@ -76,11 +76,19 @@ GtEnvironmentRead find_gt_environment()
         return result;
     }
     std::string line;
-    while (cnf.read_piece(line, 78)) {
+    // A read that fails is no end of the file: the LR= line may have been
+    // behind it (or cut by it), and a run in the BBS's own folder would
+    // count the call into another log than the other nodes'.
+    while (cnf.read_piece(line, 78) && cnf.read_error() == 0) {
         if (starts_with_lr(line)) {
             env.lan_path = lan_path_from(line.substr(3));
             break;
         }
+    }
+    if (cnf.read_error() != 0) {
+        env.lan_path.reset();
+        result.status = GtEnvironmentStatus::gt_cnf_unreadable;
+        result.error = cnf.read_error();
     }
     return result;
 }
@@ -101,6 +109,11 @@ const BbsEnvironment& read_gt_environment()
         console_text_color(Color::red);
         console_printf("\nUnable To Open %s\n", found.cnf_path.c_str());
         end_program(3);
+    case GtEnvironmentStatus::gt_cnf_unreadable:
+        diagnose_file("cannot read the BBS configuration", found.cnf_path, found.error);
+        console_text_color(Color::red);
+        console_printf("\nUnable To Read %s\n", found.cnf_path.c_str());
+        end_program(1);
     }
     bbs_environment() = std::move(found.environment);
     return bbs_environment();

@@ -19,13 +19,20 @@ inline const std::string& data_dir_of(const BbsEnvironment& env) { return env.la
 BbsEnvironment& bbs_environment();
 inline const std::string& data_dir() { return data_dir_of(bbs_environment()); }
 
-enum class GtEnvironmentStatus { found, gtpath_not_set, gt_cnf_unopened };
+enum class GtEnvironmentStatus {
+    found,
+    gtpath_not_set,
+    gt_cnf_unopened,
+    // GT.CNF opened but a read failed before its LR= line or its end: the
+    // LAN folder cannot be told, so no data folder is either.
+    gt_cnf_unreadable,
+};
 
 struct GtEnvironmentRead {
     GtEnvironmentStatus status = GtEnvironmentStatus::found;
     BbsEnvironment environment;  // as far as it was found
     std::string cnf_path;  // GT.CNF in gt_dir, once GTPATH was found
-    int error = 0;         // why GT.CNF could not be opened
+    int error = 0;         // why GT.CNF could not be opened or read
 };
 
 // The BBS's folder and LAN folder as far as they can be found, and what
@@ -33,7 +40,8 @@ struct GtEnvironmentRead {
 GtEnvironmentRead find_gt_environment();
 
 // The environment, also kept as bbs_environment(); ends the program with
-// exit code 3 when GTPATH is not set or GT.CNF cannot be opened.
+// exit code 3 when GTPATH is not set or GT.CNF cannot be opened, and with 1
+// when GT.CNF cannot be read.
 const BbsEnvironment& read_gt_environment();
 
 }  // namespace zelk

@@ -125,6 +125,12 @@ bool check_environment(Report& report)
                          "cannot be opened: " + reason(found.error) + ": GT.CNF must be in the folder GTPATH names");
         return false;
     }
+    if (found.status == GtEnvironmentStatus::gt_cnf_unreadable) {
+        report.error("GT.CNF", cnf_host,
+                     "cannot be read: " + reason(found.error) +
+                         ": the LAN folder of its LR= line cannot be told (a run stops there with exit code 1)");
+        return false;
+    }
     if (!env.lan_path) {
         report.ok("GT.CNF", cnf_host, "no LAN folder (no usable LR= line): the data files are in GTPATH's folder");
         return true;
@@ -330,6 +336,12 @@ std::optional<std::string> check_caller_file(Report& report)
         return std::nullopt;
     }
     std::string caller = take_caller_name(file);
+    if (file.read_error() != 0) {
+        report.error("GTUSER.BBS", host,
+                     "cannot be read: " + reason(file.read_error()) +
+                         ": a run stops there with exit code 1, and the call is not logged");
+        return std::nullopt;
+    }
     if (caller.find_first_not_of(' ') == std::string::npos)
         report.warning("GTUSER.BBS", host, "holds no caller's name: the call would not be found");
     else
@@ -358,6 +370,12 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
         else
             text += bbs_environment().lan_path ? ": check the LAN folder of LR= in GT.CNF" : ": check GTPATH";
         report.error(file_name, host, text + " (a run without it ends with exit code 2)");
+        return std::nullopt;
+    }
+    if (search.read_failed) {
+        report.error(file_name, host,
+                     "cannot be read: " + reason(search.error) + ": a run stops there with exit code 1, and the call is "
+                                                                   "not logged");
         return std::nullopt;
     }
     std::size_t size = user_record_size(version);
@@ -398,6 +416,7 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
         break;
     case LookupResult::not_found:
     case LookupResult::unopened:
+    case LookupResult::unreadable:
         break;
     }
     return std::nullopt;
@@ -508,7 +527,13 @@ void check_next_call(Report& report, const char* caller, const UserControlRecord
         return;
     const auto count = static_cast<std::uint16_t>(user_total_calls(user) & 0xFFFF);
     CallerRecord record;
+    auto unreadable = [&] {
+        report.error("next call", host_path(dos),
+                     "ZELK.DAT cannot be read: " + reason(log.read_error()) + ": a call to be logged ends with exit code 1");
+    };
     while (log.next(record)) {
+        if (log.read_error() != 0)
+            return unreadable();
         if (!same_name(record.name, ::strnlen(record.name, sizeof record.name), caller, ::strnlen(caller, 31)))
             continue;
         if (static_cast<std::uint16_t>(record.total_calls) == count)
@@ -518,6 +543,8 @@ void check_next_call(Report& report, const char* caller, const UserControlRecord
                                "nothing logged) unless the BBS raises the count first");
         return;
     }
+    if (log.read_error() != 0)
+        unreadable();
 }
 
 template <std::size_t N>

@@ -124,9 +124,20 @@ std::string board_day_of_log(const std::string& data_dir, const std::string& own
 {
     std::int64_t now = clock_now();
     BoardDay board = peek_board_day(host_path(data_dir + board_day_name));
+    // A day that could not be read is no day at all: the list would name
+    // another day, or none, for the log's callers.
+    if (board.file == DayFile::unreadable) {
+        diagnose_file("cannot read the board's day", data_dir + board_day_name, board.error);
+        end_program(1);
+    }
     ConfigRecord stored = default_config();
     std::uint32_t program_bits = 0;
-    if (load_config(stored, HostPath(own_file)).status == ConfigLoad::stored)
+    LoadResult loaded = load_config(stored, HostPath(own_file));
+    if (loaded.status == ConfigLoad::unreadable) {
+        diagnose_file("cannot read the configuration from the program file", HostPath(own_file), loaded.error);
+        end_program(1);
+    }
+    if (loaded.status == ConfigLoad::stored)
         program_bits = static_cast<std::uint32_t>(stored.last_run_day);
     DayOutlook outlook = day_outlook(board, program_bits, now);
     return outlook.board_day == 0 ? std::string() : date_text(stamp_date(outlook.board_day));
@@ -350,6 +361,10 @@ void list_today_callers(int count, char** options, const std::string& own_file)
     if (found.status == GtEnvironmentStatus::gt_cnf_unopened) {
         diagnose_file("cannot open the BBS configuration", found.cnf_path, found.error);
         end_program(3);
+    }
+    if (found.status == GtEnvironmentStatus::gt_cnf_unreadable) {
+        diagnose_file("cannot read the BBS configuration", found.cnf_path, found.error);
+        end_program(1);
     }
     const std::string& data_dir = data_dir_of(found.environment);
     if (days)

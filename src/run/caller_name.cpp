@@ -21,6 +21,12 @@ CallerName read_caller_name(const std::string& gt_dir)
     }
     out.opened = true;
     out.name = take_caller_name(file);
+    // A name cut short by a failed read is another caller, or none.
+    if (file.read_error() != 0) {
+        out.failure = FileFailure{"Unable to Read", "cannot read the caller's name", path, file.read_error(), {}};
+        return out;
+    }
+    out.taken = true;
     return out;
 }
 

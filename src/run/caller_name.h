@@ -16,15 +16,17 @@ std::string caller_file_path(const std::string& gt_dir);
 
 struct CallerName {
     bool opened = false;
-    std::string name;     // opened: the first and last name
-    FileFailure failure;  // not opened: why
+    bool taken = false;    // opened and read as far as the name goes
+    std::string name;      // taken: the first and last name
+    FileFailure failure;   // not taken: why (not opened, or a read failed)
 };
 
 // The caller's first and last name from gt_dir's GTUSER.BBS. The file is
 // left open until the program ends, as the BBS expects of its callers.
 CallerName read_caller_name(const std::string& gt_dir);
 
-// The name as read_caller_name takes it from GTUSER.BBS, opened.
+// The name as read_caller_name takes it from GTUSER.BBS, opened. A read
+// that fails ends the name where it stopped: file.read_error() tells it.
 std::string take_caller_name(DosTextFile& file);
 
 }  // namespace zelk

@@ -55,6 +55,10 @@ FileFailure log_unusable(const std::string& data_dir, const BulletinsWritten& wr
     FileFailure failed{"Unable to Open", "cannot open the caller log", data_dir + caller_log_name, written.error, {}};
     if (written.result == BulletinResult::log_busy)
         failed.reason = lock_held_reason();
+    if (written.result == BulletinResult::log_unreadable) {
+        failed.headline = "Unable to Read";
+        failed.told = true;  // by the bulletins, with the reason
+    }
     return failed;
 }
 
@@ -68,12 +72,14 @@ void today_bulletins(const std::string& data_dir, const ConfigRecord& config, Te
 }
 
 // After a counted call the run has done its job even when the log is held
-// too long for today's bulletins: the next call writes them.
-bool today_bulletins_after_count(const std::string& data_dir, const ConfigRecord& config)
+// too long for today's bulletins: the next call writes them. A log that
+// cannot be read is another matter: the disk or the network folder is
+// failing, and the batch must not take the run for one that went well.
+bool today_bulletins_after_count(const std::string& data_dir, const ConfigRecord& config, TextWindow& status)
 {
     BulletinsWritten written = write_today_bulletins(config, data_dir);
     if (written.result == BulletinResult::log_unreadable)
-        return false;  // told already, with the reason
+        end_with_file_problem(status, log_unusable(data_dir, written));
     if (written.result != BulletinResult::log_busy)
         return true;
     diagnose_file("today's bulletins not written: the log was held too long by another node",
@@ -154,6 +160,10 @@ UserControlRecord counted_user(const BbsEnvironment& env, const ConfigRecord& co
         return user.record;
     case LookupResult::unopened:
         end_without_user_file(user.path, user.error, env.lan_path.has_value());
+    case LookupResult::unreadable:
+        // Not a caller who is not there: the call is not taken for one.
+        end_with_file_problem(status,
+                              FileFailure{"Unable to Read", "cannot read the user control file", user.path, user.error, {}});
     case LookupResult::not_found:
         diagnose("caller '" + caller + "' is not in " + shown_host_path(user.path) + "; no call is logged");
         show_caller_not_found(caller);
@@ -224,7 +234,7 @@ void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const std:
     bool yesterday_waits = change_of_day(place, status, now);
 
     CallerName caller = read_caller_name(env.gt_dir);
-    if (!caller.opened)
+    if (!caller.taken)
         end_without_caller_file(caller.failure);
     UserControlRecord user = counted_user(env, config, caller.name, status, credits);
 
@@ -237,7 +247,7 @@ void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const std:
 
     if (call_counted_hook)
         call_counted_hook();
-    bool bulletins = today_bulletins_after_count(data, config) && !yesterday_waits;
+    bool bulletins = today_bulletins_after_count(data, config, status) && !yesterday_waits;
     show_status(status, bulletins ? StatusScreen::updated : StatusScreen::updated_bulletins_wait, caller.name);
     show_credits_and_end(credits, 0);
 }

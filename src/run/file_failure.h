@@ -12,9 +12,10 @@ struct FileFailure {
     std::string dos_path;
     int error = 0;       // the system's reason; 0 for none
     std::string reason;  // or one of our own
+    bool told = false;   // its line for standard error is held already
 };
 
-// The line for standard error that says what failed.
+// The line for standard error that says what failed, unless told already.
 void diagnose_file_failure(const FileFailure& failed);
 
 }  // namespace zelk

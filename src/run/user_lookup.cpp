@@ -1,10 +1,14 @@
 #include "run/user_lookup.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <thread>
 
 #include "dos/dos_file.h"
 #include "dos/dos_text.h"
@@ -101,6 +105,72 @@ LookupResult access_filter(const UserControlRecord& record, const ConfigRecord& 
     return LookupResult::included;
 }
 
+namespace {
+
+// One reading of the user control file from its start.
+struct Scan {
+    bool found = false;
+    std::size_t index = 0;   // of the caller's record
+    std::int64_t bytes = 0;  // read before the file ended (or the caller was found)
+    int error = 0;           // the read that failed
+};
+
+// A board's file may hold a hundred thousand users, and the caller is often
+// near its end: it is read in blocks of whole records, as many as fit in the
+// budget, which stays in the processor's cache between the read and the
+// search.
+Scan scan_for_caller(int fd, unsigned char* block, char version, const char* caller_name, UserControlRecord& record)
+{
+    Scan out;
+    const std::size_t size = user_record_size(version);
+    const std::size_t block_bytes = user_block_budget / size * size;
+    std::size_t caller_length = ::strnlen(caller_name, 31);
+    char first = upper(caller_name[0]);
+    for (long long offset = 0;; offset += static_cast<long long>(block_bytes)) {
+        ReadResult read = read_at(fd, block, block_bytes, offset);
+        std::size_t got = read.count;
+        out.bytes += static_cast<std::int64_t>(got);
+        // A failed read is no end of the file, the caller may be behind it;
+        // and a disk that fails here is told even when the caller came
+        // before the failure.
+        if (got < block_bytes && read.error != 0) {
+            out.error = read.error;
+            return out;
+        }
+        std::size_t whole = got / size;  // a record cut short at the end is no user
+        const unsigned char* end = block + whole * size;
+        for (const unsigned char* bytes = block; bytes < end; bytes += size, ++out.index) {
+            const char* name = reinterpret_cast<const char*>(bytes + 1);
+            if (upper(name[0]) != first)
+                continue;
+            if (same_name(name, size - 1, caller_name, caller_length)) {
+                record.version = version;
+                std::memcpy(record.bytes, bytes, size);
+                out.found = true;
+                return out;
+            }
+        }
+        if (got < block_bytes)
+            return out;
+    }
+}
+
+bool same_time(const FileTime& a, const FileTime& b) { return a.seconds == b.seconds && a.nanoseconds == b.nanoseconds; }
+
+bool same_size_and_time(const FileState& a, const FileState& b)
+{
+    return a.size == b.size && same_time(a.modified, b.modified);
+}
+
+// How long a search waits for a user file that another node's BBS is
+// saving (it truncates the file, then writes it whole) to be whole again:
+// longer than such a save takes on a busy disk, short beside a call. The
+// pauses between looks at it grow from 1 ms to 32 ms.
+constexpr std::chrono::milliseconds rereading_wait(300);
+constexpr std::chrono::milliseconds longest_pause(32);
+
+}  // namespace
+
 UserSearch find_user(const std::string& data_dir, const char* caller_name, char version)
 {
     UserSearch out;
@@ -112,14 +182,8 @@ UserSearch find_user(const std::string& data_dir, const char* caller_name, char 
     }
     UniqueFd fd = std::move(opened.fd);
 
-    // A board's file may hold a hundred thousand users, and the caller is
-    // often near its end: it is read in blocks of whole records, as many as
-    // fit in the budget, which stays in the processor's cache between the
-    // read and the search. The block is aligned to a page: the kernel copies
-    // into a buffer 16 bytes off a cache line (what new[] gives) at a third
-    // of the speed.
-    const std::size_t size = user_record_size(version);
-    const std::size_t block_bytes = user_block_budget / size * size;
+    // The block is aligned to a page: the kernel copies into a buffer 16
+    // bytes off a cache line (what new[] gives) at a third of the speed.
     std::unique_ptr<unsigned char, AlignedFree> block(
         static_cast<unsigned char*>(::operator new(user_block_budget, std::align_val_t{block_alignment}, std::nothrow)));
     if (!block) {
@@ -127,29 +191,64 @@ UserSearch find_user(const std::string& data_dir, const char* caller_name, char 
         return out;
     }
     out.opened = true;
-    std::size_t caller_length = ::strnlen(caller_name, 31);
-    char first = upper(caller_name[0]);
-    std::size_t index = 0;
-    for (long long offset = 0;; offset += static_cast<long long>(block_bytes)) {
-        std::size_t got = read_at(fd.get(), block.get(), block_bytes, offset).count;
-        std::size_t whole = got / size;  // a record cut short at the end is no user
-        const unsigned char* end = block.get() + whole * size;
-        for (const unsigned char* bytes = block.get(); bytes < end; bytes += size, ++index) {
-            const char* name = reinterpret_cast<const char*>(bytes + 1);
-            if (upper(name[0]) != first)
-                continue;
-            if (same_name(name, size - 1, caller_name, caller_length)) {
-                out.record.version = version;
-                std::memcpy(out.record.bytes, bytes, size);
-                out.found = true;
-                out.index = index;
-                return out;
-            }
+    const auto size = static_cast<std::int64_t>(user_record_size(version));
+    auto failed = [&](int error) {
+        out.read_failed = true;
+        out.error = error;
+        return std::move(out);
+    };
+    // A save by another node truncates the file and writes it again, on the
+    // same file: the descriptor stays good, and each reading looks at what
+    // the file holds by then.
+    using clock = std::chrono::steady_clock;
+    std::optional<clock::time_point> given_up_at;
+    std::chrono::milliseconds pause(1);
+    // Waits a little more; false once the wait is over.
+    auto wait = [&] {
+        clock::time_point now = clock::now();
+        if (!given_up_at)
+            given_up_at = now + rereading_wait;
+        if (now >= *given_up_at)
+            return false;
+        std::this_thread::sleep_for(std::min<clock::duration>(pause, *given_up_at - now));
+        pause = std::min(pause * 2, longest_pause);
+        return true;
+    };
+    for (;;) {
+        StateResult before = state_of_open_file(fd.get());
+        if (!before.ok())
+            return failed(before.error);
+        Scan scan = scan_for_caller(fd.get(), block.get(), version, caller_name, out.record);
+        if (scan.found) {
+            out.found = true;
+            out.index = scan.index;
+            return out;
         }
-        if (got < block_bytes)
-            break;
+        if (scan.error != 0)
+            return failed(scan.error);
+        StateResult after = state_of_open_file(fd.get());
+        if (!after.ok())
+            return failed(after.error);
+        // Moved while it was read, or ended before the size it had then.
+        bool moved = !same_size_and_time(before.state, after.state) || scan.bytes < before.state.size;
+        // Empty, or ending inside a record: caught between the truncation
+        // and the write that follows it, or in the middle of that write.
+        bool unsettled = after.state.size == 0 || after.state.size % size != 0;
+        if (!moved && !unsettled)
+            return out;
+        // A file that moved is read again after a pause; one that looks
+        // caught in a save, once it has changed.
+        for (bool changed = moved; !changed;) {
+            if (!wait())
+                return out;
+            StateResult later = state_of_open_file(fd.get());
+            if (!later.ok())
+                return failed(later.error);
+            changed = !same_size_and_time(after.state, later.state);
+        }
+        if (moved && !wait())
+            return out;
     }
-    return out;
 }
 
 UserLookup look_up_user(const std::string& data_dir, const ConfigRecord& config, const char* caller_name)
@@ -159,6 +258,9 @@ UserLookup look_up_user(const std::string& data_dir, const ConfigRecord& config,
     out.path = std::move(search.path);
     if (!search.opened) {
         out.result = LookupResult::unopened;
+        out.error = search.error;
+    } else if (search.read_failed) {
+        out.result = LookupResult::unreadable;
         out.error = search.error;
     } else if (search.found) {
         out.record = search.record;

@@ -14,7 +14,8 @@ enum class LookupResult {
     not_found,
     access_too_low,
     excluded,
-    unopened,  // the user control file could not be opened
+    unopened,    // the user control file could not be opened
+    unreadable,  // ... or a read of it failed before the caller was found
 };
 
 inline constexpr std::size_t user_record_size_v1 = 176;  // USER.CTL, BBS 14.00 to 18.00
@@ -47,11 +48,16 @@ bool same_name(const char* a, std::size_t a_size, const char* b, std::size_t b_s
 LookupResult access_filter(const UserControlRecord& record, const ConfigRecord& config);
 
 // The user control file of `version` in `data_dir`, searched for
-// `caller_name`; nothing is drawn or told.
+// `caller_name`; nothing is drawn or told. Another node's BBS may be
+// rewriting the file meanwhile: a search that did not find the caller in a
+// file that changed while it was read (or that was empty or ended inside a
+// record) reads it again, a few times within a few hundred milliseconds,
+// before it says the caller is not there.
 struct UserSearch {
     std::string path;         // as the program names it (DOS form)
     bool opened = false;
-    int error = 0;            // why it could not be opened
+    int error = 0;            // why it could not be opened, or read
+    bool read_failed = false;  // opened, but a read failed: `error` says why
     bool found = false;       // `record` then holds the caller's record
     std::size_t index = 0;    // of that record, counted from 0
     UserControlRecord record;
@@ -64,7 +70,7 @@ struct UserLookup {
     LookupResult result = LookupResult::not_found;
     UserControlRecord record;  // the caller's: included, access_too_low, excluded
     std::string path;          // the user control file (DOS form)
-    int error = 0;             // unopened: the system's reason
+    int error = 0;             // unopened, unreadable: the system's reason
 };
 UserLookup look_up_user(const std::string& data_dir, const ConfigRecord& config, const char* caller_name);
 

@@ -15,10 +15,20 @@
 //   leaves it);
 // - no temporary .ZELK*.TMP is left (after a failed delete of one, the
 //   next run's);
-// - the program file is always whole: the old one or the new one.
+// - the program file is always whole: the old one or the new one;
+// - a read that fails is never taken for the end of a file: the run ends
+//   with a code other than 0 and a line on standard error that names the
+//   file and the system's reason (also for `zelk --check`, an error item,
+//   and `zelk --list`).
+//
+// The shim's `read` kind takes in every read the program makes of a file:
+// read and pread (and their checked forms), which is what the program's
+// file layer calls; it reads no file through the C library's streams.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -39,6 +49,39 @@ const std::string yesterday_bulletin_before = "the day before's bulletin, as its
 
 // A 7-bit table row of the ASCII bulletin, as far as the name goes.
 std::string row_start(const std::string& name) { return "  | " + name + rep(" ", 28 - static_cast<int>(name.size())) + "|"; }
+
+std::string last_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+// The words the program gives for `error` (the GNU C library's).
+std::string reason_of(const std::string& error)
+{
+    static const std::map<std::string, int> values{{"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EPERM", EPERM}};
+    return std::strerror(values.at(error));
+}
+
+// Whether `text` says that the read the shim made fail has failed: the
+// file it was made on, by name, and the reason.
+bool tells_failed_read(const std::string& text, const FaultReport::Injected& fault)
+{
+    return text.find(last_name(fault.path)) != std::string::npos &&
+           text.find(reason_of(fault.error)) != std::string::npos;
+}
+
+// Whether a read of `path` that fails must stop the run: the files a call
+// cannot be counted without, and the program file where its settings are
+// loaded (a run of the same day reads it for nothing else). The change of
+// day's own files follow its rules: a board's day that cannot be read is
+// told and the call goes on, a set-aside log that cannot be read leaves
+// yesterday's bulletins to the next run, and the day saved into the program
+// file is read again under the save's lock.
+bool a_failed_read_stops_the_run(bool new_day, const std::string& path)
+{
+    std::string name = last_name(path);
+    if (name == "zelk")
+        return !new_day;
+    return name == "GT.CNF" || name == "GTUSER.BBS" || name == "USER.CTL" || name == "_USER.CTL" ||
+           name == "ZELK.DAT";
+}
 
 int times_listed(const std::string& bulletin, const std::string& name)
 {
@@ -228,6 +271,12 @@ protected:
                           << shim.trace();
             ++failures_reported_;
         }
+        if (kind == "read" && met_fault && !s.config && a_failed_read_stops_the_run(s.new_day, report.injected[0].path) &&
+            (faulted.exit_code == 0 || !tells_failed_read(faulted.err, report.injected[0]))) {
+            ADD_FAILURE() << "a failed read of " << report.injected[0].path << " was not told as one: exit "
+                          << faulted.exit_code << ", stderr: " << faulted.err << "the calls:\n" << shim.trace();
+            ++failures_reported_;
+        }
         std::vector<std::string> left = temporaries(*board);
         if (!left.empty() && kind != "unlink") {
             ADD_FAILURE() << "a temporary is left: " << left[0] << "; stderr: " << faulted.err;
@@ -313,6 +362,78 @@ TEST_P(FaultPass, ACountedCall) { pass({"a counted call", false, false}); }
 TEST_P(FaultPass, TheFirstCallOfANewDayAwaitsTheCheckedTurn) { pass({"the first call of a new day", true, false}); }
 
 TEST_P(FaultPass, AConfigurationSave) { pass({"a configuration save", false, true}); }
+
+// `zelk --check` and `zelk --list` with each of their reads failing in
+// turn, each followed by a normal call: the failure is told, the mode ends
+// with 1, and the call after it is counted as usual.
+class EveryReadFails : public ::testing::Test {
+protected:
+    static std::unique_ptr<Board> board()
+    {
+        auto b = std::make_unique<Board>();
+        b->gt_cnf("\r\n");
+        b->users('1', {{"ANN ALPHA", "Alpha Town", 10, 'A'}, {"BOB BRAVO", "Bravo Bay", 20, 'A'}});
+        b->caller("BOB", "BRAVO");
+        ConfigRecord r = default_config();
+        r.last_run_day = utc_midnight(2026, 12, 21);
+        r.ascii_bits = '7';
+        std::snprintf(r.today_ascii_path, sizeof r.today_ascii_path, "%s", b->file("TODAY.ASC").c_str());
+        b->install(r);
+        b->write("ZELK.DAT", caller_record("ANN ALPHA", "Alpha Town", 10, 1));
+        return b;
+    }
+
+    static RunEnvironment at_today(RunEnvironment env)
+    {
+        env["ZELK_NOW"] = today;
+        env["TZ"] = "UTC";
+        return env;
+    }
+
+    // `told`: where the mode says what failed (its standard output for
+    // --check, standard error for --list).
+    void pass(const std::vector<std::string>& args, bool told_on_output)
+    {
+        std::unique_ptr<Board> clean = board();
+        FaultShim counter(clean->root());
+        RunResult first = clean->run(args, at_today(counter.counting()));
+        ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+        const unsigned long reads = counter.report().counts["read"];
+        ASSERT_GT(reads, 0u);
+        for (unsigned long n = 1; n <= reads; ++n) {
+            SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails with EIO");
+            std::unique_ptr<Board> b = board();
+            FaultShim shim(b->root());
+            RunResult faulted = b->run(args, at_today(shim.failing("read", n, "EIO")));
+            FaultReport report = shim.report();
+            ASSERT_EQ(report.injected.size(), 1u) << shim.trace();
+            const FaultReport::Injected& fault = report.injected[0];
+            EXPECT_EQ(faulted.exit_code, 1) << faulted.out << faulted.err << "the calls:\n" << shim.trace();
+            if (told_on_output) {
+                bool told = false;
+                std::istringstream lines(faulted.out);
+                for (std::string line; std::getline(lines, line);)
+                    told = told || (line.rfind("{\"level\":\"error\"", 0) == 0 && tells_failed_read(line, fault));
+                EXPECT_TRUE(told) << "no error item names " << fault.path << " and why:\n" << faulted.out;
+            } else {
+                EXPECT_TRUE(tells_failed_read(faulted.err, fault)) << fault.path << ": " << faulted.err;
+            }
+
+            RunResult next = b->run({}, at_today({}));
+            EXPECT_EQ(next.exit_code, 0) << next.err;
+            std::vector<LoggedCaller> log = parse_log(b->read("ZELK.DAT"));
+            ASSERT_EQ(log.size(), 2u);
+            EXPECT_EQ(log[0].name, "ANN ALPHA");
+            EXPECT_EQ(log[1].name, "BOB BRAVO");
+            EXPECT_EQ(log[1].calls_today, 1);
+        }
+        std::printf("%s: %lu runs under faults\n", args[0].c_str(), reads);
+    }
+};
+
+TEST_F(EveryReadFails, TheBoardCheckHasAnErrorItemForIt) { pass({"--check", "--json"}, true); }
+
+TEST_F(EveryReadFails, TheCallerListEndsWithOne) { pass({"--list"}, false); }
 
 INSTANTIATE_TEST_SUITE_P(Errors, FaultPass, ::testing::Values("EIO", "ENOSPC", "EPERM"),
                          [](const ::testing::TestParamInfo<const char*>& error) { return std::string(error.param); });
