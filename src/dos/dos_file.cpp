@@ -63,7 +63,7 @@ int DosTextFile::raw()
     if (pos_ == len_) {
         if (ended_ || !fd_)
             return -1;
-        ReadResult read = host::read_some(fd_.get(), buffer_, sizeof buffer_);
+        ReadResult read = host::read_some(fd_.get(), buffer_.get(), buffer_size);
         if (read.count == 0) {
             ended_ = true;
             return -1;

@@ -19,6 +19,14 @@ namespace {
 
 constexpr int max_link_hops = 40;
 
+bool in_group_of(const FileState& folder) { return host::in_my_groups(folder.group); }
+
+// The rules as they stand for the running user in `folder`.
+bool strangers_write(const FileState& folder)
+{
+    return strangers_may_write(folder, host::effective_user(), in_group_of(folder));
+}
+
 std::deque<std::string> names_of(const std::string& path)
 {
     std::deque<std::string> names;
@@ -119,7 +127,7 @@ PlaceWalk::Next PlaceWalk::follow(const host::Entry& link)
     if (++hops_ > max_link_hops)
         return stop_with(ELOOP);
     StateResult folder = host::state_of(dir_.get());
-    if (!folder.ok() || !may_follow_link(folder.state, link.state, host::effective_user())) {
+    if (!folder.ok() || !may_follow_link(folder.state, link.state, host::effective_user(), in_group_of(folder.state))) {
         place_.refused_link = true;
         return stop_with(ELOOP);
     }
@@ -186,7 +194,7 @@ void remove_if_left_behind(int dir, const char* name, bool shared, std::time_t n
 void remove_stale_temporaries(int dir)
 {
     StateResult folder = host::state_of(dir);
-    bool shared = folder.ok() && others_may_write(folder.state);
+    bool shared = !folder.ok() || strangers_write(folder.state);
     std::time_t now = std::time(nullptr);
     host::for_each_name(dir, [&](const char* name) {
         if (temporary_name(name))
@@ -248,10 +256,12 @@ FileRefusal in_place_refusal(int fd, int dir)
     StateResult folder = host::state_of(dir);
     if (!file.ok() || !folder.ok() || !others_may_write(folder.state))
         return FileRefusal::none;
-    // Another name of the file, elsewhere, is someone else's to keep.
+    // Another name of the file, elsewhere, is someone else's to keep: a
+    // group's member may link into the folder a file of its own that the
+    // others must not change.
     if (file.state.kind == FileKind::plain && file.state.links > 1)
         return FileRefusal::hard_links;
-    if (!trusted_owner(file.state, folder.state, host::effective_user()))
+    if (!trusted_owner(file.state, folder.state, host::effective_user(), in_group_of(folder.state)))
         return FileRefusal::foreign_owner;
     return FileRefusal::none;
 }
@@ -280,17 +290,18 @@ FileRefusal walk_refusal(const WritePlace& place)
 
 WritePlace find_write_place(const HostPath& path) { return PlaceWalk(path).walk(); }
 
-bool may_follow_link(const FileState& folder, const FileState& link, unsigned me)
+bool may_follow_link(const FileState& folder, const FileState& link, unsigned me, bool in_folder_group)
 {
-    // The kernel's protected-symlinks rule, for every folder others may write.
-    if (!others_may_write(folder))
+    // The kernel's protected-symlinks rule, for every folder that strangers
+    // may write; among the nodes of one group a link is the board's own.
+    if (!strangers_may_write(folder, me, in_folder_group))
         return true;
     return link.owner == 0 || link.owner == me || link.owner == folder.owner;
 }
 
-bool trusted_owner(const FileState& file, const FileState& folder, unsigned me)
+bool trusted_owner(const FileState& file, const FileState& folder, unsigned me, bool in_folder_group)
 {
-    if (!others_may_write(folder))
+    if (!strangers_may_write(folder, me, in_folder_group))
         return true;
     return file.owner == 0 || file.owner == me || file.owner == folder.owner;
 }
@@ -310,11 +321,23 @@ const char* file_refusal_text(FileRefusal refusal)
     return "";
 }
 
+void join_folder_group(int fd, int folder_fd)
+{
+    StateResult file = host::state_of(fd);
+    StateResult folder = host::state_of(folder_fd);
+    if (!file.ok() || !folder.ok() || file.state.kind != FileKind::plain ||
+        (folder.state.mode & mode_bits::group_write) == 0 || file.state.group == folder.state.group ||
+        file.state.owner != host::effective_user() || !host::in_my_groups(folder.state.group))
+        return;
+    host::give_owner(fd, file.state.owner, folder.state.group);
+}
+
 bool made_by_trusted_user(int fd, int folder_fd)
 {
     StateResult file = host::state_of(fd);
     StateResult folder = host::state_of(folder_fd);
-    return file.ok() && folder.ok() && trusted_owner(file.state, folder.state, host::effective_user());
+    return file.ok() && folder.ok() &&
+           trusted_owner(file.state, folder.state, host::effective_user(), in_group_of(folder.state));
 }
 
 BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
@@ -340,6 +363,8 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
     }
     // Emptied only once the file may be written at all.
     out.refusal = in_place_refusal(opened.fd.get(), place.dir.get());
+    if (out.refusal == FileRefusal::none && request.create)
+        join_folder_group(opened.fd.get(), place.dir.get());
     int error = refusal_errno(out.refusal);
     if (error == 0 && request.truncate)
         error = host::truncate_file(opened.fd.get());
@@ -424,6 +449,16 @@ OpenResult hold_for_reading(int dir, const std::string& name, int writing)
     return opened;
 }
 
+// In a folder with the sticky bit only the owners of the file or of the
+// folder (and root) may rename over the file: another node of the group
+// would make the temporary and then be refused the rename.
+bool sticky_refuses_rename(const FileState& old, const FileState& folder)
+{
+    unsigned me = host::effective_user();
+    return old.exists() && (folder.mode & mode_bits::sticky) != 0 && me != 0 && me != old.owner &&
+           me != folder.owner;
+}
+
 }  // namespace
 
 FileReplacement::~FileReplacement() { abandon(); }
@@ -439,6 +474,10 @@ ReplaceStart FileReplacement::begin(const HostPath& path, const ReplaceOptions& 
     }
     if (ReplaceStart start = examine_target(place_, options, old_); start != ReplaceStart::ready)
         return start;
+    if (StateResult folder = host::state_of(place_.dir.get()); folder.ok() && sticky_refuses_rename(old_, folder.state)) {
+        error_ = EPERM;
+        return allow_in_place ? begin_in_place() : ReplaceStart::failed;
+    }
 
     remove_stale_once(place_.dir.get());
     OpenResult temporary = create_temporary(place_.dir.get(), temporary_);
@@ -494,8 +533,10 @@ FileReplacement::OldFile FileReplacement::open_old() const
 
 int FileReplacement::carry_over_state()
 {
-    if (!old_.exists())
+    if (!old_.exists()) {
+        join_folder_group(fd_.get(), place_.dir.get());
         return 0;
+    }
     // The owner where the system lets us give the file away; else the
     // file becomes the saving user's, in the old group where we may.
     host::give_owner(fd_.get(), old_.owner, old_.group);
@@ -593,18 +634,16 @@ ReplacePlan plan_replacement(const HostPath& path, const ReplaceOptions& options
     // The temporary is made in the folder and renamed over the target: the
     // folder must take new names, and in a folder with the sticky bit only
     // the owners of the file or the folder may replace the file.
-    unsigned me = host::effective_user();
-    bool sticky_refuses = plan.old.exists() && (plan.folder.mode & mode_bits::sticky) != 0 && me != 0 &&
-                          me != plan.old.owner && me != plan.folder.owner;
+    bool sticky_refuses = sticky_refuses_rename(plan.old, plan.folder);
     int error = host::access_error_in(place.dir.get(), ".", host::Permission::add_names);
     if (error == 0 && sticky_refuses)
         error = EPERM;
     if (error == 0)
         return plan;
     plan.error = error;
-    // A folder that refuses new files gets an existing target written in
-    // place; a sticky folder takes the temporary and refuses the rename.
-    bool refused = (error == EACCES || error == EPERM) && !sticky_refuses;
+    // A folder that refuses new files, or a sticky folder that would refuse
+    // the rename, gets an existing target written in place.
+    bool refused = error == EACCES || error == EPERM;
     plan.start = allow_in_place && refused && plan.old.exists() ? ReplaceStart::in_place : ReplaceStart::failed;
     return plan;
 }
@@ -636,7 +675,7 @@ WriteCheck check_existing(const WritePlace& place, const FileState& file)
         FileRefusal refusal = FileRefusal::none;
         if (file.links > 1)
             refusal = FileRefusal::hard_links;
-        else if (!trusted_owner(file, folder.state, host::effective_user()))
+        else if (!trusted_owner(file, folder.state, host::effective_user(), in_group_of(folder.state)))
             refusal = FileRefusal::foreign_owner;
         if (refusal != FileRefusal::none)
             return {refusal_errno(refusal), refusal};
