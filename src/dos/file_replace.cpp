@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <memory>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -410,6 +412,90 @@ int move_board_file(const HostPath& from, const HostPath& to)
 
 namespace {
 
+constexpr std::size_t copy_block = 1 << 16;
+
+// The bytes of `from` into the file being written at `to`: 0, or the reason.
+int copy_whole(int from, int to)
+{
+    std::unique_ptr<char[]> block(new (std::nothrow) char[copy_block]);
+    if (!block)
+        return ENOMEM;
+    for (std::int64_t offset = 0;;) {
+        ReadResult read = host::read_fully_at(from, block.get(), copy_block, offset);
+        if (read.error != 0)
+            return read.error;
+        if (int error = host::write_all(to, block.get(), read.count); error != 0)
+            return error;
+        offset += static_cast<std::int64_t>(read.count);
+        if (read.count < copy_block)
+            return 0;
+    }
+}
+
+// In a folder with the sticky bit only the owners of the file or of the
+// folder (and root) may rename over the file: another node of the group
+// would make the temporary and then be refused the rename.
+bool sticky_refuses_rename(const FileState& old, const FileState& folder)
+{
+    unsigned me = host::effective_user();
+    return old.exists() && (folder.mode & mode_bits::sticky) != 0 && me != 0 && me != old.owner &&
+           me != folder.owner;
+}
+
+}  // namespace
+
+AsideMove set_aside_board_file(int held, const HostPath& from, const HostPath& to)
+{
+    AsideMove out;
+    out.error = move_board_file(from, to);
+    if (out.error != EPERM || !sticky_keeps_name(held, from))
+        return out;
+    FileReplacement copy;
+    if (copy.begin(to, ReplaceOptions{}) != ReplaceStart::ready)
+        return out;  // told as the rename's refusal
+    if (int error = copy_whole(held, copy.fd()); error != 0) {
+        out.error = error;
+        return out;
+    }
+    if (!copy.commit()) {
+        out.error = copy.error();
+        return out;
+    }
+    out.copied = true;
+    out.error = host::truncate_file(held);
+    if (out.error == 0)
+        out.error = host::sync_file(held);
+    return out;
+}
+
+bool sticky_keeps_name(int fd, const HostPath& path)
+{
+    WritePlace place = find_write_place(path);
+    StateResult file = host::state_of(fd);
+    StateResult folder = place.ok() ? host::state_of(place.dir.get()) : StateResult{{}, ENOENT};
+    return file.ok() && folder.ok() && sticky_refuses_rename(file.state, folder.state);
+}
+
+bool same_contents(int a, int b)
+{
+    std::unique_ptr<char[]> one(new (std::nothrow) char[copy_block]);
+    std::unique_ptr<char[]> two(new (std::nothrow) char[copy_block]);
+    if (!one || !two)
+        return false;
+    for (std::int64_t offset = 0;;) {
+        ReadResult first = host::read_fully_at(a, one.get(), copy_block, offset);
+        ReadResult second = host::read_fully_at(b, two.get(), copy_block, offset);
+        if (first.error != 0 || second.error != 0 || first.count != second.count ||
+            std::memcmp(one.get(), two.get(), first.count) != 0)
+            return false;
+        if (first.count < copy_block)
+            return true;
+        offset += static_cast<std::int64_t>(first.count);
+    }
+}
+
+namespace {
+
 // The target found by the walk, and whether it may be replaced at all;
 // `ready` when nothing stands in the way before the temporary is made.
 ReplaceStart examine_target(const WritePlace& place, const ReplaceOptions& options, FileState& old)
@@ -447,16 +533,6 @@ OpenResult hold_for_reading(int dir, const std::string& name, int writing)
     if (host::lock_open_file(writing, false) == host::LockTry::locked)
         host::lock_open_file(opened.fd.get(), false);
     return opened;
-}
-
-// In a folder with the sticky bit only the owners of the file or of the
-// folder (and root) may rename over the file: another node of the group
-// would make the temporary and then be refused the rename.
-bool sticky_refuses_rename(const FileState& old, const FileState& folder)
-{
-    unsigned me = host::effective_user();
-    return old.exists() && (folder.mode & mode_bits::sticky) != 0 && me != 0 && me != old.owner &&
-           me != folder.owner;
 }
 
 }  // namespace

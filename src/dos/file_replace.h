@@ -114,6 +114,26 @@ bool made_by_trusted_user(int fd, int folder_fd);
 // link it is. 0, or the reason.
 int move_board_file(const HostPath& from, const HostPath& to);
 
+// Sets the file at `from`, held open as `held` (and locked by the caller),
+// aside under the name `to`, as move_board_file does. A folder with the
+// sticky bit refuses the rename of another user's file (EPERM); there a
+// copy of ours takes the name `to`, whole and on the disk, and only then is
+// the file at `from` emptied in place, so that the nodes of a group turn
+// each other's logs. 0, or the reason; `copied` says which way it went.
+struct AsideMove {
+    int error = 0;
+    bool copied = false;
+};
+AsideMove set_aside_board_file(int held, const HostPath& from, const HostPath& to);
+
+// Whether the folder of `path` has the sticky bit and keeps the file open
+// as `fd` from us: another user's, in a folder neither ours nor root's run.
+bool sticky_keeps_name(int fd, const HostPath& path);
+
+// Whether the files open at `a` and `b` hold the same bytes (false when
+// either cannot be read to its end).
+bool same_contents(int a, int b);
+
 struct ReplaceOptions {
     bool keep_times = false;  // the target's access and modification times stay
     bool to_disk = true;      // on the disk before the rename, the folder after it

@@ -287,9 +287,21 @@ std::optional<TurnFailure> set_the_log_aside(Turn& turn)
 {
     std::string log_path = turn.file(caller_log_name);
     std::string aside_path = turn.file(set_aside_log_name);
-    if (auto failed = rename_held(turn.log.get(), log_path, aside_path,
-                                  "the change of day stopped: cannot set the caller log aside as ZELK.OLD"))
-        return failed;
+    const char* what = "the change of day stopped: cannot set the caller log aside as ZELK.OLD";
+    // Another node's log in a sticky group folder is copied aside instead.
+    AsideMove moved = set_aside_board_file(turn.log.get(), HostPath(host_path(log_path)), HostPath(host_path(aside_path)));
+    if (moved.copied) {
+        if (moved.error != 0)
+            return failure("Unable to Write", what, log_path, moved.error);
+        OpenResult copy = open_no_link_for_reading(host_path(aside_path));
+        turn.aside.fd = std::move(copy.fd);
+        if (!turn.aside.fd)
+            return failure("Unable to Open", "cannot read the set-aside log", aside_path, copy.error);
+        turn.aside.kind = SetAside::Kind::log;
+        return std::nullopt;
+    }
+    if (moved.error != 0 && !(!name_taken(log_path) && names_file(aside_path, turn.log.get())))
+        return failure("Unable to Write", what, log_path, moved.error);
     // Read through a descriptor of its own, so that the lock, which belongs
     // to the locked one, can go before the bulletins.
     OpenResult aside = open_no_link_for_reading(host_path(aside_path));
@@ -310,11 +322,23 @@ std::optional<TurnFailure> move_the_log(Turn& turn)
     bool kept_aside = turn.aside.kind == SetAside::Kind::log;
     if (yesterdays && !kept_aside && !turn.made_empty)
         return set_the_log_aside(turn);
-    if (yesterdays && kept_aside && !turn.made_empty)
-        return std::nullopt;  // set aside by a run stopped before: the log there now is the new day's
+    if (yesterdays && kept_aside && !turn.made_empty) {
+        // Set aside by a run stopped before: the log there now is the new
+        // day's, unless it still holds the very bytes a copy set aside (a
+        // run stopped before it emptied the log it copied).
+        if (same_contents(turn.log.get(), turn.aside.fd.get()))
+            if (int error = cut_file_to(turn.log.get(), 0); error != 0)
+                return failure("Unable to Write", "the change of day stopped: cannot empty the copied caller log",
+                               turn.file(caller_log_name), error);
+        return std::nullopt;
+    }
     if (auto failed = delete_board_file(turn.file(caller_log_name),
-                                        "the change of day stopped: cannot delete the caller log of an older day"))
-        return failed;
+                                        "the change of day stopped: cannot delete the caller log of an older day")) {
+        // Another node's log in a sticky group folder: emptied, as no log.
+        if (failed->error != EPERM || !sticky_keeps_name(turn.log.get(), HostPath(host_path(turn.file(caller_log_name)))) ||
+            cut_file_to(turn.log.get(), 0) != 0)
+            return failed;
+    }
     if (!yesterdays && kept_aside) {
         turn.aside.fd.reset();
         if (auto failed = delete_board_file(turn.file(set_aside_log_name),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,13 @@ pid_t start_child(const ChildSetup& setup, const ChildProgram& program, int out,
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             refuse(2, "cannot limit the file size");
     }
+    if (setup.stack_limit) {
+        struct rlimit limit {*setup.stack_limit, *setup.stack_limit};
+        if (::setrlimit(RLIMIT_STACK, &limit) != 0)
+            refuse(2, "cannot limit the stack");
+    }
+    if (setup.umask)
+        ::umask(*setup.umask);
     if (setup.user) {
         if (::setgroups(groups.size(), groups.data()) != 0)
             refuse(2, "setgroups");
