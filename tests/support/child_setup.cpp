@@ -57,7 +57,7 @@ pid_t start_child(const ChildSetup& setup, const ChildProgram& program, int out,
     }
     if (pid > 0)
         return pid;
-    int null = ::open("/dev/null", O_RDONLY);
+    int null = ::open(setup.input_file ? setup.input_file->c_str() : "/dev/null", O_RDONLY);
     if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
         ::_exit(125);
     if (program.folder.size() && ::chdir(program.folder.c_str()) != 0)
