@@ -172,5 +172,65 @@ TEST_F(GroupFolder, NodesOfOneGroupCountEveryCallAndTurnTheDayOnce)
     }
 }
 
+// A group member's link and a file of its own in the group's folder are the
+// board's own to the other nodes, never to root; in a folder that users
+// outside the group may write, they are refused to every node.
+TEST_F(GroupFolder, LinksAndFilesOfAMemberAreRefusedToRootAndWhereStrangersMayWrite)
+{
+    const std::string log = data + "/ZELK.DAT";
+    const std::string secret = board.file("SECRET");
+    const std::string secret_text = caller_record("THE SECRET", "root only", 1, 1);
+    const uid_t member = nodes[0], node = nodes[1];
+    struct Case {
+        const char* label;
+        mode_t mode;
+        bool as_root;  // else the other node runs
+        bool link;     // a member's link to a root-only file, else the member's own log
+        std::string reason;
+    } cases[] = {
+        {"a member's link, root runs", 02770, true, true,
+         "not following a link of another user in a folder others may write"},
+        {"a member's log, root runs", 03770, true, false,
+         "not written in place: it belongs to another user, in a folder others may write"},
+        {"a member's link, world-writable", 03777, false, true,
+         "not following a link of another user in a folder others may write"},
+        {"a member's log, world-writable", 02777, false, false,
+         "not written in place: it belongs to another user, in a folder others may write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        share(c.mode);
+        ::unlink(log.c_str());
+        write_file(secret, secret_text);
+        ::chmod(secret.c_str(), 0600);
+        if (c.link) {
+            ASSERT_EQ(::symlink(secret.c_str(), log.c_str()), 0);
+            ASSERT_EQ(::lchown(log.c_str(), member, group), 0);
+        } else {
+            write_file(log, caller_record("ANN LEE", "Cork", 7, 1));
+            ASSERT_EQ(::chown(log.c_str(), member, group), 0);
+            ASSERT_EQ(::chmod(log.c_str(), 0666), 0);
+        }
+        RunResult r = call_as(c.as_root ? std::nullopt : std::optional<uid_t>(node), "JOHN", "SMITH", day_one);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "zelk: cannot open the caller log: " + log + ": " + c.reason + "\n");
+        EXPECT_EQ(read_file(secret), secret_text);
+        if (!c.link) {
+            EXPECT_EQ(board.read("data/ZELK.DAT"), caller_record("ANN LEE", "Cork", 7, 1));
+        }
+    }
+    // A hard link in the group's folder is refused to the group's nodes too.
+    share(02770);
+    ::unlink(log.c_str());
+    ASSERT_EQ(::chown(secret.c_str(), member, group), 0);
+    ASSERT_EQ(::chmod(secret.c_str(), 0660), 0);
+    ASSERT_EQ(::link(secret.c_str(), log.c_str()), 0);
+    RunResult linked = call_as(node, "JOHN", "SMITH", day_one);
+    EXPECT_EQ(linked.exit_code, 1);
+    EXPECT_EQ(linked.err, "zelk: cannot open the caller log: " + log +
+                              ": not written in place: it has other hard links, in a folder others may write\n");
+    EXPECT_EQ(read_file(secret), secret_text);
+}
+
 }  // namespace
 }  // namespace zelk::test
