@@ -31,8 +31,10 @@ std::string_view path_of(const char (&path)[N])
 bool cannot_write(std::string_view dos_path, int error)
 {
     std::string host = host_path(dos_path);
-    std::string folder = host.substr(0, host.find_last_of('/') + 1);
-    bool no_folder = host.empty() || folder.empty() || !is_folder(folder);
+    // A name without a folder lies in the current one.
+    std::size_t cut = host.find_last_of('/');
+    std::string folder = cut == std::string::npos ? std::string(".") : host.substr(0, cut + 1);
+    bool no_folder = host.empty() || !is_folder(folder);
     if (is_other_than_plain_file(host))
         diagnose_file("cannot write the bulletin", dos_path, "not a plain file");
     else

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 
 #include "dos/dos_file.h"
 #include "dos/dos_text.h"
@@ -71,14 +73,18 @@ std::string error_text(const char* what, int error) { return std::string(what) +
 // file that ended early).
 int copy_bytes(int from, int to, std::int64_t count)
 {
-    char buffer[1 << 16];
+    // On the heap: a run must fit a small stack (ulimit -s).
+    constexpr std::size_t block_size = 1 << 16;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[block_size]);
+    if (!buffer)
+        return ENOMEM;
     std::int64_t offset = 0;
     while (offset < count) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(count - offset, sizeof buffer));
-        ReadResult read = read_at(from, buffer, want, offset);
+        std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(count - offset, block_size));
+        ReadResult read = read_at(from, buffer.get(), want, offset);
         if (read.count == 0)
             return read.error != 0 ? read.error : EIO;
-        if (int error = write_all(to, buffer, read.count); error != 0)
+        if (int error = write_all(to, buffer.get(), read.count); error != 0)
             return error;
         offset += static_cast<std::int64_t>(read.count);
         if (read.count < want && read.error != 0)

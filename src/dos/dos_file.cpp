@@ -64,7 +64,7 @@ int DosTextFile::raw()
     if (pos_ == len_) {
         if (ended_ || !fd_)
             return -1;
-        ReadResult read = host::read_some(fd_.get(), buffer_, sizeof buffer_);
+        ReadResult read = host::read_some(fd_.get(), buffer_.get(), buffer_size);
         if (read.count == 0) {
             // A failed read is no end of the file, but nothing can follow
             // it: what the caller does with the text so far is its own

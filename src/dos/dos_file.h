@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -82,7 +83,8 @@ private:
     bool no_drive_ = false;
     bool ended_ = false;
     int pushed_ = -1;
-    unsigned char buffer_[4096];
+    static constexpr std::size_t buffer_size = 4096;
+    std::unique_ptr<unsigned char[]> buffer_{new unsigned char[buffer_size]};  // off the stack
     std::size_t pos_ = 0, len_ = 0;
 };
 

@@ -167,8 +167,10 @@ UniqueFd take_lock_file(int folder, const std::string& name)
     request.create = true;
     request.stay_nonblocking = true;
     OpenResult opened = host::open_in(folder, name, request);
-    if (opened.ok())
-        lock_whole_file(opened.fd.get(), LockKind::exclusive, lock_wait());
+    if (!opened.ok())
+        return std::move(opened.fd);
+    join_folder_group(opened.fd.get(), folder);
+    lock_whole_file(opened.fd.get(), LockKind::exclusive, lock_wait());
     return std::move(opened.fd);
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <memory>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -18,6 +20,14 @@ namespace zelk {
 namespace {
 
 constexpr int max_link_hops = 40;
+
+bool in_group_of(const FileState& folder) { return host::in_my_groups(folder.group); }
+
+// The rules as they stand for the running user in `folder`.
+bool strangers_write(const FileState& folder)
+{
+    return strangers_may_write(folder, host::effective_user(), in_group_of(folder));
+}
 
 std::deque<std::string> names_of(const std::string& path)
 {
@@ -119,7 +129,7 @@ PlaceWalk::Next PlaceWalk::follow(const host::Entry& link)
     if (++hops_ > max_link_hops)
         return stop_with(ELOOP);
     StateResult folder = host::state_of(dir_.get());
-    if (!folder.ok() || !may_follow_link(folder.state, link.state, host::effective_user())) {
+    if (!folder.ok() || !may_follow_link(folder.state, link.state, host::effective_user(), in_group_of(folder.state))) {
         place_.refused_link = true;
         return stop_with(ELOOP);
     }
@@ -186,7 +196,7 @@ void remove_if_left_behind(int dir, const char* name, bool shared, std::time_t n
 void remove_stale_temporaries(int dir)
 {
     StateResult folder = host::state_of(dir);
-    bool shared = folder.ok() && others_may_write(folder.state);
+    bool shared = !folder.ok() || strangers_write(folder.state);
     std::time_t now = std::time(nullptr);
     host::for_each_name(dir, [&](const char* name) {
         if (temporary_name(name))
@@ -248,10 +258,12 @@ FileRefusal in_place_refusal(int fd, int dir)
     StateResult folder = host::state_of(dir);
     if (!file.ok() || !folder.ok() || !others_may_write(folder.state))
         return FileRefusal::none;
-    // Another name of the file, elsewhere, is someone else's to keep.
+    // Another name of the file, elsewhere, is someone else's to keep: a
+    // group's member may link into the folder a file of its own that the
+    // others must not change.
     if (file.state.kind == FileKind::plain && file.state.links > 1)
         return FileRefusal::hard_links;
-    if (!trusted_owner(file.state, folder.state, host::effective_user()))
+    if (!trusted_owner(file.state, folder.state, host::effective_user(), in_group_of(folder.state)))
         return FileRefusal::foreign_owner;
     return FileRefusal::none;
 }
@@ -280,17 +292,18 @@ FileRefusal walk_refusal(const WritePlace& place)
 
 WritePlace find_write_place(const HostPath& path) { return PlaceWalk(path).walk(); }
 
-bool may_follow_link(const FileState& folder, const FileState& link, unsigned me)
+bool may_follow_link(const FileState& folder, const FileState& link, unsigned me, bool in_folder_group)
 {
-    // The kernel's protected-symlinks rule, for every folder others may write.
-    if (!others_may_write(folder))
+    // The kernel's protected-symlinks rule, for every folder that strangers
+    // may write; among the nodes of one group a link is the board's own.
+    if (!strangers_may_write(folder, me, in_folder_group))
         return true;
     return link.owner == 0 || link.owner == me || link.owner == folder.owner;
 }
 
-bool trusted_owner(const FileState& file, const FileState& folder, unsigned me)
+bool trusted_owner(const FileState& file, const FileState& folder, unsigned me, bool in_folder_group)
 {
-    if (!others_may_write(folder))
+    if (!strangers_may_write(folder, me, in_folder_group))
         return true;
     return file.owner == 0 || file.owner == me || file.owner == folder.owner;
 }
@@ -310,11 +323,23 @@ const char* file_refusal_text(FileRefusal refusal)
     return "";
 }
 
+void join_folder_group(int fd, int folder_fd)
+{
+    StateResult file = host::state_of(fd);
+    StateResult folder = host::state_of(folder_fd);
+    if (!file.ok() || !folder.ok() || file.state.kind != FileKind::plain ||
+        (folder.state.mode & mode_bits::group_write) == 0 || file.state.group == folder.state.group ||
+        file.state.owner != host::effective_user() || !host::in_my_groups(folder.state.group))
+        return;
+    host::give_owner(fd, file.state.owner, folder.state.group);
+}
+
 bool made_by_trusted_user(int fd, int folder_fd)
 {
     StateResult file = host::state_of(fd);
     StateResult folder = host::state_of(folder_fd);
-    return file.ok() && folder.ok() && trusted_owner(file.state, folder.state, host::effective_user());
+    return file.ok() && folder.ok() &&
+           trusted_owner(file.state, folder.state, host::effective_user(), in_group_of(folder.state));
 }
 
 BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
@@ -340,6 +365,8 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
     }
     // Emptied only once the file may be written at all.
     out.refusal = in_place_refusal(opened.fd.get(), place.dir.get());
+    if (out.refusal == FileRefusal::none && request.create)
+        join_folder_group(opened.fd.get(), place.dir.get());
     int error = refusal_errno(out.refusal);
     if (error == 0 && request.truncate)
         error = host::truncate_file(opened.fd.get());
@@ -383,6 +410,96 @@ int move_board_file(const HostPath& from, const HostPath& to, MoveTarget target_
     if (target_kind == MoveTarget::new_name)
         return host::rename_in_new(source.dir.get(), source.name, target.dir.get(), target.name);
     return host::rename_in(source.dir.get(), source.name, target.dir.get(), target.name);
+}
+
+namespace {
+
+constexpr std::size_t copy_block = 1 << 16;
+
+// The bytes of `from` into the file being written at `to`: 0, or the reason.
+int copy_whole(int from, int to)
+{
+    std::unique_ptr<char[]> block(new (std::nothrow) char[copy_block]);
+    if (!block)
+        return ENOMEM;
+    for (std::int64_t offset = 0;;) {
+        ReadResult read = host::read_fully_at(from, block.get(), copy_block, offset);
+        if (read.error != 0)
+            return read.error;
+        if (int error = host::write_all(to, block.get(), read.count); error != 0)
+            return error;
+        offset += static_cast<std::int64_t>(read.count);
+        if (read.count < copy_block)
+            return 0;
+    }
+}
+
+// In a folder with the sticky bit only the owners of the file or of the
+// folder (and root) may rename over the file: another node of the group
+// would make the temporary and then be refused the rename.
+bool sticky_refuses_rename(const FileState& old, const FileState& folder)
+{
+    unsigned me = host::effective_user();
+    return old.exists() && (folder.mode & mode_bits::sticky) != 0 && me != 0 && me != old.owner &&
+           me != folder.owner;
+}
+
+}  // namespace
+
+AsideMove set_aside_board_file(int held, const HostPath& from, const HostPath& to, MoveTarget target)
+{
+    AsideMove out;
+    out.error = move_board_file(from, to, target);
+    if (out.error != EPERM || !sticky_keeps_name(held, from))
+        return out;
+    // A name that must be new is looked at first; the callers take turns
+    // under a lock of their own.
+    if (target == MoveTarget::new_name && host::name_exists(to.text)) {
+        out.error = EEXIST;
+        return out;
+    }
+    FileReplacement copy;
+    if (copy.begin(to, ReplaceOptions{}) != ReplaceStart::ready)
+        return out;  // told as the rename's refusal
+    if (int error = copy_whole(held, copy.fd()); error != 0) {
+        out.error = error;
+        return out;
+    }
+    if (!copy.commit()) {
+        out.error = copy.error();
+        return out;
+    }
+    out.copied = true;
+    out.error = host::truncate_file(held);
+    if (out.error == 0)
+        out.error = host::sync_file(held);
+    return out;
+}
+
+bool sticky_keeps_name(int fd, const HostPath& path)
+{
+    WritePlace place = find_write_place(path);
+    StateResult file = host::state_of(fd);
+    StateResult folder = place.ok() ? host::state_of(place.dir.get()) : StateResult{{}, ENOENT};
+    return file.ok() && folder.ok() && sticky_refuses_rename(file.state, folder.state);
+}
+
+bool same_contents(int a, int b)
+{
+    std::unique_ptr<char[]> one(new (std::nothrow) char[copy_block]);
+    std::unique_ptr<char[]> two(new (std::nothrow) char[copy_block]);
+    if (!one || !two)
+        return false;
+    for (std::int64_t offset = 0;;) {
+        ReadResult first = host::read_fully_at(a, one.get(), copy_block, offset);
+        ReadResult second = host::read_fully_at(b, two.get(), copy_block, offset);
+        if (first.error != 0 || second.error != 0 || first.count != second.count ||
+            std::memcmp(one.get(), two.get(), first.count) != 0)
+            return false;
+        if (first.count < copy_block)
+            return true;
+        offset += static_cast<std::int64_t>(first.count);
+    }
 }
 
 namespace {
@@ -441,6 +558,10 @@ ReplaceStart FileReplacement::begin(const HostPath& path, const ReplaceOptions& 
     }
     if (ReplaceStart start = examine_target(place_, options, old_); start != ReplaceStart::ready)
         return start;
+    if (StateResult folder = host::state_of(place_.dir.get()); folder.ok() && sticky_refuses_rename(old_, folder.state)) {
+        error_ = EPERM;
+        return allow_in_place ? begin_in_place() : ReplaceStart::failed;
+    }
 
     remove_stale_once(place_.dir.get());
     OpenResult temporary = create_temporary(place_.dir.get(), temporary_);
@@ -496,8 +617,10 @@ FileReplacement::OldFile FileReplacement::open_old() const
 
 int FileReplacement::carry_over_state()
 {
-    if (!old_.exists())
+    if (!old_.exists()) {
+        join_folder_group(fd_.get(), place_.dir.get());
         return 0;
+    }
     // The owner where the system lets us give the file away; else the
     // file becomes the saving user's, in the old group where we may.
     host::give_owner(fd_.get(), old_.owner, old_.group);
@@ -595,18 +718,16 @@ ReplacePlan plan_replacement(const HostPath& path, const ReplaceOptions& options
     // The temporary is made in the folder and renamed over the target: the
     // folder must take new names, and in a folder with the sticky bit only
     // the owners of the file or the folder may replace the file.
-    unsigned me = host::effective_user();
-    bool sticky_refuses = plan.old.exists() && (plan.folder.mode & mode_bits::sticky) != 0 && me != 0 &&
-                          me != plan.old.owner && me != plan.folder.owner;
+    bool sticky_refuses = sticky_refuses_rename(plan.old, plan.folder);
     int error = host::access_error_in(place.dir.get(), ".", host::Permission::add_names);
     if (error == 0 && sticky_refuses)
         error = EPERM;
     if (error == 0)
         return plan;
     plan.error = error;
-    // A folder that refuses new files gets an existing target written in
-    // place; a sticky folder takes the temporary and refuses the rename.
-    bool refused = (error == EACCES || error == EPERM) && !sticky_refuses;
+    // A folder that refuses new files, or a sticky folder that would refuse
+    // the rename, gets an existing target written in place.
+    bool refused = error == EACCES || error == EPERM;
     plan.start = allow_in_place && refused && plan.old.exists() ? ReplaceStart::in_place : ReplaceStart::failed;
     return plan;
 }
@@ -638,7 +759,7 @@ WriteCheck check_existing(const WritePlace& place, const FileState& file)
         FileRefusal refusal = FileRefusal::none;
         if (file.links > 1)
             refusal = FileRefusal::hard_links;
-        else if (!trusted_owner(file, folder.state, host::effective_user()))
+        else if (!trusted_owner(file, folder.state, host::effective_user(), in_group_of(folder.state)))
             refusal = FileRefusal::foreign_owner;
         if (refusal != FileRefusal::none)
             return {refusal_errno(refusal), refusal};

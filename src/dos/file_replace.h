@@ -4,14 +4,20 @@
 // place or replaced whole: the bulletins, the program's own file and the
 // board's files in the data folder. Two things are settled once for all:
 //
-// Links. A folder that others besides its owner may write (a public files
-// area, /tmp, a board folder shared by a group) may hold a symbolic link
-// planted by someone else, and a run as root or as the BBS's user must not
-// write through it. A link in such a folder is followed only when its owner
-// is root, the running user, or the folder's owner; in a folder only its
-// owner may write, links are followed as the kernel does. The path is walked
-// one name at a time through opened folders, so a name swapped between the
-// check and the use is never followed.
+// Links and owners. A folder that strangers may write (a public files area,
+// /tmp: anyone outside its group) may hold a symbolic link or a file planted
+// by someone else, and a run as the BBS's user must not write through it. A
+// link in such a folder is followed only when its owner is root, the running
+// user, or the folder's owner, and a file is written in place only when one
+// of those owns it. A folder that only its owner and its group may write is
+// how the nodes of one board share a folder, each its own user: to its owner
+// and to the members of its group the others' files and links there are the
+// board's own. Root shares no folder: wherever anybody but root may write,
+// a run as root keeps to the rules above. A file with other hard links is
+// never written in place in a folder others may write, group or not. In a
+// folder only its owner may write, links are followed as the kernel does.
+// The path is walked one name at a time through opened folders, so a name
+// swapped between the check and the use is never followed.
 //
 // Replacing. The new contents go to a temporary file created beside the
 // target (".ZELKxxxxxxxx.TMP", created exclusively), held under a lock while
@@ -42,11 +48,12 @@ struct WritePlace {
 WritePlace find_write_place(const HostPath& path);
 
 // The link rule: whether a link found in `folder` may be followed by the
-// user `me`.
-bool may_follow_link(const FileState& folder, const FileState& link, unsigned me);
-// The users whose files count as the board's in a folder others may write:
-// the running user, root and the folder's owner; anyone's in another folder.
-bool trusted_owner(const FileState& file, const FileState& folder, unsigned me);
+// user `me` (`in_folder_group`: a member of the folder's group).
+bool may_follow_link(const FileState& folder, const FileState& link, unsigned me, bool in_folder_group);
+// The users whose files count as the board's in a folder that strangers may
+// write (strangers_may_write): the running user, root and the folder's
+// owner; anyone's in another folder.
+bool trusted_owner(const FileState& file, const FileState& folder, unsigned me, bool in_folder_group);
 
 // Why the rules for folders that others may write turned a board file down.
 enum class FileRefusal {
@@ -77,8 +84,10 @@ struct WriteRequest {
 // Opens `path` for reading and writing in place (the caller log, the
 // board's day) under the link rule, without following a link at the last
 // name once it is found. In a folder others may write, a file with other
-// hard links, or one whose owner is not the running user, root or the
-// folder's owner, is not written in place: nothing of it is changed.
+// hard links is not written in place, nor, where strangers may write, one
+// whose owner is not the running user, root or the folder's owner: nothing
+// of it is changed. A file made here in a folder its group may write gets
+// the folder's group, so that the other nodes of the group may use it.
 BoardFile open_for_writing(const HostPath& path, const WriteRequest& request);
 
 // Opens a board file (ZELK.DAT, ZELK.OLD, ZELK.DAY) read-only under the same
@@ -86,6 +95,13 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request);
 // file (as open_host_file); `trusted` says whether the file was made by the
 // running user, root or the owner of the folder it was found in.
 BoardFile open_board_file(const HostPath& path);
+
+// A file of the running user's open at `fd`, in the folder open at
+// `folder_fd` that its group may write, is given the folder's group where
+// it has another (a folder without the set-group-id bit, or a file made by
+// root): the other nodes of the group may then use it as the file's mode
+// allows. Nothing happens where we do not belong to that group.
+void join_folder_group(int fd, int folder_fd);
 
 // Whether the file open at `fd`, found in the folder open at `folder_fd`,
 // may be taken as the board's own (trusted_owner). False when either cannot
@@ -98,6 +114,27 @@ bool made_by_trusted_user(int fd, int folder_fd);
 // file already under `to` is never replaced (EEXIST). 0, or the reason.
 enum class MoveTarget { may_replace, new_name };
 int move_board_file(const HostPath& from, const HostPath& to, MoveTarget target = MoveTarget::may_replace);
+
+// Sets the file at `from`, held open as `held` (and locked by the caller),
+// aside under the name `to`, as move_board_file does. A folder with the
+// sticky bit refuses the rename of another user's file (EPERM); there a
+// copy of ours takes the name `to`, whole and on the disk, and only then is
+// the file at `from` emptied in place, so that the nodes of a group turn
+// each other's logs. 0, or the reason; `copied` says which way it went.
+struct AsideMove {
+    int error = 0;
+    bool copied = false;
+};
+AsideMove set_aside_board_file(int held, const HostPath& from, const HostPath& to,
+                                MoveTarget target = MoveTarget::may_replace);
+
+// Whether the folder of `path` has the sticky bit and keeps the file open
+// as `fd` from us: another user's, in a folder neither ours nor root's run.
+bool sticky_keeps_name(int fd, const HostPath& path);
+
+// Whether the files open at `a` and `b` hold the same bytes (false when
+// either cannot be read to its end).
+bool same_contents(int a, int b);
 
 struct ReplaceOptions {
     bool keep_times = false;  // the target's access and modification times stay

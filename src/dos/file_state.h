@@ -46,4 +46,23 @@ inline bool others_may_write(const FileState& folder)
     return (folder.mode & (mode_bits::group_write | mode_bits::others_write)) != 0;
 }
 
+// A folder that users outside its group may add names to as well.
+inline bool everyone_may_write(const FileState& folder) { return (folder.mode & mode_bits::others_write) != 0; }
+
+// Whether users that `me` does not share the folder with may put names in
+// it, and so plant links and files for `me` to write through. A folder that
+// only its owner and its group may write is shared among the nodes of one
+// group, each its own user: to its owner and to a member of its group the
+// others' files are the board's own. Root shares a folder with nobody: a
+// run as root would otherwise write, with root's rights, wherever a group
+// member's link points. `in_folder_group`: `me` belongs to the folder's group.
+inline bool strangers_may_write(const FileState& folder, unsigned me, bool in_folder_group)
+{
+    if (!others_may_write(folder))
+        return false;
+    if (everyone_may_write(folder) || me == 0)
+        return true;
+    return me != folder.owner && !in_folder_group;
+}
+
 }  // namespace zelk

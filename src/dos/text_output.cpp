@@ -75,12 +75,12 @@ void DosTextOutput::write_long(std::string_view text)
 {
     // Pieces of at most half the buffer: each fits even when every byte is a
     // line feed.
-    const std::size_t piece = sizeof buffer_ / 2;
+    const std::size_t piece = buffer_size / 2;
     while (!text.empty()) {
         std::size_t n = std::min(text.size(), piece);
         if (room() < 2 * n)
             flush();
-        used_ = static_cast<std::size_t>(expand(text.substr(0, n), buffer_ + used_) - buffer_);
+        used_ = static_cast<std::size_t>(expand(text.substr(0, n), buffer_.get() + used_) - buffer_.get());
         text.remove_prefix(n);
     }
 }
@@ -97,7 +97,7 @@ void DosTextOutput::repeat(char c, int count)
         if (room() == 0)
             flush();
         std::size_t n = std::min(left, room());
-        std::memset(buffer_ + used_, c, n);
+        std::memset(buffer_.get() + used_, c, n);
         used_ += n;
         left -= n;
     }
@@ -106,7 +106,7 @@ void DosTextOutput::repeat(char c, int count)
 void DosTextOutput::flush()
 {
     if (fd_ >= 0 && !failed_ && used_ > 0) {
-        if (int error = write_all(fd_, buffer_, used_); error == 0) {
+        if (int error = write_all(fd_, buffer_.get(), used_); error == 0) {
             written_ += used_;
         } else {
             failed_ = true;

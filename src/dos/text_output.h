@@ -10,6 +10,7 @@
 // DOS program would have done.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -52,7 +53,7 @@ public:
     void write(std::string_view text)
     {
         if (text.size() <= room() / 2)
-            used_ = static_cast<std::size_t>(expand(text, buffer_ + used_) - buffer_);
+            used_ = static_cast<std::size_t>(expand(text, buffer_.get() + used_) - buffer_.get());
         else
             write_long(text);
     }
@@ -73,9 +74,9 @@ public:
     {
         if (room() < size)
             flush();
-        return buffer_ + used_;
+        return buffer_.get() + used_;
     }
-    void line_written(const char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
+    void line_written(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
     // Puts the contents in place; false when they could not be, in which
     // case the old file is left untouched (unless it was written in place).
@@ -87,7 +88,7 @@ public:
     void abandon();
 
 private:
-    std::size_t room() const { return sizeof buffer_ - used_; }
+    std::size_t room() const { return buffer_size - used_; }
     // Copies `text` to `to`, each line feed as CR LF; returns the end.
     static char* expand(std::string_view text, char* to)
     {
@@ -114,7 +115,10 @@ private:
     // start writing.
     std::size_t written_ = 0, sent_ = 0;
     static constexpr std::size_t writeback_step = 256 * 1024;
-    char buffer_[16384];
+    // On the heap: two bulletins are written at once from one frame, and a
+    // run must fit a small stack (ulimit -s).
+    static constexpr std::size_t buffer_size = 16384;
+    std::unique_ptr<char[]> buffer_{new char[buffer_size]};
 };
 
 }  // namespace zelk

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "bulletin/caller_record.h"
@@ -97,15 +99,20 @@ LogUpdate update_caller_log(const std::string& data_dir, const char* caller_name
     const auto count = static_cast<std::uint16_t>(user_total_calls(user) & 0xFFFF);
     std::size_t caller_length = ::strnlen(caller_name, 31);
 
+    // 33 KiB: the whole log of a small board in one read; on the heap, so
+    // that a run fits a small stack (ulimit -s).
     constexpr std::size_t per_block = 512;
-    CallerRecord block[per_block];  // 33 KiB: the whole log of a small board in one read
+    constexpr std::size_t block_bytes = per_block * sizeof(CallerRecord);
+    std::unique_ptr<CallerRecord[]> block(new (std::nothrow) CallerRecord[per_block]);
+    if (!block)
+        return unusable("Unable to Open", "cannot read the caller log", path, ENOMEM);
     long long offset = 0;
     for (;;) {
-        ReadResult read = read_at(fd.get(), block, sizeof block, offset);
+        ReadResult read = read_at(fd.get(), block.get(), block_bytes, offset);
         std::size_t got = read.count;
         // A read that fails is no end of the log: a record appended there
         // would overwrite the callers after it.
-        if (got < sizeof block && read.error != 0)
+        if (got < block_bytes && read.error != 0)
             return unusable("Unable to Open", "cannot read the caller log", path, read.error);
         std::size_t whole = got / sizeof(CallerRecord);
         for (std::size_t i = 0; i < whole; ++i) {
@@ -121,7 +128,7 @@ LogUpdate update_caller_log(const std::string& data_dir, const char* caller_name
             return written(put_record(fd.get(), record, at, &before), path);
         }
         offset += static_cast<long long>(whole) * record_size;
-        if (got < sizeof block)
+        if (got < block_bytes)
             break;
     }
 

@@ -237,9 +237,35 @@ std::optional<TurnFailure> keep_the_log(Turn& turn, std::int64_t day)
     if (turn.made_empty || day == 0)
         return delete_board_file(log_path, "the change of day stopped: cannot delete the caller log made to lock it");
     std::string kept = kept_file(turn, day);
-    return move_held(turn.log.get(), log_path, kept,
-                     "the change of day stopped: cannot keep the caller log of " + date_text(stamp_date(day)) +
-                         " as " + kept_day_name(stamp_date(day)));
+    std::string what = "the change of day stopped: cannot keep the caller log of " + date_text(stamp_date(day)) +
+                       " as " + kept_day_name(stamp_date(day));
+    // Another node's log in a sticky group folder is copied instead, and
+    // emptied once the copy is whole.
+    AsideMove moved = set_aside_board_file(turn.log.get(), HostPath(host_path(log_path)), HostPath(host_path(kept)),
+                                           MoveTarget::new_name);
+    if (moved.error == 0)
+        return std::nullopt;
+    if (!moved.copied && !name_taken(log_path) && names_file(kept, turn.log.get()))
+        return std::nullopt;  // moved all the same: a lost reply
+    return failure("Unable to Write", std::move(what), log_path, moved.error);
+}
+
+// A copy of another node's log in a sticky group folder whose run stopped
+// before it emptied the log: the log still holds the very bytes kept.
+std::optional<TurnFailure> empty_a_copied_log(Turn& turn, std::int64_t day)
+{
+    std::string log_path = turn.file(caller_log_name);
+    BoardFile kept = open_board_file(HostPath(host_path(kept_file(turn, day))));
+    if (!kept.ok() || !name_taken(log_path))
+        return std::nullopt;
+    if (auto failed = lock_the_log(turn))
+        return failed;
+    if (!turn.made_empty && same_contents(turn.log.get(), kept.fd.get()))
+        if (int error = cut_file_to(turn.log.get(), 0); error != 0)
+            return failure("Unable to Write", "the change of day stopped: cannot empty the copied caller log",
+                           log_path, error);
+    turn.log.reset();
+    return std::nullopt;
 }
 
 // A log that no day of the board names (the board never ran, or its day
@@ -313,6 +339,9 @@ std::optional<TurnFailure> finish_earlier_turn(Turn& turn)
         if (auto failed = keep_the_log(turn, kept))
             return failed;
         turn.log.reset();
+    } else if (kept != 0) {
+        if (auto failed = empty_a_copied_log(turn, kept))
+            return failed;
     }
     DayVerdict verdict = turn.outlook.verdict;
     if (verdict == DayVerdict::next_day || verdict == DayVerdict::gap)

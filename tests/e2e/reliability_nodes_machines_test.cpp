@@ -84,7 +84,7 @@ TEST(ReliabilityNodesMachines, TwentyFourNodesAcrossTwoMidnightsWithOneMachineTh
                                               {"TZ", "UTC"},
                                               {"ZELK_LOCK_WAIT", "60000"}}};
                         int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-                        code = Lan::wait(start_child({std::nullopt, "behind-machine", std::nullopt}, program, null, null));
+                        code = Lan::wait(start_child(ChildSetup{std::nullopt, "behind-machine", std::nullopt, std::nullopt, std::nullopt, std::nullopt}, program, null, null));
                         ::close(null);
                     } else {
                         // A loaded machine may keep a lock longer than the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,7 +57,7 @@ pid_t start_child(const ChildSetup& setup, const ChildProgram& program, int out,
     }
     if (pid > 0)
         return pid;
-    int null = ::open("/dev/null", O_RDONLY);
+    int null = ::open(setup.input_file ? setup.input_file->c_str() : "/dev/null", O_RDONLY);
     if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
         ::_exit(125);
     if (program.folder.size() && ::chdir(program.folder.c_str()) != 0)
@@ -72,6 +73,13 @@ pid_t start_child(const ChildSetup& setup, const ChildProgram& program, int out,
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             refuse(2, "cannot limit the file size");
     }
+    if (setup.stack_limit) {
+        struct rlimit limit {*setup.stack_limit, *setup.stack_limit};
+        if (::setrlimit(RLIMIT_STACK, &limit) != 0)
+            refuse(2, "cannot limit the stack");
+    }
+    if (setup.umask)
+        ::umask(*setup.umask);
     if (setup.user) {
         if (::setgroups(groups.size(), groups.data()) != 0)
             refuse(2, "setgroups");

@@ -27,6 +27,9 @@ struct ChildSetup {
     std::optional<Identity> user;          // setgid/setuid to it before exec
     std::optional<std::string> host_name;  // gethostname() in the child
     std::optional<rlim_t> file_size_limit; // RLIMIT_FSIZE, in bytes
+    std::optional<rlim_t> stack_limit;     // RLIMIT_STACK, in bytes (ulimit -s)
+    std::optional<mode_t> umask;           // the file-mode creation mask
+    std::optional<std::string> input_file; // standard input (else /dev/null)
 };
 
 // A program started with `setup`: its path, arguments, folder and

@@ -42,7 +42,9 @@ bool is_other_than_plain_file(const std::string& host)
 bool others_may_write_folder_of(const std::string& host)
 {
     struct stat folder;
-    std::string dir = host.substr(0, host.find_last_of('/') + 1);
+    // A name without a folder lies in the current one.
+    std::size_t cut = host.find_last_of('/');
+    std::string dir = cut == std::string::npos ? std::string(".") : host.substr(0, cut + 1);
     return ::stat(dir.c_str(), &folder) != 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 

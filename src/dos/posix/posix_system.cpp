@@ -1,6 +1,9 @@
 // Users, the machine's name and the environment on POSIX systems.
 #include <unistd.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "dos/host_system.h"
 
 extern char** environ;
@@ -13,10 +16,15 @@ bool in_my_groups(unsigned group)
 {
     if (group == ::getegid())
         return true;
-    gid_t groups[256];
-    int count = ::getgroups(256, groups);
+    // As many as the user has: a user of many groups may be one of the
+    // board's group through any of them.
+    int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    count = ::getgroups(count, groups.data());
     for (int i = 0; i < count; ++i)
-        if (groups[i] == group)
+        if (groups[static_cast<std::size_t>(i)] == group)
             return true;
     return false;
 }
