@@ -128,7 +128,7 @@ BulletinsWritten write_bulletins(const ConfigRecord& config, std::string_view da
     if (!ascii && !ansi)
         return result(failed);
 
-    std::string log_path = std::string(data_dir) + caller_log_name;
+    std::string log_path = std::string(data_dir) + (held && !held->name.empty() ? held->name : caller_log_name);
     CallerLogReader log;
     LogOpen state = LogOpen::missing;
     if (!held) {

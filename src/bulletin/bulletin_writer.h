@@ -4,6 +4,7 @@
 // that is not mapped); one that cannot be written keeps its old contents.
 // Both get a diagnostic line for standard error.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "config/config_record.h"
@@ -32,10 +33,11 @@ BulletinsWritten write_today_bulletins(const ConfigRecord& config, std::string_v
 
 // The log as the node that holds the change of day hands it over: that
 // descriptor (read from its first byte), or -1 when the log is to be taken
-// as missing. The log is neither opened again nor deleted here: its holder
-// closes and deletes it once the bulletins are written.
+// as missing, and its name in the data folder for what is told of it (the
+// kept day's file). The log is neither opened again nor changed here.
 struct HeldLog {
     int fd = -1;
+    std::string name;
 };
 BulletinsWritten write_yesterday_bulletins(const ConfigRecord& config, std::string_view data_dir, HeldLog held);
 

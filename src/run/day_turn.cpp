@@ -197,7 +197,9 @@ std::string kept_file(const Turn& turn, std::int64_t day) { return turn.file(kep
 bool yesterday_bulletins(const Turn& turn, std::int64_t listed)
 {
     UniqueFd log;
+    std::string name;
     if (listed != 0) {
+        name = kept_day_name(stamp_date(listed));
         std::string kept = kept_file(turn, listed);
         BoardFile opened = open_board_file(HostPath(host_path(kept)));
         if (!opened.ok() && opened.error != ENOENT) {
@@ -206,7 +208,7 @@ bool yesterday_bulletins(const Turn& turn, std::int64_t listed)
         }
         log = std::move(opened.fd);
     }
-    return write_yesterday_bulletins(*turn.place.config, turn.place.data_dir, HeldLog{log ? log.get() : -1})
+    return write_yesterday_bulletins(*turn.place.config, turn.place.data_dir, HeldLog{log ? log.get() : -1, name})
                .result == BulletinResult::done;
 }
 

@@ -42,7 +42,7 @@
 namespace zelk::test {
 namespace {
 
-const char* const board_files[] = {"ZELK.DAT", "ZELK.OLD", "ZELK.DAY", "TODAY.ASC", "YESTER.ASC", "zelk"};
+const char* const board_files[] = {"ZELK.DAT", "Z261220.OLD", "ZELK.DAY", "TODAY.ASC", "YESTER.ASC", "zelk"};
 
 const std::string today = "2026-12-21 10:00:00";
 const std::string yesterday_bulletin_before = "the day before's bulletin, as its last run left it\r\n";
@@ -68,19 +68,18 @@ bool tells_failed_read(const std::string& text, const FaultReport::Injected& fau
 }
 
 // Whether a read of `path` that fails must stop the run: the files a call
-// cannot be counted without, and the program file where its settings are
-// loaded (a run of the same day reads it for nothing else). The change of
-// day's own files follow its rules: a board's day that cannot be read is
-// told and the call goes on, a set-aside log that cannot be read leaves
-// yesterday's bulletins to the next run, and the day saved into the program
-// file is read again under the save's lock.
+// cannot be counted without, the board's day, and the program file where
+// its settings are loaded (a run of the same day reads it for nothing
+// else). A kept day that cannot be read leaves yesterday's bulletins to the
+// next run, and the day saved into the program file is read again under
+// the save's lock.
 bool a_failed_read_stops_the_run(bool new_day, const std::string& path)
 {
     std::string name = last_name(path);
     if (name == "zelk")
         return !new_day;
     return name == "GT.CNF" || name == "GTUSER.BBS" || name == "USER.CTL" || name == "_USER.CTL" ||
-           name == "ZELK.DAT";
+           name == "ZELK.DAT" || name == "ZELK.DAY";
 }
 
 int times_listed(const std::string& bulletin, const std::string& name)
@@ -329,6 +328,13 @@ protected:
                 ADD_FAILURE() << "today's caller " << c.name << " is listed as yesterday's";
                 ++failures_reported_;
             }
+        }
+        // The day before's log kept whole under its day, once the day turned.
+        if (s.new_day && board->read("Z261220.OLD") != caller_record("ANN ALPHA", "Alpha Town", 10, 1) +
+                                                           caller_record("CAROL CHARLIE", "Charlie City", 30, 2)) {
+            ADD_FAILURE() << "the day before is not kept whole (the run under the fault: " << faulted.exit_code
+                          << ", " << faulted.err << ")";
+            ++failures_reported_;
         }
         // Yesterday's bulletin: the day before's, or the log of yesterday.
         std::string expected_yesterday = s.new_day ? yesterday_of_ann_and_carol() : yesterday_bulletin_before;

@@ -22,10 +22,19 @@ int for_each_name(int folder, const std::function<void(const char* name)>& each)
         ::close(listing);
         return error;
     }
-    while (const dirent* entry = ::readdir(names))
+    // readdir ends the listing and a failed read alike: errno tells them apart.
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(names);
+        if (!entry) {
+            error = errno;
+            break;
+        }
         each(entry->d_name);
+    }
     ::closedir(names);
-    return 0;
+    return error;
 }
 
 bool system_ignores_case() { return false; }
@@ -36,10 +45,17 @@ NameSearch find_name_ignoring_case(const std::string& folder, const std::string&
     DIR* names = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!names)
         return out;
-    out.read = true;
-    while (const dirent* entry = ::readdir(names)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(names);
+        if (!entry) {
+            // A folder read short is no folder read: the name may be further on.
+            out.read = errno == 0;
+            break;
+        }
         if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
             out.found = entry->d_name;
+            out.read = true;
             break;
         }
     }
@@ -49,9 +65,10 @@ NameSearch find_name_ignoring_case(const std::string& folder, const std::string&
 
 std::string current_folder()
 {
-    char here[4096];
-    if (!::getcwd(here, sizeof here))
+    std::string here(4096, '\0');
+    if (!::getcwd(here.data(), here.size()))
         return {};
+    here.resize(std::char_traits<char>::length(here.c_str()));
     return here;
 }
 
