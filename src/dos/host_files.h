@@ -153,4 +153,8 @@ bool system_ignores_case();
 // The current folder from the root; empty when it cannot be told.
 std::string current_folder();
 
+// The reason a network folder gives for a descriptor of a file it no longer
+// knows (ESTALE); 0 where the platform has no such reason.
+int stale_handle_reason();
+
 }  // namespace zelk::host

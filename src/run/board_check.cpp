@@ -394,7 +394,8 @@ LogContents read_log_contents(Report& report, const std::string& dos, const std:
     case LockedOpen::locked:
         break;
     }
-    UniqueFd held = std::move(log.fd);
+    UniqueFd held = std::move(log.fresh);
+    UniqueFd lock = std::move(log.fd);
     long long size = open_file_facts(held.get()).size;
     CallerLogReader reader;
     reader.attach(held.get());
@@ -407,6 +408,7 @@ LogContents read_log_contents(Report& report, const std::string& dos, const std:
     int error = reader.read_error();
     reader.close();
     held.reset();
+    lock.reset();
     if (error != 0) {
         report.error("ZELK.DAT", host, "cannot be read: " + reason(error));
         return {};

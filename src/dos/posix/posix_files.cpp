@@ -311,6 +311,8 @@ OpenResult open_scratch(bool in_memory)
 
 int close_descriptor(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
+int stale_handle_reason() { return ESTALE; }
+
 }  // namespace host
 
 }  // namespace zelk

@@ -518,4 +518,7 @@ OpenResult open_scratch(bool in_memory)
     return out;
 }
 
+// A share that lost a file reports it as gone, or as a failed read.
+int stale_handle_reason() { return 0; }
+
 }  // namespace zelk::host
