@@ -157,4 +157,10 @@ std::string current_folder();
 // knows (ESTALE); 0 where the platform has no such reason.
 int stale_handle_reason();
 
+// `path` from the root with every link followed; empty when it cannot be.
+std::string resolved_path(const std::string& path);
+// The system's table of mounts in the form of Linux's /proc/self/mountinfo;
+// empty where there is none.
+std::string mount_table();
+
 }  // namespace zelk::host

@@ -23,6 +23,7 @@
 #include "run/bbs_environment.h"
 #include "run/board_day.h"
 #include "run/day_turn.h"
+#include "run/folder_file_system_check.h"
 #include "dos/day_stamp.h"
 #include "run/caller_name.h"
 #include "run/json_text.h"
@@ -538,6 +539,8 @@ std::vector<CheckItem> check_board(const std::string& program_file)
     if (!check_environment(report) || !check_configuration(report, program_file, config))
         return report.items;
     BoardPlace place{data_dir(), program_file, &config};
+    if (std::optional<CheckItem> fs = data_folder_file_system(host_path(data_dir())))
+        report.items.push_back(*fs);
     std::optional<DayLook> look = check_day(report, place);
     check_program_file(report, program_file);
     std::optional<std::string> caller = check_caller_file(report);

@@ -214,6 +214,22 @@ TEST(GlusterSoak, FourNodesOnTwoMachinesAcrossAChangeOfDayLoseNoCallAndTurnTheDa
         for (const std::string& name : names_in(m.program.root()))
             EXPECT_EQ(name.find(".TMP"), std::string::npos) << "left beside the program: " << name;
 
+    // --check, after the calls, names the volume's file system and points at
+    // the README.
+    ChildProgram check{machine[1].program.program(),
+                       {"--check", "--json"},
+                       node_dir[2]->path(),
+                       {{"GTPATH", node_dir[2]->path()}, {"ZELK_DRIVE_L", machine[1].lan}, {"ZELK_NOW", "2026-12-21 12:00:00"}, {"TZ", "UTC"}}};
+    RunResult checked = run_child({std::nullopt, machine[1].host_name, std::nullopt}, check);
+    EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+    EXPECT_NE(checked.out.find("{\"level\":\"warning\",\"item\":\"data folder\",\"path\":\"" +
+                               machine[1].lan + "/\",\"message\":\"on a fuse.glusterfs file system (mounted at " +
+                               volume.mount_point(2) + "):"),
+              std::string::npos)
+        << checked.out;
+    EXPECT_NE(checked.out.find("see \\\"Nodes on several machines\\\" in the README"), std::string::npos)
+        << checked.out;
+
     volume.stop();
     EXPECT_EQ(GlusterVolume::mount_type(volume.mount_point(1)), "");
 }
