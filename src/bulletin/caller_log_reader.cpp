@@ -32,8 +32,10 @@ LogOpen CallerLogReader::open(std::string_view dos_path)
     }
     if (log.status != LockedOpen::locked)
         return LogOpen::missing;
-    attach(log.fd.get());
-    owned_ = std::move(log.fd);
+    attach(log.fresh.get());
+    owned_ = std::move(log.fresh);
+    owned_lock_ = std::move(log.fd);
+    path_ = std::string(dos_path);
     return LogOpen::opened;
 }
 
@@ -47,6 +49,8 @@ void CallerLogReader::attach(int fd)
 void CallerLogReader::close()
 {
     owned_.reset();
+    owned_lock_.reset();
+    path_.clear();
     fd_ = -1;
     error_ = 0;
 }
@@ -68,6 +72,20 @@ bool CallerLogReader::next(CallerRecord& record)
         std::size_t kept = len_ - pos_;
         std::memmove(block_.get(), block_.get() + pos_, kept);
         ReadResult read = read_at(fd_, block_.get() + kept, block_size - kept, offset_);
+        // A log this reader opened itself, which the network folder lost
+        // track of since, is opened once more under the same lock.
+        if (read.count < block_size - kept && stale_handle(read.error) && owned_ && !path_.empty()) {
+            int error = 0;
+            UniqueFd again = reopen_locked(DosPath(path_), owned_lock_.get(), LockKind::shared, error);
+            path_.clear();  // once
+            if (again) {
+                owned_ = std::move(again);
+                fd_ = owned_.get();
+                read = read_at(fd_, block_.get() + kept, block_size - kept, offset_);
+            } else {
+                read.error = error;
+            }
+        }
         std::size_t got = read.count;
         offset_ += static_cast<long long>(got);
         if (got < block_size - kept) {

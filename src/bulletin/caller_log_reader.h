@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "bulletin/caller_record.h"
@@ -55,7 +56,9 @@ public:
 private:
     static constexpr std::size_t block_size = 65536;
     int fd_ = -1;
-    UniqueFd owned_;  // the log that open() opened
+    UniqueFd owned_;       // the log that open() opened, opened again once locked
+    UniqueFd owned_lock_;  // ... and the descriptor that holds its lock
+    std::string path_;     // ... and its path, for one more open after ESTALE
     long long offset_ = 0;  // of the next byte to read into the block
     std::unique_ptr<unsigned char[]> block_;
     std::size_t pos_ = 0, len_ = 0;

@@ -74,14 +74,24 @@ BoardFile open_for(const HostPath& host, LockKind kind, bool& created)
     }
 }
 
-// True while fd is the file that `host` names and it has not been deleted.
-bool still_names(int fd, const HostPath& host)
+// `host` opened again for `kind` once the lock on `held` is had, when it
+// still names that file and the file has not been deleted. Empty with
+// `error` 0 when it no longer does (the lock is to be taken again on the
+// file there now), or with the reason it could not be opened.
+UniqueFd open_again(const HostPath& host, int held, LockKind kind, int& error)
 {
-    StateResult held = host::state_of(fd);
-    if (!held.ok() || held.state.links == 0)
-        return false;
-    StateResult named = host::state_at_path(host.text);
-    return named.ok() && same_file(held.state, named.state);
+    error = 0;
+    BoardFile again = kind == LockKind::shared ? open_board_file(host) : open_for_writing(host, WriteRequest{});
+    if (!again.ok()) {
+        if (again.error != ENOENT)
+            error = again.error;
+        return {};
+    }
+    StateResult locked = host::state_of(held);
+    StateResult named = host::state_of(again.fd.get());
+    if (!locked.ok() || !named.ok() || locked.state.links == 0 || !same_file(locked.state, named.state))
+        return {};
+    return std::move(again.fd);
 }
 
 }  // namespace
@@ -148,10 +158,18 @@ LockedFile lock_at(const DosPath& path, LockKind kind, bool& no_drive)
             result.error = ETIMEDOUT;
             return result;
         }
-        if (still_names(opened.fd.get(), host)) {
+        int error = 0;
+        UniqueFd fresh = open_again(host, opened.fd.get(), kind, error);
+        if (fresh) {
             result.status = LockedOpen::locked;
             result.fd = std::move(opened.fd);
+            result.fresh = std::move(fresh);
             result.created = created;
+            return result;
+        }
+        if (error != 0) {
+            result.status = LockedOpen::failed;
+            result.error = error;
             return result;
         }
         // Deleted, or replaced, while we waited: lock the file there now.
@@ -179,5 +197,20 @@ LockedFile open_locked(const DosPath& path, LockKind kind)
     bool no_drive = false;
     return lock_at(path, kind, no_drive);
 }
+
+UniqueFd reopen_locked(const DosPath& path, int held, LockKind kind, int& error)
+{
+    HostPath host = host_path(path);
+    if (host.empty()) {
+        error = ENOENT;
+        return {};
+    }
+    UniqueFd again = open_again(host, held, kind, error);
+    if (!again && error == 0)
+        error = host::stale_handle_reason() != 0 ? host::stale_handle_reason() : ENOENT;
+    return again;
+}
+
+bool stale_handle(int error) { return error != 0 && error == host::stale_handle_reason(); }
 
 }  // namespace zelk

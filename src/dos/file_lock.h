@@ -9,6 +9,14 @@
 // A file may be deleted (and made anew) by the node that held it while we
 // waited; a lock on a deleted file protects nothing, so open_locked() makes
 // sure the descriptor it returns is still the file found under the path.
+//
+// A network folder may serve reads through a descriptor from what its client
+// cached when that descriptor was opened (a GlusterFS mount does, for about a
+// second): bytes another machine wrote under the lock before ours was had
+// would not be seen. What is read or written under the lock therefore goes
+// through a descriptor opened after the lock was had; clients that check
+// their caches at open (NFS's close-to-open rule, GlusterFS without its
+// caches) then show the last write.
 #pragma once
 #include <chrono>
 #include <optional>
@@ -55,7 +63,11 @@ enum class LockedOpen {
 
 struct LockedFile {
     LockedOpen status = LockedOpen::failed;
-    UniqueFd fd;           // open while locked
+    UniqueFd fd;           // open while locked: it holds the lock
+    UniqueFd fresh;        // locked: the same file opened again once the lock
+                           // was held; read and write through this one. Give
+                           // both up together: where only the process's
+                           // record lock is had, closing either drops it.
     bool created = false;  // the file did not exist and was made to lock it
     FileRefusal refused = FileRefusal::none;  // failed: a rule for shared folders said no
     int error = 0;         // missing, failed, timed_out: the reason (ENOENT for a
@@ -67,5 +79,15 @@ struct LockedFile {
 // umask allows). Both under the rules of open_board_file and
 // open_for_writing (file_replace.h) for folders that others may write.
 LockedFile open_locked(const DosPath& path, LockKind kind);
+
+// The locked file open at `held` opened once more under `path`, as
+// open_locked opens it for `kind`, for a read that met a handle the network
+// folder no longer knows (ESTALE). Empty, with the reason in `error`, when
+// it cannot be opened or the path now names another file (ESTALE then,
+// ENOENT on Windows).
+UniqueFd reopen_locked(const DosPath& path, int held, LockKind kind, int& error);
+
+// Whether a read's reason is such a handle (Windows has no such reason).
+bool stale_handle(int error);
 
 }  // namespace zelk

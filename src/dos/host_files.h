@@ -156,4 +156,14 @@ bool system_ignores_case();
 // The current folder from the root; empty when it cannot be told.
 std::string current_folder();
 
+// The reason a network folder gives for a descriptor of a file it no longer
+// knows (ESTALE); 0 where the platform has no such reason.
+int stale_handle_reason();
+
+// `path` from the root with every link followed; empty when it cannot be.
+std::string resolved_path(const std::string& path);
+// The system's table of mounts in the form of Linux's /proc/self/mountinfo;
+// empty where there is none.
+std::string mount_table();
+
 }  // namespace zelk::host

@@ -25,6 +25,7 @@
 #include "run/day_turn.h"
 #include "run/kept_days.h"
 #include "dos/environment_settings.h"
+#include "run/folder_file_system_check.h"
 #include "dos/day_stamp.h"
 #include "run/caller_name.h"
 #include "run/json_text.h"
@@ -458,7 +459,8 @@ LogContents read_log_contents(Report& report, const std::string& dos, const std:
     case LockedOpen::locked:
         break;
     }
-    UniqueFd held = std::move(log.fd);
+    UniqueFd held = std::move(log.fresh);
+    UniqueFd lock = std::move(log.fd);
     long long size = open_file_facts(held.get()).size;
     CallerLogReader reader;
     reader.attach(held.get());
@@ -471,6 +473,7 @@ LogContents read_log_contents(Report& report, const std::string& dos, const std:
     int error = reader.read_error();
     reader.close();
     held.reset();
+    lock.reset();
     if (error != 0) {
         report.error("ZELK.DAT", host, "cannot be read: " + reason(error));
         return {};
@@ -608,6 +611,8 @@ std::vector<CheckItem> check_board(const std::string& program_file)
     if (!check_environment(report) || !check_configuration(report, program_file, config))
         return report.items;
     BoardPlace place{data_dir(), program_file, &config};
+    if (std::optional<CheckItem> fs = data_folder_file_system(host_path(data_dir())))
+        report.items.push_back(*fs);
     std::optional<DayLook> look = check_day(report, place);
     check_program_file(report, program_file);
     std::optional<std::string> caller = check_caller_file(report);

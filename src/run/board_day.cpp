@@ -5,6 +5,7 @@
 
 #include "dos/board_files.h"
 #include "dos/dos_file.h"
+#include "dos/file_lock.h"
 #include "dos/file_replace.h"
 #include "dos/unique_fd.h"
 
@@ -111,6 +112,34 @@ BoardDay peek_board_day(const std::string& host_path)
         return none;
     }
     return read_board_day(opened.fd.get());
+}
+
+namespace {
+
+// `host_path` opened read-only when it is still the file open at `locked`.
+UniqueFd open_same_day_file(int locked, const std::string& host_path)
+{
+    BoardFile opened = open_board_file(HostPath(host_path));
+    // The file is never replaced: a name that still leads to the locked
+    // file after the open was that file at the open.
+    if (!opened.ok() || !names_open_file(host_path, locked))
+        return {};
+    return std::move(opened.fd);
+}
+
+}  // namespace
+
+BoardDay read_locked_board_day(int locked, const std::string& host_path)
+{
+    UniqueFd fresh = open_same_day_file(locked, host_path);
+    if (!fresh)
+        return read_board_day(locked);
+    BoardDay day = read_board_day(fresh.get());
+    // A handle the network folder lost track of meanwhile: one more open.
+    if (day.file == DayFile::unreadable && stale_handle(day.error))
+        if (UniqueFd again = open_same_day_file(locked, host_path))
+            day = read_board_day(again.get());
+    return day;
 }
 
 int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::uint32_t kept_bits,

@@ -57,6 +57,11 @@ std::string board_day_line(std::uint32_t bits, DayPending pending, std::uint32_t
 // without a lock.
 BoardDay read_board_day(int fd);
 BoardDay peek_board_day(const std::string& host_path);
+// The day of the ZELK.DAY locked at `locked`, read through the file opened
+// once more under `host_path` now that the lock is held: a network folder
+// may show through `locked` the bytes it cached when that was opened. Read
+// through `locked` itself where the path does not open as that same file.
+BoardDay read_locked_board_day(int locked, const std::string& host_path);
 
 // Written in place and flushed; 0, or the errno of the step that failed.
 int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::uint32_t kept_bits,

@@ -92,7 +92,8 @@ LogUpdate update_caller_log(const std::string& data_dir, const char* caller_name
     LockedFile log = open_locked(DosPath(path), LockKind::exclusive);
     if (log.status != LockedOpen::locked)
         return unopened(log, log.error, path);
-    UniqueFd fd = std::move(log.fd);
+    UniqueFd& fd = log.fresh;
+    bool reopened = false;
 
     // The log holds only the low 16 bits of the BBS's count; comparing those
     // is exact for every count.
@@ -110,6 +111,17 @@ LogUpdate update_caller_log(const std::string& data_dir, const char* caller_name
     for (;;) {
         ReadResult read = read_at(fd.get(), block.get(), block_bytes, offset);
         std::size_t got = read.count;
+        // A network folder that lost track of the file since it was opened
+        // gets one more open under the same lock; the search starts again.
+        if (got < sizeof block && stale_handle(read.error) && !reopened) {
+            reopened = true;
+            int error = 0;
+            fd = reopen_locked(DosPath(path), log.fd.get(), LockKind::exclusive, error);
+            if (!fd)
+                return unusable("Unable to Open", "cannot read the caller log", path, error);
+            offset = 0;
+            continue;
+        }
         // A read that fails is no end of the log: a record appended there
         // would overwrite the callers after it.
         if (got < block_bytes && read.error != 0)

@@ -443,7 +443,8 @@ std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
     else if (!lock_whole_file(turn.day.get(), LockKind::exclusive, lock_wait()))
         refused = failure("Unable to Open", "the board's day stayed locked by another node's change of day",
                           day_path, 0);
-    else if (turn.board = read_board_day(turn.day.get()); turn.board.file == DayFile::unreadable)
+    else if (turn.board = read_locked_board_day(turn.day.get(), host_path(day_path));
+             turn.board.file == DayFile::unreadable)
         return failed_turn(failure("Unable to Open", "cannot read the board's day", day_path, turn.board.error),
                            turn);
     if (!refused)

@@ -125,6 +125,7 @@ TEST(BoardCheck, AGoodBoardPassesNamesEveryFileAndChangesNothing)
         {"GT.CNF", root + "/GT.CNF - LR= names the LAN folder B:\\LAN\\"},
         {"LAN folder", root + "/Lan/ - "},
         {"configuration", root + "/zelk - BBS \"Test Board\", GT version 1 (USER.CTL)"},
+        {"data folder", root + "/Lan/ - on a "},  // the file system of this machine's temporary folder
         {"day", root + "/Lan/ZELK.DAY - the board's day is 2026-12-21 (from the program file), today is 2026-12-22: "
                        "the next run turns the day; ZELK.DAT is kept as Z261221.OLD and yesterday's bulletins list "
                        "its callers"},

@@ -337,6 +337,37 @@ OpenResult open_scratch(bool in_memory)
 
 int close_descriptor(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
+int stale_handle_reason() { return ESTALE; }
+
+std::string resolved_path(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return {};
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
+}
+
+std::string mount_table()
+{
+    int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string text;
+    char block[8192];
+    for (;;) {
+        ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(block, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
 }  // namespace host
 
 }  // namespace zelk

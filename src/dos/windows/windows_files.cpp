@@ -531,4 +531,11 @@ OpenResult open_scratch(bool in_memory)
     return out;
 }
 
+// A share that lost a file reports it as gone, or as a failed read.
+int stale_handle_reason() { return 0; }
+
+// Only the mount table's answer is used, and Windows keeps none.
+std::string resolved_path(const std::string& path) { return path; }
+std::string mount_table() { return {}; }
+
 }  // namespace zelk::host
