@@ -75,8 +75,10 @@ std::string board_day_line(std::uint32_t bits, DayPending pending, std::uint32_t
         line += " LIST";
     else if (pending == DayPending::empty)
         line += " EMPTY";
-    if (pending != DayPending::none && kept_bits != 0)
-        line += " " + std::to_string(kept_bits);
+    if (pending != DayPending::none && kept_bits != 0) {
+        line += ' ';
+        line += std::to_string(kept_bits);
+    }
     if (!machine.empty()) {
         line += " @";
         line += machine;
