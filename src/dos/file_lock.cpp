@@ -31,21 +31,23 @@ std::chrono::microseconds jitter(std::chrono::microseconds up_to)
     return std::chrono::microseconds(static_cast<long>((state >> 8) % static_cast<unsigned>(up_to.count() + 1)));
 }
 
-enum class Wait { locked, timed_out };
-
-Wait lock_until(int fd, LockKind kind, Clock::time_point deadline)
+// Locked, or 0: ETIMEDOUT once the deadline has passed, or why the
+// system refused the lock.
+int lock_until(int fd, LockKind kind, Clock::time_point deadline)
 {
     std::chrono::microseconds pause{500};
     for (;;) {
         host::LockTry tried = host::lock_open_file_or_process(fd, kind == LockKind::exclusive);
+        if (tried == host::LockTry::failed)
+            return errno != 0 ? errno : EIO;
         // A file system without record locks (an NFS mount whose lock
         // service is down, say) is used unlocked: a board on such a mount
         // would otherwise count no call at all.
         if (tried != host::LockTry::held)
-            return Wait::locked;
+            return 0;
         Clock::time_point now = Clock::now();
         if (now >= deadline)
-            return Wait::timed_out;
+            return ETIMEDOUT;
         auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
         std::this_thread::sleep_for(std::min(pause + jitter(pause), left));
         pause = std::min(pause * 2, std::chrono::microseconds{20000});
@@ -127,7 +129,12 @@ void set_lock_wait_for_testing(std::optional<std::chrono::milliseconds> wait) { 
 
 bool lock_whole_file(int fd, LockKind kind, std::chrono::milliseconds wait)
 {
-    return lock_until(fd, kind, Clock::now() + wait) == Wait::locked;
+    return lock_until(fd, kind, Clock::now() + wait) == 0;
+}
+
+int lock_whole_file_within(int fd, LockKind kind, std::chrono::milliseconds wait)
+{
+    return lock_until(fd, kind, Clock::now() + wait);
 }
 
 namespace {
@@ -153,9 +160,9 @@ LockedFile lock_at(const DosPath& path, LockKind kind, bool& no_drive)
             result.error = opened.error;
             return result;
         }
-        if (lock_until(opened.fd.get(), kind, deadline) == Wait::timed_out) {
-            result.status = LockedOpen::timed_out;
-            result.error = ETIMEDOUT;
+        if (int refused = lock_until(opened.fd.get(), kind, deadline); refused != 0) {
+            result.status = refused == ETIMEDOUT ? LockedOpen::timed_out : LockedOpen::failed;
+            result.error = refused;
             return result;
         }
         int error = 0;

@@ -239,6 +239,13 @@ OpenResult create_temporary(int dir, std::string& name)
             return opened;
         }
         host::LockTry locked = host::lock_open_file(opened.fd.get(), true);
+        if (locked == host::LockTry::failed) {
+            // A folder that fails its locks now would fail the next name too.
+            int error = errno != 0 ? errno : EIO;
+            opened.fd.reset();
+            host::remove_in(dir, tag);
+            return {UniqueFd(), error};
+        }
         if (locked == host::LockTry::held)
             continue;
         StateResult mine = host::state_of(opened.fd.get());

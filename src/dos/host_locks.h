@@ -8,6 +8,8 @@ enum class LockTry {
     locked,       // the lock is ours
     held,         // another open file holds one in the way
     unsupported,  // the file system keeps no such locks
+    failed,       // the system refused for another reason (an I/O error, a
+                  // handle a network folder lost): errno says which
 };
 
 // A lock that belongs to the open file, not to the process (two descriptors

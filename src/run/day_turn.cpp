@@ -440,9 +440,11 @@ std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
     std::optional<TurnFailure> refused;
     if (!turn.day)
         refused = failure("Unable to Open", "cannot open the board's day", day_path, day.error);
-    else if (!lock_whole_file(turn.day.get(), LockKind::exclusive, lock_wait()))
-        refused = failure("Unable to Open", "the board's day stayed locked by another node's change of day",
-                          day_path, 0);
+    else if (int locked = lock_whole_file_within(turn.day.get(), LockKind::exclusive, lock_wait()); locked != 0)
+        refused = locked == ETIMEDOUT
+                      ? failure("Unable to Open", "the board's day stayed locked by another node's change of day",
+                                day_path, 0)
+                      : failure("Unable to Open", "cannot lock the board's day", day_path, locked);
     else if (turn.board = read_locked_board_day(turn.day.get(), host_path(day_path));
              turn.board.file == DayFile::unreadable)
         return failed_turn(failure("Unable to Open", "cannot read the board's day", day_path, turn.board.error),

@@ -27,7 +27,9 @@
  * KIND is one of: open (open, openat and their variants), read (read,
  * pread), write (write, pwrite), rename (rename, renameat, renameat2),
  * unlink (unlink, unlinkat), link (link, linkat), fsync, fdatasync,
- * ftruncate, close, fchmod, fchown, futimens, sync_file_range. The names of
+ * ftruncate, close, fchmod, fchown, futimens, sync_file_range, lock (fcntl
+ * setting a record lock: F_SETLK, F_SETLKW and their open-file forms;
+ * every other fcntl passes untouched). The names of
  * the variants (openat, pwrite, renameat, unlinkat, pread) are accepted as
  * their kind.
  *
@@ -65,12 +67,13 @@ enum kind {
     k_fchown,
     k_futimens,
     k_sync_file_range,
+    k_lock,
     kind_count
 };
 
 static const char* const kind_names[kind_count] = {
     "open",      "read",  "write",  "rename", "unlink",   "link",     "fsync",
-    "fdatasync", "ftruncate", "close", "fchmod", "fchown", "futimens", "sync_file_range",
+    "fdatasync", "ftruncate", "close", "fchmod", "fchown", "futimens", "sync_file_range", "lock",
 };
 
 static const struct {
@@ -89,7 +92,7 @@ static const struct {
     {"EROFS", EROFS},   {"ENOENT", ENOENT}, {"EEXIST", EEXIST}, {"EFBIG", EFBIG},   {"EINTR", EINTR},
     {"EAGAIN", EAGAIN}, {"ENOMEM", ENOMEM}, {"EBADF", EBADF},   {"EINVAL", EINVAL}, {"EXDEV", EXDEV},
     {"EBUSY", EBUSY},   {"ETXTBSY", ETXTBSY}, {"ELOOP", ELOOP}, {"EISDIR", EISDIR}, {"ENOTDIR", ENOTDIR},
-    {"EMFILE", EMFILE}, {"ENAMETOOLONG", ENAMETOOLONG},
+    {"EMFILE", EMFILE}, {"ENAMETOOLONG", ENAMETOOLONG}, {"ESTALE", ESTALE}, {"ENOLCK", ENOLCK},
 };
 
 #define max_rules 16
@@ -610,6 +613,31 @@ EXPORT int ftruncate(int fd, off_t length)
 }
 
 EXPORT int ftruncate64(int fd, off_t length) { return ftruncate(fd, length); }
+
+static int is_lock_command(int cmd)
+{
+    return cmd == F_SETLK || cmd == F_SETLKW || cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW;
+}
+
+EXPORT int fcntl(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    unsigned long arg = va_arg(args, unsigned long);
+    va_end(args);
+    const struct rule* r = is_lock_command(cmd) ? counted_fd(k_lock, fd) : NULL;
+    FAIL_OR_RUN(int, r, syscall(SYS_fcntl, fd, cmd, arg));
+}
+
+EXPORT int fcntl64(int fd, int cmd, ...)
+{
+    va_list args;
+    va_start(args, cmd);
+    unsigned long arg = va_arg(args, unsigned long);
+    va_end(args);
+    const struct rule* r = is_lock_command(cmd) ? counted_fd(k_lock, fd) : NULL;
+    FAIL_OR_RUN(int, r, syscall(SYS_fcntl, fd, cmd, arg));
+}
 
 EXPORT int close(int fd)
 {

@@ -15,7 +15,7 @@ const std::vector<std::string>& FaultShim::kinds()
 {
     static const std::vector<std::string> all{"open",  "read",      "write",     "rename", "unlink",
                                               "link",  "fsync",     "fdatasync", "ftruncate", "close",
-                                              "fchmod", "fchown",   "futimens",  "sync_file_range"};
+                                              "fchmod", "fchown",   "futimens",  "sync_file_range", "lock"};
     return all;
 }
 

@@ -19,7 +19,18 @@ struct flock whole_file(bool exclusive)
     return lock;
 }
 
-LockTry failed_try(int error) { return error == EAGAIN || error == EACCES ? LockTry::held : LockTry::unsupported; }
+// Held by another; no locks on this file system (an NFS mount without its
+// lock service), which the caller may choose to work without; or a failure
+// of the file or the folder, which no caller may take for a lock.
+LockTry failed_try(int error)
+{
+    if (error == EAGAIN || error == EACCES)
+        return LockTry::held;
+    if (error == ENOLCK || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL)
+        return LockTry::unsupported;
+    errno = error;
+    return LockTry::failed;
+}
 
 }  // namespace
 

@@ -5,8 +5,11 @@
 // the open file.
 #include <windows.h>
 
+#include <cerrno>
+
 #include "dos/host_locks.h"
 #include "dos/windows/handle_table.h"
+#include "dos/windows/win32_error.h"
 
 namespace zelk::host {
 namespace {
@@ -21,9 +24,12 @@ OVERLAPPED token_range()
 
 LockTry failed_try(DWORD error)
 {
-    return error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION || error == ERROR_IO_PENDING
-               ? LockTry::held
-               : LockTry::unsupported;
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION || error == ERROR_IO_PENDING)
+        return LockTry::held;
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)
+        return LockTry::unsupported;
+    errno = errno_from_win32(error);
+    return LockTry::failed;
 }
 
 bool unlock(HANDLE handle)
