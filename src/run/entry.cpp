@@ -69,7 +69,8 @@ const Option options[] = {
     {{"--version", "-V"}, "the program's name and version", show_version},
     {{"--config"}, "the configuration screen, as CONFIG", configure},
     {{"--list"}, "today's callers, a JSON object a line (--csv: CSV)", list_callers},
-    {{"--check"}, "whether a daily run would succeed, a line per file", check_board},
+    {{"--check"}, "whether a daily run would succeed, a line per file (--json: JSON)",
+     check_board},
 };
 
 const Option* option_named(const char* argument)
