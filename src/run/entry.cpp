@@ -120,7 +120,8 @@ int show_usage(int, char**, const std::string&)
         "  0  done (also for a caller not in the user file, or left out)\n"
         "  1  GTUSER.BBS or ZELK.DAT unusable, or an incomplete logon\n"
         "  2  user control or program file unusable, bad option or setting, no terminal\n"
-        "  3  GTPATH not set, or GT.CNF missing\n";
+        "  3  GTPATH not set, or GT.CNF missing\n"
+        "  4  CONFIG with its keys piped in: the save (S) failed, nothing was saved\n";
     return print_asked(text, "the help");
 }
 

@@ -27,6 +27,11 @@ public:
     // input or it is still open. Tells "the keys ran out" from "no keys".
     virtual bool key_input_ended() const { return false; }
 
+    // True when keys come from a pipe or a file, a script of what the sysop
+    // would type, rather than from someone at a keyboard: nobody sees a box
+    // that waits for a key, so a failure ends the run and says why.
+    virtual bool keys_piped() const { return false; }
+
     // The speaker: a tone until silenced, silence, and real waits.
     virtual void tone(int hertz) = 0;
     virtual void silence() = 0;

@@ -43,6 +43,7 @@ public:
     bool key_waiting() override;
     int read_key() override;
     bool key_input_ended() const override { return in_ >= 0 && input_ended_; }
+    bool keys_piped() const override { return in_ >= 0 && !raw_; }
     void tone(int hertz) override;
     void silence() override {}
     void wait_ms(int milliseconds) override;

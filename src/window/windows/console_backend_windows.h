@@ -44,6 +44,7 @@ public:
     bool key_waiting() override;
     int read_key() override;
     bool key_input_ended() const override { return input_ != Input::none && input_ended_; }
+    bool keys_piped() const override { return input_ == Input::stream; }
     void tone(int hertz) override { hertz_ = hertz; }
     void silence() override { hertz_ = 0; }
     void wait_ms(int milliseconds) override;
