@@ -419,6 +419,54 @@ TEST_F(TerminalConfig, TheMenuComesBackWholeAfterTheCommandShell)
     }
 }
 
+// The shell of the D key holds nothing of ours: no pipe among its
+// descriptors or those of what it starts, and the sysop's own ENV (and no
+// variable of ours) in the environment of its programs, in sh (which reads
+// our definitions through ENV) and in bash (which does not).
+TEST_F(TerminalConfig, TheCommandShellKeepsNoPipeAndTheSysopsEnv)
+{
+    RecordBytes record;
+    record.text(at::bbs_name, "Night Owl BBS");
+    install_copy(board, &record.bytes);
+    board.write("own.env", "OWN_ENV_READ=yes\n");
+    std::vector<std::string> shells = {"/bin/sh"};
+    if (::access("/bin/bash", X_OK) == 0)
+        shells.push_back("/bin/bash");
+    for (const std::string& shell : shells) {
+        SCOPED_TRACE(shell);
+        for (const char* name : {"fd.shell", "fd.child", "env.child"})
+            ::unlink(board.file(name).c_str());
+        TmuxPane own;
+        ASSERT_TRUE(own.start(board_program(
+            board, {"CONFIG"},
+            {{"COMSPEC", shell}, {"PS1", "zelk-shell$ "}, {"HOME", board.root()}, {"ENV", board.file("own.env")}})));
+        ASSERT_TRUE(own.wait_for_text("Night Owl BBS"));
+        own.type("d");
+        // The prompt: the one given, or the one a system-wide bashrc sets.
+        ASSERT_TRUE(own.wait_until(
+            [](const PaneScreen& s) {
+                return s.printed(1).rfind("Type EXIT to Return to ZELK 1.70", 0) == 0 && s.printed(1).size() > 33;
+            },
+            "the prompt"));
+        own.type("ls -l /proc/$$/fd > " + board.file("fd.shell") + "; ls -l /proc/self/fd > " +
+                 board.file("fd.child") + "; env > " + board.file("env.child") + "; EXIT");
+        own.keys({"Enter"});
+        ASSERT_TRUE(own.wait_for_text("ZELK Configuration"));
+        for (const char* name : {"fd.shell", "fd.child"}) {
+            const std::string listing = board.read(name);
+            EXPECT_NE(listing.find(" 0 -> "), std::string::npos) << name << ":\n" << listing;
+            EXPECT_EQ(listing.find("pipe:"), std::string::npos) << name << ":\n" << listing;
+        }
+        const std::string env = "\n" + board.read("env.child");
+        EXPECT_NE(env.find("\nENV=" + board.file("own.env") + "\n"), std::string::npos) << env;
+        EXPECT_EQ(env.find("\nZELK_SHELL_ENV="), std::string::npos) << env;
+        own.keys({"Escape"});
+        ASSERT_TRUE(own.wait_for_text("Abort Changes And Exit [y/N] ?"));
+        own.type("y");
+        ASSERT_EQ(own.wait_for_exit(), 0);
+    }
+}
+
 // A paste into the menu: its first key is unknown and gives the error box;
 // everything pasted with it goes when the box closes, the keys of the menu
 // among it too (nothing is saved, no shell starts). The sysop then leaves as
