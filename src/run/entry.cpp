@@ -69,8 +69,7 @@ const Option options[] = {
     {{"--version", "-V"}, "the program's name and version", show_version},
     {{"--config"}, "the configuration screen, as CONFIG", configure},
     {{"--list"}, "today's callers, a JSON object a line (--csv: CSV)", list_callers},
-    {{"--check"}, "whether a daily run would succeed, a line per file (--json: JSON)",
-     check_board},
+    {{"--check"}, "whether a daily run would succeed (--json: JSON)", check_board},
 };
 
 const Option* option_named(const char* argument)
@@ -88,9 +87,8 @@ int show_usage(int, char**, const std::string&)
     std::string text =
         "Usage: zelk [CONFIG | OPTION]\n"
         "\n"
-        "Run by the BBS's batch after every call, without an argument: counts the\n"
-        "caller of GTUSER.BBS in ZELK.DAT and writes the callers bulletins. CONFIG\n"
-        "(/CONFIG, -CONFIG, any case) edits the settings kept in this program's file.\n"
+        "Run by the BBS's batch after each call, without an argument: counts the call\n"
+        "and writes the bulletins. CONFIG (/CONFIG, -CONFIG, any case): the settings.\n"
         "\n"
         "Options:\n";
     for (const Option& option : options) {

@@ -39,9 +39,8 @@ TEST(TerminalEntry, HelpAndVersionPrintAndTouchNothing)
          false,
          0,
          {"Usage: zelk [CONFIG | OPTION]", "",
-          "Run by the BBS's batch after every call, without an argument: counts the",
-          "caller of GTUSER.BBS in ZELK.DAT and writes the callers bulletins. CONFIG",
-          "(/CONFIG, -CONFIG, any case) edits the settings kept in this program's file.", "", "Options:",
+          "Run by the BBS's batch after each call, without an argument: counts the call",
+          "and writes the bulletins. CONFIG (/CONFIG, -CONFIG, any case): the settings.", "", "Options:",
           "  --help, -h, -?, /?      this text"}},
         {"--version with GTPATH", {"--version"}, true, 0, {"ZELK 1.70", ""}},
     };
