@@ -10,7 +10,9 @@
 #include "config/config_storage.h"
 #include "config/field_editors.h"
 #include "config/program_title.h"
+#include "dos/diagnostics.h"
 #include "window/console.h"
+#include "window/console_backend.h"
 #include "window/framed_screen.h"
 #include "window/keyboard.h"
 #include "window/program_exit.h"
@@ -46,7 +48,8 @@ std::string fit(const std::string& text, int width)
     return "..." + text.substr(text.size() - (room - 3));
 }
 
-void show_save_failure(const std::string& reason)
+// The box of a failed save; its last line says what happens next.
+void show_save_failure(const std::string& reason, const char* last_line)
 {
     framed_screen(Rect{5, 16, 76, 23}, Background::red, Color::white, Frame::double_line, shadow_in(Color::black));
     console_hide_cursor();
@@ -60,19 +63,28 @@ void show_save_failure(const std::string& reason)
     console_goto(1, 4);
     center_line(fit(reason, width).c_str());
     console_goto(1, 6);
-    center_line("Press Any Key To Return To The Menu");
-    read_key();
+    center_line(last_line);
 }
 
 // A failed save is shown and the edits stay, so that the sysop can put the
-// cause right and save again, or leave with Esc. The day of the last run is
+// cause right and save again, or leave with Esc. Keys from a pipe or a file
+// cannot: the run ends at once and says why on standard error (the box
+// stays on a terminal that shows the screen), rather than taking the
+// script's next key as the sysop's answer to it. The day of the last run is
 // the daily run's: a screen left open across a change of day keeps the day
 // the nodes have stored since. True once saved: the screen is left.
 bool save_and_exit()
 {
     SaveResult saved = save_config_settings(config(), HostPath(program_path()));
+    if (!saved.ok && console_backend().keys_piped()) {
+        diagnose_file("the save (S) failed, nothing was saved", HostPath(program_path()), saved.reason);
+        show_save_failure(saved.reason, "Nothing Was Saved");
+        console_hide_cursor();
+        end_program(config_save_failed_exit_code);
+    }
     if (!saved.ok) {
-        show_save_failure(saved.reason);
+        show_save_failure(saved.reason, "Press Any Key To Return To The Menu");
+        read_key();
         return false;
     }
     console_show_cursor();

@@ -71,7 +71,7 @@ const Option options[] = {
     {{"--version", "-V"}, "the program's name and version", show_version},
     {{"--config"}, nullptr, configure},
     {{"--list"}, "callers, JSON lines (--csv, --days, --day YYYY-MM-DD)", list_callers},
-    {{"--check"}, "whether a daily run would succeed, a line per file", check_board},
+    {{"--check"}, "whether a daily run would succeed (--json: JSON)", check_board},
     {{"--accept-date"}, "this machine's date becomes the board's day", accept_date},
 };
 
@@ -90,9 +90,8 @@ int show_usage(int, char**, const std::string&)
     std::string text =
         "Usage: zelk [CONFIG | OPTION]\n"
         "\n"
-        "Run by the BBS's batch after every call, without an argument: counts the\n"
-        "caller of GTUSER.BBS in ZELK.DAT and writes the callers bulletins. CONFIG\n"
-        "(--config, /CONFIG, -CONFIG, any case) edits the settings in the program file.\n"
+        "Run by the BBS's batch after each call, without an argument: counts the call\n"
+        "and writes the bulletins. CONFIG, --config (any case): the settings screen.\n"
         "Options:\n";
     for (const Option& option : options) {
         if (!option.help)
@@ -124,7 +123,8 @@ int show_usage(int, char**, const std::string&)
         "  0  done (also for a caller not in the user file, or left out)\n"
         "  1  GTUSER.BBS or ZELK.DAT unusable, or an incomplete logon\n"
         "  2  user control or program file unusable, bad option or setting, no terminal\n"
-        "  3  GTPATH not set, or GT.CNF missing\n";
+        "  3  GTPATH not set, or GT.CNF missing\n"
+        "  4  CONFIG with its keys piped in: the save (S) failed, nothing was saved\n";
     return print_asked(text, "the help");
 }
 

@@ -3,6 +3,7 @@
 // the platform's own (a terminal on POSIX systems, the console on Windows,
 // or neither at all, for a BBS script) and a scripted console for tests.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace zelk {
@@ -26,6 +27,16 @@ public:
     // read to its end, a terminal hung up); false while there never was an
     // input or it is still open. Tells "the keys ran out" from "no keys".
     virtual bool key_input_ended() const { return false; }
+
+    // True when keys come from a pipe or a file, a script of what the sysop
+    // would type, rather than from someone at a keyboard: nobody sees a box
+    // that waits for a key, so a failure ends the run and says why.
+    virtual bool keys_piped() const { return false; }
+
+    // How many keys the keyboard holds for the program: `keys`, or the
+    // PC's 15 when that is more (0: the 15 again). Keys that come while it
+    // is full are dropped, and the bell rings for them.
+    virtual void set_key_room(std::size_t keys) { static_cast<void>(keys); }
 
     // The speaker: a tone until silenced, silence, and real waits.
     virtual void tone(int hertz) = 0;

@@ -404,6 +404,8 @@ void KeyDecoder::decode(bool final)
         if (match.kind == KeyMatchKind::complete) {
             if (keys_.size() < key_room_)
                 keys_.push_back(match.value);
+            else
+                ++dropped_;
             at += match.length;
         } else {
             ++at;  // a byte that is neither a key nor part of one

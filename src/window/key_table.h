@@ -70,6 +70,15 @@ public:
     // Unlimited until set.
     void limit_keys(std::size_t room) { key_room_ = room; }
 
+    // How many keys were dropped so far for want of room; the count starts
+    // again.
+    std::size_t take_dropped()
+    {
+        std::size_t n = dropped_;
+        dropped_ = 0;
+        return n;
+    }
+
     // Bytes held back, waiting for the rest of a sequence (bounded).
     std::size_t pending_bytes() const { return pending_.size(); }
 
@@ -89,6 +98,7 @@ private:
     std::string pending_;
     std::deque<std::uint16_t> keys_;
     std::size_t key_room_ = static_cast<std::size_t>(-1);
+    std::size_t dropped_ = 0;
 };
 
 }  // namespace zelk

@@ -66,6 +66,15 @@ int read_char()
     return ch;
 }
 
+bool key_waiting() { return pending_scan >= 0 || console_backend().key_waiting(); }
+
+FieldKeyRoom::FieldKeyRoom(int characters)
+{
+    console_backend().set_key_room(characters > 0 ? static_cast<std::size_t>(characters) + 1 : 0);
+}
+
+FieldKeyRoom::~FieldKeyRoom() { console_backend().set_key_room(0); }
+
 void flush_keyboard()
 {
     pending_scan = -1;

@@ -34,7 +34,25 @@ void set_key_wait(KeyWait wait);
 // its scan code on the next call.
 int read_char();
 
+// True when a key is waiting (never blocks): one typed ahead, or the rest of
+// a paste. Keys from a pipe or a file are never waiting.
+bool key_waiting();
+
 // Discards every key already waiting.
 void flush_keyboard();
+
+// While a line of up to `characters` is typed into a field, the keyboard
+// holds that many keys and the Enter after them, rather than the 15 of the
+// PC's buffer: a terminal hands a paste (or a bracketed paste) over all at
+// once, and the field gets it whole. Keys past that room are dropped with
+// the bell, as a full keyboard drops them; at the menu the room is 15 again,
+// so a flood of keys there stays bounded.
+class FieldKeyRoom {
+public:
+    explicit FieldKeyRoom(int characters);
+    ~FieldKeyRoom();
+    FieldKeyRoom(const FieldKeyRoom&) = delete;
+    FieldKeyRoom& operator=(const FieldKeyRoom&) = delete;
+};
 
 }  // namespace zelk

@@ -37,6 +37,8 @@ public:
     std::function<void()> on_read_key;
     // Called at every wait, with its length, before it is counted.
     std::function<void(int)> on_wait;
+    // The keys stand for a pipe or a file rather than a keyboard.
+    bool piped = false;
 
     void push_keys(std::initializer_list<int> values) { keys.insert(keys.end(), values); }
     void push_text(const std::string& text);  // printable characters with PC scan codes
@@ -47,6 +49,7 @@ public:
     void tone(int hertz) override;
     void silence() override;
     void wait_ms(int milliseconds) override;
+    bool keys_piped() const override { return piped; }
     void bell() override { ++bells; }
     void run_shell() override;
     void leave() override { close_tone(); left = true; }

@@ -10,6 +10,7 @@
 
 #include "config/config_storage.h"
 #include "config_test_support.h"
+#include "dos/diagnostics.h"
 #include "window/keyboard.h"
 
 namespace zelk {
@@ -371,6 +372,37 @@ TEST_F(SaveTest, FailedSaveShowsWhyAndKeepsTheEdits)
     // Back at the menu with the edit still there.
     EXPECT_TRUE(screen_is(watch.when_read(0x3062).screen, cleared_screen(), menu_with(v)));
     EXPECT_EQ(config().ascii_bits, '7');
+}
+
+// With the keys from a pipe nobody answers the box: the run ends at the
+// failed save with its own code and the reason for standard error, the box
+// saying that nothing was saved; the keys after S are not read.
+TEST_F(SaveTest, FailedSaveWithPipedKeysEndsAndSaysWhy)
+{
+    ASSERT_EQ(::chmod(program.c_str(), 0555), 0);
+    take_diagnostics();
+    backend.piped = true;
+    press({0x3042, 0x1F53, enter, esc, 'y'});
+    EXPECT_EQ(run_screen(), 4);
+    EXPECT_EQ(test::read_file(program), program_bytes);
+    EXPECT_EQ(backend.keys.size(), 3u);
+    EXPECT_EQ(take_diagnostics(), std::vector<std::string>{"zelk: the save (S) failed, nothing was saved: " + program +
+                                                          ": the program file is read-only"});
+
+    MenuValues v;
+    v.bits = '7';
+    Picture want = menu_with(v);
+    want.frame(5, 16, 76, 23, 2, 0x4F);
+    want.fill(77, 17, 78, 23, 0xDB, 0x40);
+    want.fill(15, 24, 78, 24, 0xDB, 0x40);
+    want.fill(6, 18, 75, 18, ' ', 0x4E);
+    want.text(27, 18, "Unable To Save Configuration", 0x4E);
+    want.text(26, 20, "the program file is read-only", 0x4F);
+    want.text(32, 22, "Nothing Was Saved", 0x4F);
+    const int path_column = 6 + (69 / 2 - static_cast<int>(program.size() - 1) / 2);
+    want.text(path_column, 19, program, 0x4F);
+    EXPECT_TRUE(screen_is(screen(), cleared_screen(), want));
+    EXPECT_FALSE(console_state().cursor_visible);
 }
 
 TEST_F(SaveTest, FailedSaveCutsALongProgramPathFromTheFront)

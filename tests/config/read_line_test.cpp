@@ -51,24 +51,36 @@ TEST_F(ReadLine, TypedTextIsEchoedInTheCurrentColoursAndReturnedOnEnter)
     EXPECT_EQ(console_where_y(), 2);
 }
 
-TEST_F(ReadLine, HoldsAtMostOneLessThanItsLimitWithoutASound)
+// A character that does not fit is dropped with the bell, never in silence:
+// each one typed, and once for a paste (keys already waiting) that runs past
+// the end. The field shows what was kept.
+TEST_F(ReadLine, HoldsAtMostOneLessThanItsLimitAndRingsForTheRest)
 {
     struct Case {
         int limit;
         const char* typed;
+        bool pasted;  // every key waiting before the first is read
         const char* want;
+        int bells;
     } cases[] = {
-        {4, "abcdef\r", "abc"},
-        {2, "xy\r", "x"},
-        {36, "\r", ""},
-        {4, "abcd\b\bz\r", "az"},  // what was dropped is not there to erase
+        {4, "abcdef\r", false, "abc", 3},
+        {2, "xy\r", false, "x", 1},
+        {36, "\r", false, "", 0},
+        {4, "abcd\b\bz\r", false, "az", 1},  // what was dropped is not there to erase
+        {4, "abcdef\r", true, "abc", 1},
+        {4, "abcdef\bgh\r", true, "abg", 2},  // an erase ends the run: h rings again
+        {12, "C:\\GT\\X.ANS\r", true, "C:\\GT\\X.ANS", 0},  // a paste that fits rings nothing
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         reset();
         type(c.typed);
+        if (c.pasted)
+            backend.typed_ahead = backend.keys.size();
         read(c.limit);
-        EXPECT_EQ(got, c.want) << c.typed;
-        EXPECT_EQ(backend.bells, 0);
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(echoed(static_cast<int>(std::string(c.want).size()) + 1), std::string(c.want) + " ");
+        EXPECT_EQ(backend.bells, c.bells);
         EXPECT_TRUE(backend.tones.empty());
     }
 }

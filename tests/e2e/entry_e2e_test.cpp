@@ -162,10 +162,13 @@ TEST(Entry, ASaveThatCannotBeMadeIsShownAndNothingChanges)
     board.install(default_config());
     ::chmod(board.program().c_str(), 0555);
     std::string before = board.read("zelk");
-    // S fails and waits for a key, then the menu waits again: the input has
-    // ended, so the run ends without a save and not with the code of success.
+    // S fails: with the keys from a pipe nobody sees the box, so the run
+    // ends there with the code of a failed save, never the code of success,
+    // and the key after S is not taken for an answer.
     RunResult r = board.run({"CONFIG"}, {}, std::string("1") + "Ann\r" + "S" + "x");
-    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_EQ(r.exit_code, 4) << r.err;
+    EXPECT_EQ(r.err, "zelk: the save (S) failed, nothing was saved: " + board.root() +
+                         "/zelk: the program file is read-only\n");
     EXPECT_EQ(board.read("zelk"), before);
 }
 

@@ -419,6 +419,127 @@ TEST_F(TerminalConfig, TheMenuComesBackWholeAfterTheCommandShell)
     }
 }
 
+// The shell of the D key holds nothing of ours: no pipe among its
+// descriptors or those of what it starts, and the sysop's own ENV (and no
+// variable of ours) in the environment of its programs, in sh (which reads
+// our definitions through ENV) and in bash (which does not).
+TEST_F(TerminalConfig, TheCommandShellKeepsNoPipeAndTheSysopsEnv)
+{
+    RecordBytes record;
+    record.text(at::bbs_name, "Night Owl BBS");
+    install_copy(board, &record.bytes);
+    board.write("own.env", "OWN_ENV_READ=yes\n");
+    std::vector<std::string> shells = {"/bin/sh"};
+    if (::access("/bin/bash", X_OK) == 0)
+        shells.push_back("/bin/bash");
+    for (const std::string& shell : shells) {
+        SCOPED_TRACE(shell);
+        for (const char* name : {"fd.shell", "fd.child", "env.child"})
+            ::unlink(board.file(name).c_str());
+        TmuxPane own;
+        ASSERT_TRUE(own.start(board_program(
+            board, {"CONFIG"},
+            {{"COMSPEC", shell}, {"PS1", "zelk-shell$ "}, {"HOME", board.root()}, {"ENV", board.file("own.env")}})));
+        ASSERT_TRUE(own.wait_for_text("Night Owl BBS"));
+        own.type("d");
+        // The prompt: the one given, or the one a system-wide bashrc sets.
+        ASSERT_TRUE(own.wait_until(
+            [](const PaneScreen& s) {
+                return s.printed(1).rfind("Type EXIT to Return to ZELK 1.70", 0) == 0 && s.printed(1).size() > 33;
+            },
+            "the prompt"));
+        own.type("ls -l /proc/$$/fd > " + board.file("fd.shell") + "; ls -l /proc/self/fd > " +
+                 board.file("fd.child") + "; env > " + board.file("env.child") + "; EXIT");
+        own.keys({"Enter"});
+        ASSERT_TRUE(own.wait_for_text("ZELK Configuration"));
+        for (const char* name : {"fd.shell", "fd.child"}) {
+            const std::string listing = board.read(name);
+            EXPECT_NE(listing.find(" 0 -> "), std::string::npos) << name << ":\n" << listing;
+            EXPECT_EQ(listing.find("pipe:"), std::string::npos) << name << ":\n" << listing;
+        }
+        const std::string env = "\n" + board.read("env.child");
+        EXPECT_NE(env.find("\nENV=" + board.file("own.env") + "\n"), std::string::npos) << env;
+        EXPECT_EQ(env.find("\nZELK_SHELL_ENV="), std::string::npos) << env;
+        own.keys({"Escape"});
+        ASSERT_TRUE(own.wait_for_text("Abort Changes And Exit [y/N] ?"));
+        own.type("y");
+        ASSERT_EQ(own.wait_for_exit(), 0);
+    }
+}
+
+// A long path pasted into field 2, as most sysops enter one: by keys that
+// come faster than anyone types (send-keys -l) and by a bracketed paste
+// (the program marks pastes while it has the terminal). Saved whole; a
+// paste longer than the field keeps what fits, rings the bell and waits
+// for the sysop's Enter.
+TEST_F(TerminalConfig, APastedPathReachesTheFieldWhole)
+{
+    const std::string path = "C:\\GT\\BULLETINS\\YESTERDAY1.ASC";  // 30 characters
+    ASSERT_EQ(path.size(), 30u);
+    struct Way {
+        const char* what;
+        void (*paste)(const TmuxPane&, const std::string&);
+    };
+    const Way ways[] = {
+        {"keys faster than typing", [](const TmuxPane& p, const std::string& text) { p.type(text); }},
+        {"a bracketed paste", [](const TmuxPane& p, const std::string& text) { p.paste_bracketed(text); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        Board own_board;
+        own_board.gt_cnf("BBSNAME=Night Owl\r\n");
+        RecordBytes record;
+        install_copy(own_board, &record.bytes);
+        TmuxPane own;
+        ASSERT_TRUE(own.start(board_program(own_board, {"CONFIG"})));
+        ASSERT_TRUE(own.wait_for_text("ZELK Configuration"));
+        own.type("2");
+        ASSERT_TRUE(own.wait_for_text("Yesterday ASCII Bulletin"));
+        way.paste(own, path + "\r");
+        ASSERT_TRUE(own.wait_for_text("2. Yesterday ASCII: " + path + " "));
+        own.type("S");
+        ASSERT_EQ(own.wait_for_exit(), 0);
+        // The record by hand: the defaults, the path over "NONE" at 37.
+        std::string expected = record.bytes;
+        expected.replace(37, path.size() + 1, path + std::string(1, '\0'));
+        EXPECT_EQ(own_board.read("zelk"), program_bytes + "\nConfig!" + expected);
+    }
+}
+
+TEST_F(TerminalConfig, APasteLongerThanTheFieldKeepsWhatFitsAndRings)
+{
+    RecordBytes record;
+    install_copy(board, &record.bytes);
+    start({"CONFIG"});
+    ASSERT_TRUE(pane.wait_for_text("ZELK Configuration"));
+    pane.type("2");
+    ASSERT_TRUE(pane.wait_for_text("Yesterday ASCII Bulletin"));
+    const std::string output = pane.scratch().file("output");
+    pane.copy_output_to(output);
+    // 45 characters and an Enter: the field takes 39, the rest rings.
+    const std::string text = "C:\\GT\\BULLETINS\\ARCHIVE\\YESTERDAY\\CALLERS.ASC";
+    ASSERT_EQ(text.size(), 45u);
+    pane.paste_bracketed(text + "\r");
+    const std::string kept = text.substr(0, 39);
+    // Inside the prompt (columns 16-68) the input starts at column 23 of row
+    // 21, yellow on red, the cursor after it.
+    Picture field;
+    field.left = 23;
+    field.top = 21;
+    field.legend = {{'y', {14, 4}}};
+    field.add_row('y', 39).put(23, kept, 'y');
+    EXPECT_TRUE(shows(field));
+    ASSERT_TRUE(pane.wait_until([&](const PaneScreen&) { return read_file(output).find('\a') != std::string::npos; },
+                                "the bell"));
+    EXPECT_EQ(pane.cursor().column, 62);
+    EXPECT_EQ(pane.cursor().row, 21);
+    // The Enter was past the room: the prompt waits for the sysop's.
+    EXPECT_TRUE(pane.screen().contains("Yesterday ASCII Bulletin"));
+    pane.keys({"Enter"});
+    ASSERT_TRUE(pane.wait_for_text("2. Yesterday ASCII: " + kept + " "));
+    leave_without_saving();
+}
+
 // A paste into the menu: its first key is unknown and gives the error box;
 // everything pasted with it goes when the box closes, the keys of the menu
 // among it too (nothing is saved, no shell starts). The sysop then leaves as

@@ -39,9 +39,8 @@ TEST(TerminalEntry, HelpAndVersionPrintAndTouchNothing)
          false,
          0,
          {"Usage: zelk [CONFIG | OPTION]", "",
-          "Run by the BBS's batch after every call, without an argument: counts the",
-          "caller of GTUSER.BBS in ZELK.DAT and writes the callers bulletins. CONFIG",
-          "(--config, /CONFIG, -CONFIG, any case) edits the settings in the program file.", "Options:",
+          "Run by the BBS's batch after each call, without an argument: counts the call",
+          "and writes the bulletins. CONFIG, --config (any case): the settings screen.", "Options:",
           "  --help, -h, -?, /?      this text"}},
         {"--version with GTPATH", {"--version"}, true, 0, {"ZELK 1.70", ""}},
     };

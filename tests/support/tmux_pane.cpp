@@ -224,6 +224,17 @@ void TmuxPane::paste(const std::string& text) const
     tmux({"paste-buffer", "-d", "-b", "zelk-paste", "-t", "zelk"});
 }
 
+void TmuxPane::paste_bracketed(const std::string& text) const
+{
+    tmux({"set-buffer", "-b", "zelk-paste", "--", text});
+    tmux({"paste-buffer", "-p", "-d", "-b", "zelk-paste", "-t", "zelk"});
+}
+
+void TmuxPane::copy_output_to(const std::string& file) const
+{
+    tmux({"pipe-pane", "-O", "-t", "zelk", "cat >> '" + file + "'"});
+}
+
 PaneScreen TmuxPane::screen() const
 {
     return parse_capture(tmux({"capture-pane", "-p", "-e", "-N", "-t", "zelk"}));

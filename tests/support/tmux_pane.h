@@ -54,6 +54,13 @@ public:
     void type(const std::string& text) const;
     // Text pasted into the pane at once, as a terminal pastes a selection.
     void paste(const std::string& text) const;
+    // The same, marked as a paste (ESC [ 200 ~ ... ESC [ 201 ~) when the
+    // program asked the terminal for that, as tmux's paste-buffer -p does.
+    void paste_bracketed(const std::string& text) const;
+    // From now on every byte the program writes to the pane is appended to
+    // `file` as well (tmux's pipe-pane), for what leaves no mark on the
+    // screen, such as the bell.
+    void copy_output_to(const std::string& file) const;
 
     PaneScreen screen() const;  // the visible rows, with colours
     // Every row the pane has shown, with colours: the history above the

@@ -287,7 +287,9 @@ TEST(TerminalBackend, AnEndingSignalHandsBackBelowThePictureAndLeavesOtherHandle
     ASSERT_TRUE(ended_within_5s(child, status));
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(reader.take(), "\x1b[0m\x1b[25H\r\r\n\x1b[?25h");  // the line feed made CR LF
+    // Pastes unmarked again, colours, the cursor below the picture (the line
+    // feed made CR LF).
+    EXPECT_EQ(reader.take(), "\x1b[?2004l\x1b[0m\x1b[25H\r\r\n\x1b[?25h");
     EXPECT_TRUE(same_modes(pty.modes(), before));
     ::close(ready[0]);
     ::close(ready[1]);
@@ -365,10 +367,12 @@ TEST(TerminalBackend, AStopHandsTheTerminalBackAndAContinueTakesItAgain)
     ASSERT_GE(handed_back.size(), 18u);
     EXPECT_EQ(handed_back.substr(handed_back.size() - 18), "\x1b[0m\x1b[25H\r\r\n\x1b[?25h")
         << "colours, cursor and its place not given back";
+    EXPECT_NE(handed_back.find("\x1b[?2004l\x1b[0m"), std::string::npos) << "pastes still marked";
 
     ASSERT_EQ(::kill(child, SIGCONT), 0);
     std::string redrawn = reader.take();
     EXPECT_NE(redrawn.find("STOPPED-AND-BACK"), std::string::npos) << "not drawn anew";
+    EXPECT_NE(redrawn.find("\x1b[?2004h"), std::string::npos) << "pastes not marked again";
     termios again = pty.modes();
     EXPECT_FALSE(again.c_lflag & ICANON);
     EXPECT_FALSE(again.c_lflag & ECHO);

@@ -59,20 +59,47 @@ bool is_our_exit_function(std::string_view setting)
     return false;
 }
 
-// The read end of a pipe that holds the definitions, or none. Only this
-// process writes the pipe, and what it writes is small, so the write cannot
-// block.
-UniqueFd definitions_pipe()
+// The pipe that holds the definitions for ENV, its read end this process's
+// until the shell has ended. Where /proc names our descriptors, the shell
+// opens the pipe anew by that name and closes it once read, so nothing of
+// ours is handed down: not to the shell, not to what it starts, whether or
+// not it reads ENV. Elsewhere it gets the descriptor itself as /dev/fd/N,
+// which the definitions close. Only this process writes the pipe, and what
+// it writes is small, so the write cannot block.
+struct DefinitionsPipe {
+    UniqueFd read_end;
+    std::string file;        // what ENV names; empty: no definitions
+    int inherited_fd = -1;   // the descriptor the shell keeps across exec
+};
+
+DefinitionsPipe definitions_pipe()
 {
     int ends[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return {};
-    UniqueFd read_end(ends[0]);
+    DefinitionsPipe pipe{UniqueFd(ends[0]), {}, -1};
     UniqueFd write_end(ends[1]);
-    std::string text = shell_definitions(read_end.get());
+    const std::string fd = std::to_string(pipe.read_end.get());
+    const std::string by_proc = "/proc/" + std::to_string(::getpid()) + "/fd/" + fd;
+    if (::access(by_proc.c_str(), R_OK) == 0) {
+        pipe.file = by_proc;
+    } else {
+        pipe.file = "/dev/fd/" + fd;
+        pipe.inherited_fd = pipe.read_end.get();
+    }
+    std::string text = shell_definitions(pipe.inherited_fd);
     if (write_all(write_end.get(), text.data(), text.size()) != 0)
         return {};
-    return read_end;
+    return pipe;
+}
+
+std::string_view base_name(std::string_view path)
+{
+    std::size_t slash = path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (!name.empty() && name.front() == '-')  // a login shell's name
+        name.remove_prefix(1);
+    return name;
 }
 
 // Ctrl-C and Ctrl-\ are the shell's while it runs: this process ignores them
@@ -111,7 +138,7 @@ void default_action(int signal_number)
 // In the child: the interpreter in place of this process. Only calls that
 // are safe between fork and exec.
 [[noreturn]] void become_interpreter(const std::string& shell, char* const env[], int in_fd, int out_fd,
-                                     int definitions_fd)
+                                     int inherited_fd)
 {
     default_action(SIGINT);
     default_action(SIGQUIT);
@@ -120,8 +147,8 @@ void default_action(int signal_number)
         ::dup2(in_fd, STDIN_FILENO);
     if (out_fd != STDOUT_FILENO)
         ::dup2(out_fd, STDOUT_FILENO);
-    if (definitions_fd >= 0)
-        ::fcntl(definitions_fd, F_SETFD, 0);  // kept open across the exec, for ENV
+    if (inherited_fd >= 0)
+        ::fcntl(inherited_fd, F_SETFD, 0);  // kept open across the exec, for ENV
     char* argv[] = {const_cast<char*>(shell.c_str()), nullptr};
     ::execve(shell.c_str(), argv, env);
     const char* parts[] = {"zelk: cannot start ", shell.c_str(), "\n"};
@@ -141,8 +168,20 @@ void wait_for(pid_t child)
 
 }  // namespace
 
-std::vector<std::string> shell_environment(int definitions_fd)
+ShellKind shell_kind(const std::string& interpreter)
 {
+    const std::string_view name = base_name(interpreter);
+    if (name == "bash" || name == "rbash")
+        return ShellKind::bash;
+    for (std::string_view posix : {"sh", "dash", "ash", "ksh", "ksh93", "mksh", "lksh", "pdksh", "oksh", "posh", "yash"})
+        if (name == posix)
+            return ShellKind::reads_env;
+    return ShellKind::other;
+}
+
+std::vector<std::string> shell_environment(const std::string& definitions_file)
+{
+    const bool definitions = !definitions_file.empty();
     std::vector<std::string> env;
     const char* own_env = nullptr;
     for (char** entry = environ; entry && *entry; ++entry) {
@@ -151,7 +190,7 @@ std::vector<std::string> shell_environment(int definitions_fd)
             continue;
         if (setting.rfind(std::string(saved_env) + "=", 0) == 0)
             continue;
-        if (definitions_fd >= 0 && setting.rfind("ENV=", 0) == 0) {
+        if (definitions && setting.rfind("ENV=", 0) == 0) {
             own_env = *entry + 4;
             continue;
         }
@@ -159,15 +198,15 @@ std::vector<std::string> shell_environment(int definitions_fd)
     }
     for (const std::string& word : exit_words())
         env.push_back("BASH_FUNC_" + word + "%%=" + exit_body);
-    if (definitions_fd >= 0) {
-        env.push_back("ENV=/dev/fd/" + std::to_string(definitions_fd));
+    if (definitions) {
+        env.push_back("ENV=" + definitions_file);
         if (own_env)
             env.push_back(std::string(saved_env) + "=" + own_env);
     }
     return env;
 }
 
-std::string shell_definitions(int definitions_fd)
+std::string shell_definitions(int inherited_fd)
 {
     std::string text;
     for (const std::string& word : exit_words())
@@ -176,7 +215,8 @@ std::string shell_definitions(int definitions_fd)
     // same to the sysop's value.
     text += "if [ -n \"${ZELK_SHELL_ENV-}\" ]; then ENV=$ZELK_SHELL_ENV; export ENV; unset ZELK_SHELL_ENV; "
             "eval \". \\\"$ENV\\\"\"; else unset ENV; fi\n";
-    text += "exec " + std::to_string(definitions_fd) + "<&-\n";
+    if (inherited_fd >= 0)
+        text += "exec " + std::to_string(inherited_fd) + "<&-\n";
     return text;
 }
 
@@ -184,8 +224,12 @@ void run_command_interpreter(int in_fd, int out_fd)
 {
     std::fflush(nullptr);
     const std::string shell = command_interpreter();
-    const UniqueFd definitions = definitions_pipe();
-    std::vector<std::string> env_strings = shell_environment(definitions.get());
+    // Bash imports the functions and never reads ENV, nor do the shells
+    // that cannot be told: a pipe for them would stay open in the shell and
+    // in everything it starts, and ENV would name it instead of the sysop's.
+    const DefinitionsPipe definitions =
+        shell_kind(shell) == ShellKind::reads_env ? definitions_pipe() : DefinitionsPipe{};
+    std::vector<std::string> env_strings = shell_environment(definitions.file);
     std::vector<char*> env;
     for (std::string& setting : env_strings)
         env.push_back(setting.data());
@@ -194,7 +238,7 @@ void run_command_interpreter(int in_fd, int out_fd)
     InterruptsIgnored interrupts;
     pid_t child = ::fork();
     if (child == 0)
-        become_interpreter(shell, env.data(), in_fd, out_fd, definitions.get());
+        become_interpreter(shell, env.data(), in_fd, out_fd, definitions.inherited_fd);
     if (child > 0)
         wait_for(child);
 }

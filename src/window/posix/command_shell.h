@@ -12,17 +12,25 @@ std::string command_interpreter();
 // (bash, and those that read ENV when interactive: dash, ksh and other
 // POSIX shells), EXIT in any case is made a word for exit, through the
 // environment alone, without a file of ours on disk.
-//
-// The shell's environment: this process's, with a function for each case
-// form of "exit" but the small one that bash imports, and ENV naming
-// `definitions_fd` (-1: no ENV of ours) as /dev/fd/N. A sysop's own ENV is
-// kept in ZELK_SHELL_ENV for the definitions to read after theirs.
-std::vector<std::string> shell_environment(int definitions_fd);
+enum class ShellKind {
+    bash,       // imports the functions from the environment; ENV is not its
+    reads_env,  // sh, dash, ash, ksh, mksh, posh, yash: the functions come through ENV
+    other,      // csh, fish, zsh, ...: exit alone
+};
+ShellKind shell_kind(const std::string& interpreter);
 
-// What a POSIX shell reads from `definitions_fd` through ENV: the same
-// functions, then the sysop's own ENV put back and read, then the descriptor
-// closed, so that nothing of ours stays in the shell.
-std::string shell_definitions(int definitions_fd);
+// The shell's environment: this process's, with a function for each case
+// form of "exit" but the small one that bash imports; and, given the file
+// that holds the definitions (empty: none), ENV naming it, the sysop's own
+// ENV kept in ZELK_SHELL_ENV for the definitions to put back.
+std::vector<std::string> shell_environment(const std::string& definitions_file);
+
+// What a POSIX shell reads through ENV: the same functions, then the
+// sysop's own ENV put back (exported as it was, so that what the shell
+// starts sees it) and read, then `inherited_fd` closed when the shell was
+// given the pipe itself (-1: it opened the file by a name of its own and
+// closes it).
+std::string shell_definitions(int inherited_fd);
 
 // Starts the interpreter with `in_fd` (-1: this process's stdin) as its
 // standard input and `out_fd` as its standard output, and waits for it to

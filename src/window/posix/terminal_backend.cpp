@@ -122,13 +122,21 @@ void TerminalBackend::present()
     // Back from a stop: the shell has written over our picture.
     if (guarding_ && terminal_guard_take_resume()) {
         picture_invalidate(picture_);
+        paste_marks_ = false;  // the stop turned them off
         follow_resize();
     }
-    write_out(present_frame(picture_, screen(), console_cursor()));
+    std::string frame = present_frame(picture_, screen(), console_cursor());
+    // Marked pastes only where keys come from the terminal itself, and
+    // from the first picture on, like everything else we change there.
+    if (raw_ && out_is_terminal_ && !paste_marks_ && picture_.known) {
+        frame += paste_marks_on;
+        paste_marks_ = true;
+    }
+    write_out(frame);
     // A stop or a signal from now on hands the terminal back below this
     // picture, as the way out does.
     if (guarding_ && picture_.known)
-        terminal_guard_hand_back(hand_back_bytes(picture_));
+        terminal_guard_hand_back((paste_marks_ ? paste_marks_off : "") + hand_back_bytes(picture_));
 }
 
 int TerminalBackend::escape_time_left() const
@@ -162,7 +170,7 @@ bool TerminalBackend::take_input(int timeout_ms)
     char buffer[256];
     ssize_t n = ::read(in_, buffer, sizeof buffer);
     if (n > 0) {
-        decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         last_byte_ms_ = now_ms();
         if (raw_)
             take_typed_ahead();
@@ -186,9 +194,23 @@ void TerminalBackend::take_typed_ahead()
         ssize_t n = ::read(in_, buffer, sizeof buffer);
         if (n <= 0)
             return;  // an end or a hang-up is seen by the next read
-        decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         last_byte_ms_ = now_ms();
     }
+}
+
+void TerminalBackend::feed(std::string_view bytes)
+{
+    decoder_.feed(bytes);
+    if (decoder_.take_dropped() > 0)
+        ring();
+}
+
+void TerminalBackend::set_key_room(std::size_t keys)
+{
+    // Keys from a pipe or a file are never dropped: they wait in the pipe.
+    if (raw_)
+        decoder_.limit_keys(std::max(keys, keyboard_room));
 }
 
 bool TerminalBackend::key_waiting()
@@ -277,7 +299,8 @@ void TerminalBackend::run_shell()
     // The screen the shell starts on is the one just shown (cleared, with its
     // line for the sysop); the shell goes on from where its cursor stands.
     if (picture_.known)
-        write_out(leave_frame(picture_, console_cursor()));
+        write_out((paste_marks_ ? paste_marks_off : "") + leave_frame(picture_, console_cursor()));
+    paste_marks_ = false;  // the shell's terminal is its own; marked again at the next picture
     if (guarding_) {
         terminal_guard_in_charge(false);  // the shell's modes are its own
         terminal_guard_hand_back({});     // and so is its cursor
@@ -302,7 +325,8 @@ void TerminalBackend::leave()
     if (guarding_)
         terminal_guard_in_charge(false);  // a stop now must not bring raw mode back
     if (out_ >= 0 && picture_.known)
-        write_out(hand_back_frame(picture_));
+        write_out((paste_marks_ ? paste_marks_off : "") + hand_back_frame(picture_));
+    paste_marks_ = false;
     if (raw_)
         leave_raw();
     left_ = true;

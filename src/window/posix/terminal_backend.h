@@ -29,6 +29,11 @@ public:
     // The keys a terminal's keyboard holds for the program, as many as the
     // PC's keyboard buffer held; keys typed while it is full are dropped.
     static constexpr std::size_t keyboard_room = 15;
+    // Bracketed paste: the terminal marks a paste, which is then decoded as
+    // typed keys (the marks themselves are no keys), on while the program
+    // has the terminal.
+    static constexpr const char* paste_marks_on = "\x1b[?2004h";
+    static constexpr const char* paste_marks_off = "\x1b[?2004l";
 
     // `in_fd`: where keys come from (-1: none); raw mode when it is a
     // terminal. `out_fd`: where the picture goes (-1: nowhere, and then
@@ -43,8 +48,10 @@ public:
     bool key_waiting() override;
     int read_key() override;
     bool key_input_ended() const override { return in_ >= 0 && input_ended_; }
+    bool keys_piped() const override { return in_ >= 0 && !raw_; }
     void tone(int hertz) override;
     void silence() override {}
+    void set_key_room(std::size_t keys) override;
     void wait_ms(int milliseconds) override;
     void bell() override;
     void run_shell() override;
@@ -62,6 +69,8 @@ private:
     void write_out(const std::string& bytes);
     void follow_resize();
     void ring();
+    // Fed bytes may have overflowed the keyboard: the bell says so.
+    void feed(std::string_view bytes);
 
     int in_;
     int out_;
@@ -76,6 +85,7 @@ private:
     long long last_byte_ms_ = 0;
     long long last_bell_ms_ = 0;
     bool rang_since_key_ = false;
+    bool paste_marks_ = false;  // the terminal was asked to mark pastes
 };
 
 }  // namespace zelk

@@ -128,10 +128,17 @@ void WindowsConsoleBackend::take_event(const INPUT_RECORD& record)
     if (!value)
         return;
     int times = event.key_down ? std::max<int>(1, k.wRepeatCount) : 1;
-    for (int i = 0; i < times; ++i)
-        if (keyboard_.size() < keyboard_room)  // a full keyboard drops what comes
+    // A paste comes as many key events at once: a full keyboard drops
+    // what comes, with the bell.
+    for (int i = 0; i < times; ++i) {
+        if (keyboard_.size() < key_room_)
             keyboard_.push_back(*value);
+        else
+            dropped_ = true;
+    }
 }
+
+void WindowsConsoleBackend::set_key_room(std::size_t keys) { key_room_ = std::max(keys, keyboard_room); }
 
 bool WindowsConsoleBackend::take_console_events(DWORD timeout_ms)
 {
@@ -157,6 +164,10 @@ bool WindowsConsoleBackend::take_console_events(DWORD timeout_ms)
         }
         for (DWORD i = 0; i < taken; ++i)
             take_event(records[i]);
+    }
+    if (dropped_) {
+        dropped_ = false;
+        bell();
     }
     if (resized_)
         present();

@@ -44,8 +44,10 @@ public:
     bool key_waiting() override;
     int read_key() override;
     bool key_input_ended() const override { return input_ != Input::none && input_ended_; }
+    bool keys_piped() const override { return input_ == Input::stream; }
     void tone(int hertz) override { hertz_ = hertz; }
     void silence() override { hertz_ = 0; }
+    void set_key_room(std::size_t keys) override;
     void wait_ms(int milliseconds) override;
     void bell() override;
     void run_shell() override;
@@ -73,6 +75,8 @@ private:
     bool resized_ = false;
     bool input_is_pipe_ = false;
     std::deque<std::uint16_t> keyboard_;  // keys from the console
+    std::size_t key_room_ = keyboard_room;
+    bool dropped_ = false;  // keys were dropped since the bell last rang for them
     KeyDecoder decoder_;                  // keys from a stream
     ScreenMemory shown_{};
     bool shown_known_ = false;
