@@ -31,7 +31,7 @@ std::string_view path_of(const char (&path)[N])
 bool cannot_write(std::string_view dos_path, int error)
 {
     std::string host = host_path(dos_path);
-    std::string folder = host.substr(0, host.find_last_of('/') + 1);
+    std::string folder = host_folder_of(host);
     bool no_folder = host.empty() || folder.empty() || !is_folder(folder);
     if (is_other_than_plain_file(host))
         diagnose_file("cannot write the bulletin", dos_path, "not a plain file");
