@@ -32,8 +32,9 @@ bool cannot_write(std::string_view dos_path, int error)
 {
     std::string host = host_path(dos_path);
     // A name without a folder lies in the current one.
-    std::size_t cut = host.find_last_of('/');
-    std::string folder = cut == std::string::npos ? std::string(".") : host.substr(0, cut + 1);
+    std::string folder = host_folder_of(host);
+    if (folder.empty())
+        folder = ".";
     bool no_folder = host.empty() || !is_folder(folder);
     if (is_other_than_plain_file(host))
         diagnose_file("cannot write the bulletin", dos_path, "not a plain file");

@@ -75,12 +75,14 @@ bool is_runnable_file(const std::string& path);
 // A write past the file-size limit (ulimit -f) then fails with EFBIG as
 // any failed write does, instead of ending the process by a signal.
 void ignore_file_size_limit_signal();
-// Standard output and error take the program's bytes as they are, on every
-// system: a line ends in LF, as scripts reading --list and the logs of the
-// lines on standard error expect, never in a CR LF of the C library's.
-void write_standard_streams_as_bytes();
+// Standard output and error end their lines as the system's own text
+// does: in LF on POSIX; in CR LF on Windows, where the logoff batch's log
+// holds the batch's own CR LF lines beside ours and Notepad shows both.
+// Every other byte goes out as it is.
+void end_standard_stream_lines_as_the_system_does();
 
-// Writes `text` straight to standard error, with no buffer or memory.
+// Writes `text` straight to standard error, with no buffer or memory, its
+// lines ended as above.
 void write_to_standard_error(const char* text, std::size_t size);
 
 }  // namespace zelk

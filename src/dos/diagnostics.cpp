@@ -14,21 +14,31 @@ namespace {
 // terminal is handed back, writes the lines out.
 std::vector<std::string> held;
 
+// The separators as the system's own shell writes them: a path given to
+// us with '/' on Windows (argv, GTPATH) is pasted into cmd with '\'.
+std::string in_own_separators(std::string path)
+{
+    for (char& c : path)
+        if (host::is_separator(c))
+            c = host::own_separator();
+    return path;
+}
+
 // A path the reader can paste into a shell wherever it stands.
 std::string from_the_root(std::string path)
 {
     if (host::root_length(path) > 0)
-        return path;
+        return in_own_separators(std::move(path));
     std::string full = host::current_folder();
     if (full.empty())
-        return path;
+        return in_own_separators(std::move(path));
     if (path == ".")
-        return full;
-    if (path.rfind("./", 0) == 0)
+        return in_own_separators(std::move(full));
+    if (path.size() >= 2 && path[0] == '.' && host::is_separator(path[1]))
         path.erase(0, 2);
     if (!host::is_separator(full.back()))
-        full += '/';
-    return full + path;
+        full += host::own_separator();
+    return in_own_separators(full + path);
 }
 
 void diagnose_path(std::string_view what, std::string_view dos_path, std::string_view reason)

@@ -19,7 +19,8 @@ void diagnose(std::string_view text);
 
 // Holds "zelk: <what>: <host path of dos_path>[: <reason>]"; an
 // error of 0 adds no reason. The host path is the file as it is on disk,
-// from the root: each component as found ignoring case, '/' between them;
+// from the root: each component as found ignoring case, the system's own
+// separator between them ('\' on Windows);
 // a file that does not exist is its folder as found plus its name. A path
 // on a drive without its ZELK_DRIVE_X is shown as given, with that reason.
 void diagnose_file(std::string_view what, const DosPath& path, int error = 0);

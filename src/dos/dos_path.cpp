@@ -21,7 +21,7 @@ std::string joined(const std::string& dir, const std::string& component)
     path.reserve(dir.size() + 1 + component.size());
     path.append(dir);
     if (!host::is_separator(dir.back()))
-        path.push_back('/');
+        path.push_back(host::own_separator());
     path.append(component);
     return path;
 }
@@ -75,6 +75,28 @@ std::string find_component(const std::string& dir, const std::string& component)
 
 }  // namespace
 
+std::string host_folder_of(std::string_view host_path)
+{
+    for (std::size_t end = host_path.size(); end > 0; --end)
+        if (host::is_separator(host_path[end - 1]))
+            return std::string(host_path.substr(0, end));
+    return {};
+}
+
+std::string in_system_separators(std::string dos_path)
+{
+    if (!host::drive_table_in_use())
+        for (char& c : dos_path)
+            if (is_path_separator(c))
+                c = host::own_separator();
+    return dos_path;
+}
+
+bool relative_to_current_drive(std::string_view dos_path)
+{
+    return !dos_path.empty() && dos_path[0] == '\\' && host::dos_share_length(dos_path) == 0;
+}
+
 bool drive_setting_ok(std::string_view value) { return host::root_length(value) > 0; }
 
 bool drive_table_in_use() { return host::drive_table_in_use(); }
@@ -104,13 +126,13 @@ std::optional<HostRoot> host_root(std::string_view dos_path)
         // A network share is opened by its own name, as the system finds it.
         root.folder.reserve(share + 1);
         for (char c : dos_path.substr(0, share))
-            root.folder.push_back(is_path_separator(c) ? '/' : c);
+            root.folder.push_back(is_path_separator(c) ? host::own_separator() : c);
         root.length = share;
     } else if (!dos_path.empty() && is_path_separator(dos_path[0])) {
-        root.folder.push_back('/');
+        root.folder.push_back(host::own_separator());
     }
     if (!root.folder.empty() && !host::is_separator(root.folder.back()))
-        root.folder.push_back('/');
+        root.folder.push_back(host::own_separator());
     return root;
 }
 
@@ -143,11 +165,11 @@ std::string host_path(std::string_view dos_path)
     for (const std::string& component : components) {
         std::string name = find_component(path, component);
         if (!path.empty() && !host::is_separator(path.back()))
-            path += '/';
+            path += host::own_separator();
         path += name;
     }
     if (trailing_separator && (path.empty() || !host::is_separator(path.back())))
-        path += '/';
+        path += host::own_separator();
     if (path.empty() && !rest.empty())
         return ".";
     return path;

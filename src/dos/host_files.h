@@ -50,6 +50,11 @@ OpenResult open_in(int folder, const std::string& name, const OpenRequest& reque
 // ("C:/", "C:\ "), a share ("//server/share/", "\\server\share\ ") or a
 // lone separator (the root of the current drive).
 bool is_separator(char c);
+// The separator the system itself writes, which the host paths made here
+// use throughout: what a message shows can be pasted back into the
+// system's own shell ('/' on POSIX, '\' on Windows, where cmd takes a
+// '/' for a switch).
+char own_separator();
 // How many leading characters of `path` are its root; 0 for a path from
 // the current folder.
 std::size_t root_length(std::string_view path);

@@ -13,6 +13,17 @@ unsigned effective_user();
 bool in_my_groups(unsigned group);
 unsigned process_id();
 
+// Whether a save of the running program's own file leaves nothing behind:
+// POSIX renames the new file over it, and the running process keeps the
+// old one to itself until it ends. Windows only lets the running file be
+// renamed aside, and that copy stays beside the program until a later
+// start can remove it.
+bool running_program_replaced_cleanly();
+
+// Where the sysop reads the manual: the manual page on POSIX, the ZELK.TXT
+// that comes with ZELK.EXE on Windows.
+const char* manual_name();
+
 // The machine's name; empty when the system has none.
 std::string machine_host_name();
 

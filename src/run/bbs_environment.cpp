@@ -39,9 +39,9 @@ std::optional<std::string> lan_path_from(std::string value)
         value += '\\';
     // A DOS path beginning with a backslash is relative to the current drive,
     // which a BBS batch may change: such a value is not used.
-    if (value[0] == '\\')
+    if (relative_to_current_drive(value))
         return std::nullopt;
-    return value;
+    return in_system_separators(std::move(value));
 }
 
 }  // namespace
@@ -65,6 +65,7 @@ GtEnvironmentRead find_gt_environment()
     if (env.gt_dir.empty() || !is_path_separator(env.gt_dir.back()))
         env.gt_dir += '\\';
     upper_case(env.gt_dir);
+    env.gt_dir = in_system_separators(std::move(env.gt_dir));
 
     result.cnf_path = env.gt_dir + "GT.CNF";
     DosTextFile cnf;

@@ -87,8 +87,8 @@ std::string unmapped_drive(const std::string& dos)
 
 std::string folder_of(const std::string& host)
 {
-    std::string::size_type slash = host.find_last_of('/');
-    return slash == std::string::npos ? "." : host.substr(0, slash + 1);
+    std::string folder = host_folder_of(host);
+    return folder.empty() ? "." : folder;
 }
 
 // A folder the program reads its files from: GTPATH's, the LAN folder.

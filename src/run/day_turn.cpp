@@ -18,6 +18,7 @@
 #include "dos/dos_path.h"
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
+#include "dos/host_system.h"
 #include "dos/machine_name.h"
 #include "dos/unique_fd.h"
 #include "run/bbs_environment.h"
@@ -57,6 +58,10 @@ void keep_program_day(BoardPlace& place, std::int64_t day, bool tell)
     if (place.config->last_run_day == bits)
         return;
     place.config->last_run_day = bits;
+    // Where that would leave a copy of the running program behind at each
+    // change of day (Windows), the board's day in ZELK.DAY is enough.
+    if (!host::running_program_replaced_cleanly())
+        return;
     if (stored_program_bits(place) == static_cast<std::uint32_t>(bits))
         return;
     // A file that could not be read is saved all the same: the save reads

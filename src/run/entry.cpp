@@ -17,6 +17,7 @@
 #include "dos/dos_path.h"
 #include "dos/dos_text.h"
 #include "dos/environment_settings.h"
+#include "dos/host_system.h"
 #include "run/bbs_environment.h"
 #include "run/board_check.h"
 #include "run/caller_list.h"
@@ -119,7 +120,10 @@ int show_usage(int, char**, const std::string&)
         "  ZELK_LOCK_WAIT          milliseconds to wait for another node (10000)\n"
         "  ZELK_NOW                run at 'YYYY-MM-DD HH:MM:SS' or '@SECONDS'\n"
         "\n"
-        "Exit codes (each problem is told on standard error; see zelk(1)):\n"
+        "Exit codes (each problem is told on standard error; see ";
+    text += host::manual_name();
+    text +=
+        "):\n"
         "  0  done (also for a caller not in the user file, or left out)\n"
         "  1  GTUSER.BBS or ZELK.DAT unusable, or an incomplete logon\n"
         "  2  user control or program file unusable, bad option or setting, no terminal\n"

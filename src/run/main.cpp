@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     // told as any failed write is, instead of ending the run by a signal
     // with a temporary left behind.
     zelk::ignore_file_size_limit_signal();
-    zelk::write_standard_streams_as_bytes();
+    zelk::end_standard_stream_lines_as_the_system_does();
     try {
         auto backend = zelk::make_platform_backend();
         zelk::set_console_backend(backend.get());

@@ -115,7 +115,7 @@ bool is_runnable_file(const std::string& path) { return is_plain_file(path) && :
 
 void ignore_file_size_limit_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
-void write_standard_streams_as_bytes() {}
+void end_standard_stream_lines_as_the_system_does() {}
 
 void write_to_standard_error(const char* text, std::size_t size)
 {

@@ -12,6 +12,8 @@ namespace host {
 
 bool is_separator(char c) { return c == '/'; }
 
+char own_separator() { return '/'; }
+
 std::size_t root_length(std::string_view path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
 
 std::optional<std::string> dos_drive_root(char letter)

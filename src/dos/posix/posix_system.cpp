@@ -29,6 +29,10 @@ bool in_my_groups(unsigned group)
     return false;
 }
 
+bool running_program_replaced_cleanly() { return true; }
+
+const char* manual_name() { return "zelk(1)"; }
+
 unsigned process_id() { return static_cast<unsigned>(::getpid()); }
 
 std::string machine_host_name()

@@ -185,10 +185,12 @@ bool is_runnable_file(const std::string& path) { return is_plain_file(path); }
 // No signal ends a process for its file size on Windows.
 void ignore_file_size_limit_signal() {}
 
-void write_standard_streams_as_bytes()
+// The C library's text mode puts the CR before each LF, and only that: no
+// code page conversion, which _O_U8TEXT would do.
+void end_standard_stream_lines_as_the_system_does()
 {
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
+    _setmode(_fileno(stdout), _O_TEXT);
+    _setmode(_fileno(stderr), _O_TEXT);
 }
 
 void write_to_standard_error(const char* text, std::size_t size)
@@ -196,8 +198,18 @@ void write_to_standard_error(const char* text, std::size_t size)
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error == nullptr || error == INVALID_HANDLE_VALUE)
         return;
+    // In pieces, a CR before each LF: no memory may be taken here.
     DWORD written = 0;
-    WriteFile(error, text, static_cast<DWORD>(size), &written, nullptr);
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < size; ++at) {
+        if (text[at] != '\n')
+            continue;
+        WriteFile(error, text + from, static_cast<DWORD>(at - from), &written, nullptr);
+        WriteFile(error, "\r\n", 2, &written, nullptr);
+        from = at + 1;
+    }
+    if (from < size)
+        WriteFile(error, text + from, static_cast<DWORD>(size - from), &written, nullptr);
 }
 
 }  // namespace zelk

@@ -46,6 +46,8 @@ std::string set_aside_prefix(const std::string& name) { return name + ".old-"; }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
+char own_separator() { return '\\'; }
+
 std::size_t root_length(std::string_view path)
 {
     if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':')
@@ -55,7 +57,7 @@ std::size_t root_length(std::string_view path)
     return !path.empty() && is_separator(path[0]) ? 1 : 0;
 }
 
-std::optional<std::string> dos_drive_root(char letter) { return std::string(1, upper(letter)) + ":/"; }
+std::optional<std::string> dos_drive_root(char letter) { return std::string(1, upper(letter)) + ":\\"; }
 
 bool drive_table_in_use() { return false; }
 

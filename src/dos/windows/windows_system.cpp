@@ -13,6 +13,10 @@ unsigned effective_user() { return 0; }
 
 bool in_my_groups(unsigned group) { return group == 0; }
 
+bool running_program_replaced_cleanly() { return false; }
+
+const char* manual_name() { return "ZELK.TXT"; }
+
 unsigned process_id() { return static_cast<unsigned>(GetCurrentProcessId()); }
 
 std::string machine_host_name()
