@@ -4,6 +4,7 @@
 //              [--caller "FIRST LAST"] [--caller-last] [--seed S]
 //              [--bbs-name TEXT] [--bulletins PREFIX]
 //              [--program ZELK] [--last-run today|yesterday|never]
+//   make_board --call DIR [--caller "FIRST LAST"]
 //
 // DIR receives GT.CNF, GTUSER.BBS (the caller), USER.CTL (version '1',
 // 176-byte records) or _USER.CTL (version '2', 512-byte records) with N users
@@ -25,6 +26,14 @@
 // call into the log as it stands; yesterday, so that it first turns the log
 // into yesterday's bulletins; never, as a new copy, which starts the day with
 // no data.
+//
+// The version is '1' by default, as a new copy of ZELK is set for GT 14.00 -
+// 18.00, so that a copy configured by hand reads the board's user file.
+//
+// --call does the BBS's part of a new call on a board already there, as a
+// board tried out by hand needs before each call: GTUSER.BBS names the caller
+// (with --caller; else the one it names), and that user's call count goes up
+// by one in the board's user control file.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -49,7 +58,9 @@ namespace {
 
 struct Options {
     std::string out;
-    char version = '2';
+    std::string call;  // --call: the board's folder
+    bool caller_given = false;
+    char version = '1';
     long users = 12;
     long callers = 0;
     std::string caller = "ALICE WALKER";
@@ -109,7 +120,8 @@ const char usage_lines[] =
     "usage: make_board --out DIR [--version 1|2] [--users N] [--callers M]\n"
     "                  [--caller \"FIRST LAST\"] [--caller-last] [--seed S]\n"
     "                  [--bbs-name TEXT] [--bulletins PREFIX]\n"
-    "                  [--program ZELK] [--last-run today|yesterday|never]\n";
+    "                  [--program ZELK] [--last-run today|yesterday|never]\n"
+    "       make_board --call DIR [--caller \"FIRST LAST\"]\n";
 
 [[noreturn]] void usage(const char* problem)
 {
@@ -125,7 +137,8 @@ const char usage_lines[] =
                  "user control file with N users, the caller among them.\n"
                  "\n"
                  "  --out DIR           the board's folder (made when missing); required\n"
-                 "  --version 1|2       1: USER.CTL (GT 14.00-18.00); 2: _USER.CTL (default)\n"
+                 "  --version 1|2       1: USER.CTL, GT 14.00 - 18.00 (default, as a new copy of\n"
+                 "                      ZELK is set); 2: _USER.CTL, GT 18.00 and later\n"
                  "  --users N           users in the user control file (default 12)\n"
                  "  --callers M         also a ZELK.DAT of M callers of the day (default 0)\n"
                  "  --caller \"F L\"      the caller in GTUSER.BBS (default ALICE WALKER)\n"
@@ -138,7 +151,12 @@ const char usage_lines[] =
                  "  --last-run WHEN     the copy's last run: today (default), yesterday, never\n"
                  "  --help              this text\n"
                  "\n"
-                 "The same options always give the same bytes.\n";
+                 "The same options always give the same bytes.\n"
+                 "\n"
+                 "--call DIR does what the BBS does before a new call on the board in DIR:\n"
+                 "GTUSER.BBS names the caller (--caller, else the one it names), and that\n"
+                 "user's call count goes up by one in USER.CTL or _USER.CTL. Without it, a\n"
+                 "second run for the same user is an incomplete logon.\n";
     std::exit(0);
 }
 
@@ -166,6 +184,8 @@ Options parse(int argc, char** argv)
             help();
         if (arg == "--out")
             o.out = value();
+        else if (arg == "--call")
+            o.call = value();
         else if (arg == "--version") {
             std::string v = value();
             if (v != "1" && v != "2")
@@ -175,8 +195,10 @@ Options parse(int argc, char** argv)
             o.users = number(value(), "--users");
         else if (arg == "--callers")
             o.callers = number(value(), "--callers");
-        else if (arg == "--caller")
+        else if (arg == "--caller") {
             o.caller = value();
+            o.caller_given = true;
+        }
         else if (arg == "--caller-last")
             o.caller_last = true;
         else if (arg == "--seed")
@@ -192,7 +214,9 @@ Options parse(int argc, char** argv)
         else
             usage(("unknown option " + arg).c_str());
     }
-    if (o.out.empty())
+    if (!o.call.empty() && !o.out.empty())
+        usage("--call and --out make one board each: give one of them");
+    if (o.out.empty() && o.call.empty())
         usage("--out is required");
     if (o.users < 1)
         usage("a board needs at least the caller among its users");
@@ -336,11 +360,74 @@ void configured_copy(const Options& o)
     ::chmod(program.c_str(), 0755);
 }
 
+// The BBS's part of a new call: the caller's GTUSER.BBS line and their call
+// count one higher in each user control file of the board that has them.
+int next_call(const Options& o)
+{
+    std::string caller = o.caller;
+    if (!o.caller_given) {
+        std::ifstream in(o.call + "/GTUSER.BBS", std::ios::binary);
+        std::string first_field, first, last;
+        if (!(in >> first_field >> first >> last)) {
+            std::cerr << "make_board: " << o.call << "/GTUSER.BBS names no caller; give one with --caller\n";
+            return 1;
+        }
+        caller = first + " " + last;
+    }
+    struct Layout {
+        const char* file;
+        std::size_t size, count_at;
+        int width;
+    };
+    int raised = 0;
+    std::string as_listed = caller;  // the name as the user file has it
+    for (const Layout& layout : {Layout{"USER.CTL", 176, 66, 2}, Layout{"_USER.CTL", 512, 215, 4}}) {
+        std::string path = o.call + "/" + layout.file;
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        if (!file)
+            continue;
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (std::size_t at = 0; at + layout.size <= bytes.size(); at += layout.size) {
+            std::string name = bytes.substr(at + 1, 31);
+            name.resize(std::strlen(name.c_str()));
+            if (upper(name) != upper(caller))
+                continue;
+            std::uint32_t calls = 0;
+            for (int i = layout.width - 1; i >= 0; --i)
+                calls = calls << 8 | static_cast<unsigned char>(bytes[at + layout.count_at + static_cast<std::size_t>(i)]);
+            std::string record = bytes.substr(at, layout.size);
+            zelk::board_files::put_le(record, layout.count_at, calls + 1, layout.width);
+            file.clear();
+            file.seekp(static_cast<std::streamoff>(at));
+            file.write(record.data(), static_cast<std::streamsize>(record.size()));
+            file.flush();
+            if (!file) {
+                std::cerr << "make_board: cannot write " << path << "\n";
+                return 1;
+            }
+            std::cout << path << ": " << name << ", call " << calls + 1 << "\n";
+            ++raised;
+            as_listed = name;
+            break;
+        }
+    }
+    if (raised == 0) {
+        std::cerr << "make_board: " << caller << " is in no USER.CTL or _USER.CTL in " << o.call << "\n";
+        return 1;
+    }
+    Output gtuser(o.call + "/GTUSER.BBS");
+    gtuser.write("1 " + as_listed + " 2400\r\n");
+    gtuser.close();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     Options o = parse(argc, argv);
+    if (!o.call.empty())
+        return next_call(o);
     std::error_code error;
     std::filesystem::create_directories(o.out, error);
     Random random{o.seed};

@@ -1,3 +1,4 @@
+// Portable: built into the Windows test program too (tests/windows.cmake).
 // The ANSI bulletins byte for byte: today's one-escape colour pairs,
 // yesterday's two-escape pairs, the No Data box and the colour tables.
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 // picture the layout describes (the character of every cell, the background
 // of every cell, the foreground of every visible character, and that none
 // blinks).
-#ifdef ZELK_HAVE_VTERM
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,6 +116,7 @@ void caller_row(Picture& p, int row, std::u32string_view name, std::u32string_vi
 
 TEST(AnsiScreen, TodaysBulletinPutsBoxesSeparatorsShadowsAndColoursInTheirColumns)
 {
+    ZELK_VTERM_OR_SKIP();
     BoardOnDriveB board;
     colour(board.config);
     BoardOnDriveB::set(board.config.today_ansi_path, "B:\\TODAY.ANS");
@@ -158,6 +158,7 @@ TEST(AnsiScreen, TodaysBulletinPutsBoxesSeparatorsShadowsAndColoursInTheirColumn
 
 TEST(AnsiScreen, YesterdaysNoDataBoxStandsAtColumnSixteenWithItsShadow)
 {
+    ZELK_VTERM_OR_SKIP();
     BoardOnDriveB board;
     colour(board.config);
     BoardOnDriveB::set(board.config.yesterday_ansi_path, "B:\\YESTER.ANS");
@@ -187,4 +188,3 @@ TEST(AnsiScreen, YesterdaysNoDataBoxStandsAtColumnSixteenWithItsShadow)
 
 }  // namespace
 }  // namespace zelk
-#endif

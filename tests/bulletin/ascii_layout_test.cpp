@@ -1,3 +1,4 @@
+// Portable: built into the Windows test program too (tests/windows.cmake).
 // The ASCII bulletins byte for byte, in the 7-bit and the 8-bit set.
 #include <gtest/gtest.h>
 

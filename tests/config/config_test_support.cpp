@@ -1,3 +1,4 @@
+// Portable: built into the Windows test program too (tests/windows.cmake).
 #include "config_test_support.h"
 
 #include "config/config_storage.h"

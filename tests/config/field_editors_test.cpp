@@ -1,3 +1,4 @@
+// Portable: built into the Windows test program too (tests/windows.cmake).
 #include "config/field_editors.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Portable: built into the Windows test program too (tests/windows.cmake).
 // ZELK_NOW's two forms and its range, read as the sysop writes them: a
 // value in neither form is told apart from a time the day stamps cannot hold.
 #include "dos/clock.h"

@@ -1,3 +1,4 @@
+// Portable: built into the Windows test program too (tests/windows.cmake).
 // A bulletin is written in many small pieces and a few long ones through one
 // buffer: whichever way the bytes arrive, and wherever a line feed falls
 // against the buffer's end, the file holds each line feed as CR LF and every

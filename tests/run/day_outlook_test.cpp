@@ -1,3 +1,4 @@
+// Portable: built into the Windows test program too (tests/windows.cmake).
 // The board's day read back and what it means for a run: the line of
 // ZELK.DAY, stamps stored in 32 bits across 2038 and 2106, and the verdict
 // for each kind of day found.

@@ -67,11 +67,18 @@ void Board::users(char version, const std::vector<User>& list, const std::string
 
 void Board::install(const std::optional<ConfigRecord>& record)
 {
-    std::string bytes = read_file(ZELK_BINARY);
-    if (record)
-        bytes += config_tail(*record);
-    write_file(file("zelk"), bytes);
-    ::chmod(file("zelk").c_str(), 0755);
+    install_program(file("zelk"), record ? std::optional<std::string>(config_tail(*record)) : std::nullopt);
+}
+
+void install_program(const std::string& path, const std::optional<std::string>& tail)
+{
+    // Every test board gets its own copy, which the runs may save into; it is
+    // copied by the system, as the program file is many megabytes in some
+    // builds and the boards are many.
+    copy_file_bytes(ZELK_BINARY, path);
+    if (tail)
+        append_file(path, *tail);
+    ::chmod(path.c_str(), 0755);
 }
 
 ConfigRecord Board::stored_config() const

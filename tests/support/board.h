@@ -40,6 +40,10 @@ std::string board_day_file(std::int64_t stamp, const std::string& pending = "");
 // "\nConfig!" and the record, as the program's file ends once configured.
 std::string config_tail(const ConfigRecord& record);
 
+// A copy of the built zelk at `path`, with `tail` (a configuration's tail,
+// see config_tail) after it, executable.
+void install_program(const std::string& path, const std::optional<std::string>& tail);
+
 struct RunResult {
     int exit_code = -1;
     std::string out;  // standard output

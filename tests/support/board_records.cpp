@@ -1,3 +1,4 @@
+// Portable: built into the Windows test program too (tests/windows.cmake).
 // The records and files of a board as the tests write them, built by hand
 // from their layouts; nothing here needs a system call.
 #include "support/board.h"

@@ -1,3 +1,4 @@
+// Portable: built into the Windows test program too (tests/windows.cmake).
 #include "support/screen_watch.h"
 
 #include <gtest/gtest.h>

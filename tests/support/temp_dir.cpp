@@ -1,3 +1,4 @@
+// Portable: built into the Windows test program too (tests/windows.cmake).
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +62,39 @@ std::string read_file(const std::string& path)
         ADD_FAILURE() << "cannot read " << path;
         return {};
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    // Read whole into one string of the file's size: a board's copy of a
+    // sanitized program is tens of megabytes, read back many times a test,
+    // and a buffer grown as it goes (then copied out) costs its size again
+    // at every step.
+    std::error_code ec;
+    std::uintmax_t size = std::filesystem::file_size(path, ec);
+    std::string all(ec ? 0 : static_cast<std::size_t>(size), '\0');
+    in.read(all.data(), static_cast<std::streamsize>(all.size()));
+    all.resize(static_cast<std::size_t>(in.gcount()));
+    if (in) {  // a file that grew, or one whose size says nothing (/proc)
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        all += rest.str();
+    }
+    return all;
+}
+
+void append_file(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        ADD_FAILURE() << "cannot write " << path;
+}
+
+void copy_file_bytes(const std::string& from, const std::string& to)
+{
+    // The system copies it (copy_file_range, sendfile), without the bytes
+    // passing through this process.
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        ADD_FAILURE() << "cannot copy " << from << " to " << to << ": " << ec.message();
 }
 
 bool file_exists(const std::string& path)

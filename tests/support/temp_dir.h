@@ -24,6 +24,10 @@ private:
 // Whole-file helpers for fixtures; they fail the test on error.
 void write_file(const std::string& path, std::string_view bytes);
 std::string read_file(const std::string& path);
+// Adds `bytes` at the end of the file.
+void append_file(const std::string& path, std::string_view bytes);
+// `to` made anew, or replaced in place, with the bytes of `from`.
+void copy_file_bytes(const std::string& from, const std::string& to);
 bool file_exists(const std::string& path);
 // The names in a folder, to see what a write left behind.
 std::set<std::string> names_in(const std::string& folder);

@@ -57,11 +57,7 @@ RecordBytes& RecordBytes::colours(const std::vector<std::int16_t>& slots)
 
 void install_copy(const Board& board, const std::string* record)
 {
-    std::string bytes = read_file(ZELK_BINARY);
-    if (record)
-        bytes += "\nConfig!" + *record;
-    board.write("zelk", bytes);
-    ::chmod(board.program().c_str(), 0755);
+    install_program(board.file("zelk"), record ? std::optional<std::string>("\nConfig!" + *record) : std::nullopt);
 }
 
 PaneProgram board_program(const Board& board, const std::vector<std::string>& args,

@@ -1,9 +1,11 @@
 // A terminal emulator for tests: bytes go in, cells come out, as libvterm's
 // own harness checks its screen; or the whole screen as PC colours, to check
 // against a Picture with pane_shows (support/tmux_screen.h).
+//
+// Without libvterm the tests that need it are still built, and each says at
+// its start, with ZELK_VTERM_OR_SKIP(), that it is skipped and why.
 #pragma once
-#ifdef ZELK_HAVE_VTERM
-#include <vterm.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -11,6 +13,13 @@
 #include <vector>
 
 #include "support/tmux_screen.h"
+
+#ifdef ZELK_HAVE_VTERM
+#include <vterm.h>
+#define ZELK_VTERM_OR_SKIP() static_cast<void>(0)
+#else
+#define ZELK_VTERM_OR_SKIP() GTEST_SKIP() << "libvterm-dev is not installed"
+#endif
 
 namespace zelk::test {
 
@@ -20,6 +29,7 @@ struct VtermCell {
     bool blink;
 };
 
+#ifdef ZELK_HAVE_VTERM
 class Vterm {
 public:
     Vterm(int rows, int columns) : vt_(vterm_new(rows, columns))
@@ -107,6 +117,21 @@ private:
     VTermScreen* screen_;
     bool cursor_visible_ = true;
 };
+#else
+// Stands in where libvterm is missing, so that the tests build; none of
+// them gets past ZELK_VTERM_OR_SKIP() to use it.
+class Vterm {
+public:
+    Vterm(int, int) {}
+    void feed(std::string_view) {}
+    void resize(int, int) {}
+    void show_bold_bright() {}
+    VtermCell cell(int, int) const { return {U' ', -1, -1, false}; }
+    PaneScreen screen() const { return {}; }
+    int cursor_column() const { return 0; }
+    int cursor_row() const { return 0; }
+    bool cursor_visible() const { return false; }
+};
+#endif
 
 }  // namespace zelk::test
-#endif

@@ -1,3 +1,4 @@
+// Portable: built into the Windows test program too (tests/windows.cmake).
 #include "window/console_cells.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Portable: built into the Windows test program too (tests/windows.cmake).
 // Terminal input that no keyboard sends: floods of parameter bytes, and
 // keys whose bytes come in reads cut anywhere.
 #include <gtest/gtest.h>

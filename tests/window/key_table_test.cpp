@@ -1,3 +1,4 @@
+// Portable: built into the Windows test program too (tests/windows.cmake).
 #include "window/key_table.h"
 
 #include <gtest/gtest.h>

@@ -416,8 +416,6 @@ TEST(TerminalBackend, AFullNonBlockingOutputDropsTheFrame)
     ::close(fds[1]);
 }
 
-#ifdef ZELK_HAVE_VTERM
-
 constexpr int ansi_of_pc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 void fill_screen()
@@ -451,6 +449,7 @@ struct ScreenMemoryReset {
 
 TEST(TerminalBackend, DrawsTheScreenMemoryAndFollowsTheWindowSize)
 {
+    ZELK_VTERM_OR_SKIP();
     ScreenMemoryReset reset;
     Pty pty;
     ASSERT_GE(pty.master, 0);
@@ -524,6 +523,7 @@ TEST(TerminalBackend, ASoundingSequenceRingsTheBellOnce)
 
 TEST(TerminalBackend, ShellRunsOnTheNormalTerminalAndTheScreenComesBack)
 {
+    ZELK_VTERM_OR_SKIP();
     ScreenMemoryReset reset;
     test::TempDir dir;
     std::string script = dir.file("shell.sh");
@@ -574,8 +574,6 @@ TEST(TerminalBackend, ShellRunsOnTheNormalTerminalAndTheScreenComesBack)
     EXPECT_FALSE(vt.cursor_visible());
     backend.leave();
 }
-
-#endif
 
 }  // namespace
 }  // namespace zelk

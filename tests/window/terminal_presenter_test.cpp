@@ -33,8 +33,6 @@ TEST(TerminalPresenter, AttributeToSgr)
         EXPECT_EQ(attr_sgr(c.attr), c.sgr) << static_cast<int>(c.attr);
 }
 
-#ifdef ZELK_HAVE_VTERM
-
 // ANSI palette index of each PC colour: red and blue change places.
 constexpr int ansi_of_pc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
@@ -65,6 +63,7 @@ void expect_shows(const test::Vterm& vt, const ScreenMemory& m, int columns = sc
 
 TEST(TerminalPresenter, FirstFrameShowsEveryGlyphAndAttribute)
 {
+    ZELK_VTERM_OR_SKIP();
     ScreenMemory memory;
     fill_all(memory);
     TerminalPicture picture;
@@ -79,6 +78,7 @@ TEST(TerminalPresenter, FirstFrameShowsEveryGlyphAndAttribute)
 
 TEST(TerminalPresenter, LaterFramesSendOnlyTheChanges)
 {
+    ZELK_VTERM_OR_SKIP();
     ScreenMemory memory;
     fill_all(memory);
     TerminalPicture picture;
@@ -113,6 +113,7 @@ TEST(TerminalPresenter, LaterFramesSendOnlyTheChanges)
 
 TEST(TerminalPresenter, SmallTerminalShowsWhatFitsAndRedrawsWhenItGrows)
 {
+    ZELK_VTERM_OR_SKIP();
     ScreenMemory memory;
     fill_all(memory);
     TerminalPicture picture;
@@ -136,6 +137,7 @@ TEST(TerminalPresenter, SmallTerminalShowsWhatFitsAndRedrawsWhenItGrows)
 
 TEST(TerminalPresenter, LeavingGivesDefaultColoursAndTheCursorBack)
 {
+    ZELK_VTERM_OR_SKIP();
     ScreenMemory memory;
     fill_all(memory);
     TerminalPicture picture;
@@ -157,6 +159,7 @@ TEST(TerminalPresenter, LeavingGivesDefaultColoursAndTheCursorBack)
 
 TEST(TerminalPresenter, HandingBackPutsWhatComesNextOnTheLineBelowThePicture)
 {
+    ZELK_VTERM_OR_SKIP();
     ScreenMemory memory;
     fill_all(memory);
     struct Case {
@@ -186,8 +189,6 @@ TEST(TerminalPresenter, HandingBackPutsWhatComesNextOnTheLineBelowThePicture)
         expect_shows(vt, memory, std::min(c.columns, screen_width), std::min(c.rows, screen_height), c.scrolled);
     }
 }
-
-#endif
 
 }  // namespace
 }  // namespace zelk
