@@ -28,14 +28,14 @@ std::string_view path_of(const char (&path)[N])
 // The sysop learns why a configured bulletin stays as it was: the board's
 // callers only see an old one. True when the bulletin is merely left out:
 // its folder is not there, or lies on a drive that is not mapped.
+const std::string current_folder_name = ".";
+
 bool cannot_write(std::string_view dos_path, int error)
 {
     std::string host = host_path(dos_path);
     // A name without a folder lies in the current one.
-    std::string folder = host_folder_of(host);
-    if (folder.empty())
-        folder = ".";
-    bool no_folder = host.empty() || !is_folder(folder);
+    const std::string folder = host_folder_of(host);
+    bool no_folder = host.empty() || !is_folder(folder.empty() ? current_folder_name : folder);
     if (is_other_than_plain_file(host))
         diagnose_file("cannot write the bulletin", dos_path, "not a plain file");
     else
