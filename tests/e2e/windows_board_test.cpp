@@ -213,9 +213,14 @@ TEST(WindowsBuild, ReportsReadTheSameAsThisBuilds)
         if (args.front() == "--check") {
             // Every path as cmd takes it: a '/' there would be a switch.
             EXPECT_EQ(out.find('/'), std::string::npos) << out;
+            // The data folder's file system comes from the mount table,
+            // which Windows has none of: that line is this build's alone.
+            std::string linux_lines = check_lines(expected.out, lan.file("zelk"));
+            std::size_t line = linux_lines.find("ok      data folder ");
+            ASSERT_NE(line, std::string::npos) << linux_lines;
+            linux_lines.erase(line, linux_lines.find('\n', line) + 1 - line);
             EXPECT_EQ(check_lines(out, windows_name(lan.file("ZELK.EXE"))),
-                      with_windows_separators(check_lines(expected.out, lan.file("zelk")),
-                                              temporary_parent(lan.root())));
+                      with_windows_separators(linux_lines, temporary_parent(lan.root())));
         } else if (args.front() == "--help") {
             // Drives are Windows' own there: no drive table to tell of; the
             // manual is the ZELK.TXT of the zip.
