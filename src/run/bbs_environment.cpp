@@ -120,4 +120,22 @@ const BbsEnvironment& read_gt_environment()
     return bbs_environment();
 }
 
+std::optional<int> tell_gt_environment_problem(const GtEnvironmentRead& found)
+{
+    switch (found.status) {
+    case GtEnvironmentStatus::found:
+        return std::nullopt;
+    case GtEnvironmentStatus::gtpath_not_set:
+        diagnose("GTPATH is not set; it names the BBS folder, the one with GT.CNF");
+        return 3;
+    case GtEnvironmentStatus::gt_cnf_unopened:
+        diagnose_file("cannot open the BBS configuration", found.cnf_path, found.error);
+        return 3;
+    case GtEnvironmentStatus::gt_cnf_unreadable:
+        diagnose_file("cannot read the BBS configuration", found.cnf_path, found.error);
+        return 1;
+    }
+    return 1;
+}
+
 }  // namespace zelk

@@ -39,6 +39,12 @@ struct GtEnvironmentRead {
 // stopped it; shows nothing, so that each mode can tell it its own way.
 GtEnvironmentRead find_gt_environment();
 
+// For the modes that print plain lines (--list, --accept-date): what stopped
+// the environment from being found, held as one line for standard error,
+// and the exit code that goes with it (3 for GTPATH or GT.CNF missing, 1 for
+// GT.CNF unreadable); nullopt when it was found.
+std::optional<int> tell_gt_environment_problem(const GtEnvironmentRead& found);
+
 // The environment, also kept as bbs_environment(); ends the program with
 // exit code 3 when GTPATH is not set or GT.CNF cannot be opened, and with 1
 // when GT.CNF cannot be read.

@@ -354,18 +354,8 @@ void list_today_callers(int count, char** options, const std::string& own_file)
     // Standard output carries the list: whatever stops the listing is told
     // on standard error, in plain words, whether or not there is a terminal.
     GtEnvironmentRead found = find_gt_environment();
-    if (found.status == GtEnvironmentStatus::gtpath_not_set) {
-        diagnose("GTPATH is not set; it names the BBS folder, the one with GT.CNF");
-        end_program(3);
-    }
-    if (found.status == GtEnvironmentStatus::gt_cnf_unopened) {
-        diagnose_file("cannot open the BBS configuration", found.cnf_path, found.error);
-        end_program(3);
-    }
-    if (found.status == GtEnvironmentStatus::gt_cnf_unreadable) {
-        diagnose_file("cannot read the BBS configuration", found.cnf_path, found.error);
-        end_program(1);
-    }
+    if (std::optional<int> code = tell_gt_environment_problem(found))
+        end_program(*code);
     const std::string& data_dir = data_dir_of(found.environment);
     if (days)
         list_days(data_dir, format);

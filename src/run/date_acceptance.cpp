@@ -32,14 +32,8 @@ void accept_board_date(int count, char** options, const std::string& program_fil
         end_program(2);
     }
     GtEnvironmentRead found = find_gt_environment();
-    if (found.status == GtEnvironmentStatus::gtpath_not_set) {
-        diagnose("GTPATH is not set; it names the BBS folder, the one with GT.CNF");
-        end_program(3);
-    }
-    if (found.status == GtEnvironmentStatus::gt_cnf_unopened) {
-        diagnose_file("cannot open the BBS configuration", found.cnf_path, found.error);
-        end_program(3);
-    }
+    if (std::optional<int> code = tell_gt_environment_problem(found))
+        end_program(*code);
     ConfigRecord stored = default_config();
     LoadResult loaded = load_config(stored, HostPath(program_file));
     if (loaded.status == ConfigLoad::unreadable) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reliability_day.h"
+#include "support/fault_shim.h"
 
 namespace zelk::test {
 namespace {
@@ -323,6 +324,30 @@ TEST(DayClocks, TheSysopAcceptsAClockSetRightAndTheDaysGoOnFromThere)
     ASSERT_EQ(day.call("ANN ALPHA", "2026-12-24 10:00:00").exit_code, 0);
     EXPECT_EQ(day.board.read("Z261223.OLD"), day.record("FAY FOXTROT", 1));
     EXPECT_EQ(day.board.read("Z261224.AHD"), day.record("BOB BRAVO", 1));
+}
+
+// --accept-date needs the board as a run finds it: without GTPATH, or with
+// a GT.CNF that cannot be read (whose LR= line would name another folder),
+// it changes nothing and says why.
+TEST(DayClocks, AcceptingTheDateOfABoardThatCannotBeFoundChangesNothing)
+{
+    DayBoard day;
+    day.install(dec22);
+    const std::string board_day = stamp_text(dec22 + 3 * day_seconds) + " @far-node\r\n";
+    day.board.write("ZELK.DAY", board_day);
+    RunResult no_gtpath = run_on_board(day.board, {}, {"--accept-date"},
+                                       {{"GTPATH", std::nullopt}, {"ZELK_NOW", "2026-12-22 10:00:00"}, {"TZ", "UTC"}});
+    EXPECT_EQ(no_gtpath.exit_code, 3);
+    EXPECT_EQ(no_gtpath.err, "zelk: GTPATH is not set; it names the BBS folder, the one with GT.CNF\n");
+    RunEnvironment unreadable = with_fault("read", "GT.CNF", "EIO");
+    unreadable["ZELK_NOW"] = "2026-12-22 10:00:00";
+    unreadable["TZ"] = "UTC";
+    RunResult cannot_read = run_on_board(day.board, {}, {"--accept-date"}, unreadable);
+    EXPECT_EQ(cannot_read.exit_code, 1);
+    EXPECT_EQ(cannot_read.err, "zelk: cannot read the BBS configuration: " + day.board.file("GT.CNF") +
+                                   ": Input/output error\n");
+    EXPECT_EQ(cannot_read.out, "");
+    EXPECT_EQ(day.board.read("ZELK.DAY"), board_day);
 }
 
 }  // namespace

@@ -619,14 +619,20 @@ static int is_lock_command(int cmd)
     return cmd == F_SETLK || cmd == F_SETLKW || cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW;
 }
 
+static int fcntl_with(int fd, int cmd, unsigned long arg)
+{
+    const struct rule* r = is_lock_command(cmd) ? counted_fd(k_lock, fd) : NULL;
+    FAIL_OR_RUN(int, r, syscall(SYS_fcntl, fd, cmd, arg));
+}
+
+/* Every fcntl argument is a word: an int, a pointer to a struct flock. */
 EXPORT int fcntl(int fd, int cmd, ...)
 {
     va_list args;
     va_start(args, cmd);
     unsigned long arg = va_arg(args, unsigned long);
     va_end(args);
-    const struct rule* r = is_lock_command(cmd) ? counted_fd(k_lock, fd) : NULL;
-    FAIL_OR_RUN(int, r, syscall(SYS_fcntl, fd, cmd, arg));
+    return fcntl_with(fd, cmd, arg);
 }
 
 EXPORT int fcntl64(int fd, int cmd, ...)
@@ -635,8 +641,7 @@ EXPORT int fcntl64(int fd, int cmd, ...)
     va_start(args, cmd);
     unsigned long arg = va_arg(args, unsigned long);
     va_end(args);
-    const struct rule* r = is_lock_command(cmd) ? counted_fd(k_lock, fd) : NULL;
-    FAIL_OR_RUN(int, r, syscall(SYS_fcntl, fd, cmd, arg));
+    return fcntl_with(fd, cmd, arg);
 }
 
 EXPORT int close(int fd)
