@@ -457,7 +457,8 @@ TEST_F(TerminalConfig, TheCommandShellKeepsNoPipeAndTheSysopsEnv)
             EXPECT_NE(listing.find(" 0 -> "), std::string::npos) << name << ":\n" << listing;
             EXPECT_EQ(listing.find("pipe:"), std::string::npos) << name << ":\n" << listing;
         }
-        const std::string env = "\n" + board.read("env.child");
+        std::string env(1, '\n');
+        env += board.read("env.child");
         EXPECT_NE(env.find("\nENV=" + board.file("own.env") + "\n"), std::string::npos) << env;
         EXPECT_EQ(env.find("\nZELK_SHELL_ENV="), std::string::npos) << env;
         own.keys({"Escape"});
