@@ -36,7 +36,7 @@ constexpr int calls_before_midnight = calls_per_node / 2;
 std::string first_name(int node) { return "N" + std::to_string(node + 1); }
 std::string last_name(int call)
 {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "C%03d", call);
     return text;
 }
