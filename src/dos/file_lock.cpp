@@ -76,24 +76,34 @@ BoardFile open_for(const HostPath& host, LockKind kind, bool& created)
     }
 }
 
-// `host` opened again for `kind` once the lock on `held` is had, when it
-// still names that file and the file has not been deleted. Empty with
-// `error` 0 when it no longer does (the lock is to be taken again on the
-// file there now), or with the reason it could not be opened.
-UniqueFd open_again(const HostPath& host, int held, LockKind kind, int& error)
+// What an open of the file's name found, kept when it is still the file
+// locked as `held` and has not been deleted. Empty with `error` 0 when it
+// no longer is (the lock is to be taken again on the file there now), or
+// with the reason it could not be opened.
+UniqueFd same_as_held(UniqueFd again, int open_error, int held, int& error)
 {
     error = 0;
-    BoardFile again = kind == LockKind::shared ? open_board_file(host) : open_for_writing(host, WriteRequest{});
-    if (!again.ok()) {
-        if (again.error != ENOENT)
-            error = again.error;
+    if (!again) {
+        if (open_error != ENOENT)
+            error = open_error;
         return {};
     }
+    // The rules the first open was held to hold for the same file.
     StateResult locked = host::state_of(held);
-    StateResult named = host::state_of(again.fd.get());
+    StateResult named = host::state_of(again.get());
     if (!locked.ok() || !named.ok() || locked.state.links == 0 || !same_file(locked.state, named.state))
         return {};
-    return std::move(again.fd);
+    return again;
+}
+
+// The name opened again for `kind` once the lock on `held` is had, looked
+// up afresh in the folder the first open found it in.
+UniqueFd open_again(const WritePlace& place, int held, LockKind kind, int& error)
+{
+    host::OpenRequest request;
+    request.access = kind == LockKind::shared ? host::Access::read : host::Access::read_write;
+    OpenResult again = host::open_in(place.dir.get(), place.name, request);
+    return same_as_held(std::move(again.fd), again.error, held, error);
 }
 
 }  // namespace
@@ -166,7 +176,7 @@ LockedFile lock_at(const DosPath& path, LockKind kind, bool& no_drive)
             return result;
         }
         int error = 0;
-        UniqueFd fresh = open_again(host, opened.fd.get(), kind, error);
+        UniqueFd fresh = open_again(opened.place, opened.fd.get(), kind, error);
         if (fresh) {
             result.status = LockedOpen::locked;
             result.fd = std::move(opened.fd);
@@ -212,7 +222,9 @@ UniqueFd reopen_locked(const DosPath& path, int held, LockKind kind, int& error)
         error = ENOENT;
         return {};
     }
-    UniqueFd again = open_again(host, held, kind, error);
+    // Walked to anew: a handle the network folder lost may be the folder's.
+    BoardFile walked = kind == LockKind::shared ? open_board_file(host) : open_for_writing(host, WriteRequest{});
+    UniqueFd again = same_as_held(std::move(walked.fd), walked.error, held, error);
     if (!again && error == 0)
         error = host::stale_handle_reason() != 0 ? host::stale_handle_reason() : ENOENT;
     return again;

@@ -382,6 +382,7 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
         return out;
     }
     out.fd = std::move(opened.fd);
+    out.place = std::move(place);
     return out;
 }
 
@@ -404,6 +405,7 @@ BoardFile open_board_file(const HostPath& path)
     }
     out.trusted = made_by_trusted_user(opened.fd.get(), place.dir.get());
     out.fd = std::move(opened.fd);
+    out.place = std::move(place);
     return out;
 }
 

@@ -72,6 +72,9 @@ struct BoardFile {
                     // for hard links, EPERM for another user's file
     FileRefusal refusal = FileRefusal::none;  // tells those from the system's own errors
     bool trusted = false;  // read: made by the running user, root or the folder's owner
+    // Where it was found, the folder held open: a file opened again later
+    // (once its lock is had) is looked up there, not walked to anew.
+    WritePlace place;
     bool ok() const { return static_cast<bool>(fd); }
 };
 
