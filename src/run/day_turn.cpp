@@ -158,8 +158,12 @@ struct Turn {
     bool made_empty = false;  // ZELK.DAT was made only to be locked
     bool list_pending = false;
     // The board's own day is kept already: an older version's set-aside log,
-    // kept under it just now.
+    // kept under it just now, or a day the program file still names after
+    // ZELK.DAY was lost.
     bool board_day_kept = false;
+    // The log's day cannot be told: it is kept under the day it was last
+    // written.
+    bool log_day_unknown = false;
     std::string file(const char* name) const { return place.file(name); }
     std::string file(const std::string& name) const { return place.file(name.c_str()); }
 };
@@ -382,7 +386,7 @@ std::optional<TurnFailure> turn_to_today(Turn& turn)
     bool has_log = !turn.made_empty && !turn.board_day_kept;
     std::int64_t kept = 0;
     if (has_log)
-        kept = board_day != 0 ? board_day : day_for_unnamed_log(turn);
+        kept = board_day != 0 && !turn.log_day_unknown ? board_day : day_for_unnamed_log(turn);
     bool listed = turn.outlook.verdict == DayVerdict::next_day && (has_log || turn.board_day_kept);
     std::int64_t listed_day = turn.board_day_kept ? board_day : kept;
     if (auto failed = write_day(turn, today, listed ? DayPending::list : DayPending::empty,
@@ -596,9 +600,22 @@ DayTurn settle_the_day(BoardPlace& place, std::int64_t now, bool turn_ahead)
     case DayVerdict::gap:
         break;
     }
-    if (!turn.board_day_kept && turn.board.pending == DayPending::none && turn.outlook.board_day != 0 &&
-        !turn.outlook.from_program_file && day_is_kept(place.data_dir, stamp_date(turn.outlook.board_day)))
+    bool board_day_is_kept = !turn.board_day_kept && turn.board.pending == DayPending::none &&
+                             turn.outlook.board_day != 0 &&
+                             day_is_kept(place.data_dir, stamp_date(turn.outlook.board_day));
+    if (board_day_is_kept && !turn.outlook.from_program_file)
         return board_day_already_kept(turn);
+    if (board_day_is_kept) {
+        // ZELK.DAY is gone and the program file names a day kept already:
+        // the program file is behind the board (a copy that could not be
+        // saved, or Windows, where daily runs leave it). The day after it,
+        // the log is today's and that kept day is yesterday's list; later,
+        // the log's day is not known.
+        if (turn.outlook.verdict == DayVerdict::next_day)
+            turn.board_day_kept = true;
+        else
+            turn.log_day_unknown = true;
+    }
     if (auto failed = turn_to_today(turn))
         return failed_turn(std::move(*failed), turn);
     DayTurn out;

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "reliability_day.h"
 #include "support/fault_shim.h"
@@ -365,6 +366,45 @@ TEST(TurnFailures, AnOlderVersionsSetAsideLogBecomesItsDaysKeptFile)
         EXPECT_FALSE(day.board.exists("ZELK.OLD"));
         EXPECT_EQ(day.log(), eve + day.record("CAT CHARLIE", 1));
         EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
+    }
+}
+
+// ZELK.DAY is lost after a turn, and the program file still names the day
+// that turn kept (a copy that could not be saved, or Windows, where daily
+// runs leave the program file alone). The day after it, the log is that
+// day's and the kept day yesterday's list; days later, the log is kept
+// under the day it was last written. Nothing is lost either way, and no
+// kept day is written twice.
+TEST(TurnFailures, ABoardDayFileLostAfterATurnKeepsEveryDay)
+{
+    for (bool days_later : {false, true}) {
+        SCOPED_TRACE(days_later ? "days later" : "the day after");
+        YesterdaysBoard b(dec21);
+        DayBoard& day = b.day;
+        // The 21st was kept by the turn to the 22nd; its log since is the 22nd's.
+        day.board.write("Z261221.OLD", b.log);
+        std::string since = day.record("CAT CHARLIE", 1);
+        day.board.write("ZELK.DAT", since);
+        ::unlink(day.board.file("ZELK.DAY").c_str());
+        RunResult r = day.call("DAN DELTA", days_later ? "2026-12-23 09:00:00" : "2026-12-22 09:00:00");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(day.board.read("Z261221.OLD"), b.log);
+        if (!days_later) {
+            EXPECT_EQ(day.yesterday(), yesterday_ascii7(b.listed));
+            EXPECT_EQ(day.log(), since + day.record("DAN DELTA", 1));
+            EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec22));
+        } else {
+            // Kept under the day the log was last written, before today.
+            std::set<std::string> kept;
+            for (const std::string& name : names_in(day.board.root()))
+                if (name.size() == 11 && name[0] == 'Z' && name.substr(7) == ".OLD" && name != "Z261221.OLD")
+                    kept.insert(name);
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(day.board.read(*kept.begin()), since);
+            EXPECT_EQ(day.yesterday(), yesterday_no_data_ascii7());
+            EXPECT_EQ(day.log(), day.record("DAN DELTA", 1));
+            EXPECT_EQ(day.board.read("ZELK.DAY"), day_line(dec23));
+        }
     }
 }
 
