@@ -22,6 +22,7 @@
 #include "run/bbs_environment.h"
 #include "run/board_day.h"
 #include "run/day_outlook.h"
+#include "run/file_failure.h"
 #include "run/json_text.h"
 #include "run/kept_days.h"
 #include "window/cp437.h"
@@ -77,14 +78,21 @@ void append_csv_field(std::string& out, std::string_view text)
 
 enum class ListFormat { json, csv };
 
-[[noreturn]] void refuse_option(const char* option, const char* why = "unknown option")
+// A listing that stopped: what and why, for the one line on standard error.
+using Stopped = std::optional<FileFailure>;
+
+FileFailure stopped(std::string what, const std::string& dos_path, int error, std::string reason = {})
+{
+    return FileFailure{"", std::move(what), dos_path, error, std::move(reason), false};
+}
+
+std::string refused_option(const char* option, const char* why = "unknown option")
 {
     std::string text = why;
     text += " '";
     text += option;
     text += "' after --list (zelk --help lists the options)";
-    diagnose(text);
-    end_program(2);
+    return text;
 }
 
 // What stopped a copy: 0, or errno and which side it was.
@@ -120,32 +128,39 @@ CopyResult copy_file(int from, int to, std::size_t block_size)
 // The board's day the log belongs to, "YYYY-MM-DD", looked at while the
 // log is held: a change of day sets the log aside and writes ZELK.DAY under
 // the log's lock. ZELK.DAY, else the program file's day; "" for none.
-std::string board_day_of_log(const std::string& data_dir, const std::string& own_file)
+struct LogDay {
+    std::string day;  // "" for none
+    Stopped stopped;
+};
+
+LogDay board_day_of_log(const std::string& data_dir, const std::string& own_file)
 {
     std::int64_t now = clock_now();
     BoardDay board = peek_board_day(host_path(data_dir + board_day_name));
     // A day that could not be read is no day at all: the list would name
     // another day, or none, for the log's callers.
-    if (board.file == DayFile::unreadable) {
-        diagnose_file("cannot read the board's day", data_dir + board_day_name, board.error);
-        end_program(1);
-    }
+    if (board.file == DayFile::unreadable)
+        return {{}, stopped("cannot read the board's day", data_dir + board_day_name, board.error)};
     ConfigRecord stored = default_config();
     std::uint32_t program_bits = 0;
     LoadResult loaded = load_config(stored, HostPath(own_file));
     if (loaded.status == ConfigLoad::unreadable) {
+        // The program's own file is a host path: told as it is on disk.
         diagnose_file("cannot read the configuration from the program file", HostPath(own_file), loaded.error);
-        end_program(1);
+        FileFailure told = stopped("cannot read the configuration from the program file", {}, loaded.error);
+        told.told = true;
+        return {{}, told};
     }
     if (loaded.status == ConfigLoad::stored)
         program_bits = static_cast<std::uint32_t>(stored.last_run_day);
     DayOutlook outlook = day_outlook(board, program_bits, now);
-    return outlook.board_day == 0 ? std::string() : date_text(stamp_date(outlook.board_day));
+    return {outlook.board_day == 0 ? std::string() : date_text(stamp_date(outlook.board_day)), std::nullopt};
 }
 
 struct TakenLog {
     UniqueFd fd;      // the copy; none when no call was logged yet
     std::string day;  // the board's day it belongs to, or ""
+    Stopped stopped;
 };
 
 TakenLog take_log(const std::string& data_dir, const std::string& own_file)
@@ -159,17 +174,16 @@ TakenLog take_log(const std::string& data_dir, const std::string& own_file)
     case LockedOpen::missing:
         return {};  // no call logged yet today
     case LockedOpen::timed_out:
-        diagnose_file("cannot read the caller log", log_path, lock_held_reason());
-        end_program(1);
+        return {{}, {}, stopped("cannot read the caller log", log_path, 0, lock_held_reason())};
     case LockedOpen::failed:
         if (log.refused != FileRefusal::none)
-            diagnose_file("cannot read the caller log", log_path, file_refusal_text(log.refused));
-        else
-            diagnose_file("cannot read the caller log", log_path, log.error);
-        end_program(1);
+            return {{}, {}, stopped("cannot read the caller log", log_path, 0, file_refusal_text(log.refused))};
+        return {{}, {}, stopped("cannot read the caller log", log_path, log.error)};
     }
     UniqueFd held = std::move(log.fd);
-    std::string day = board_day_of_log(data_dir, own_file);
+    LogDay day = board_day_of_log(data_dir, own_file);
+    if (day.stopped)
+        return {{}, {}, day.stopped};
     OpenResult copy = open_scratch();
     CopyResult result = !copy.ok() ? CopyResult{copy.error, true} : copy_file(held.get(), copy.fd.get(), block_size);
     // A temporary folder without room: the copy goes to memory instead.
@@ -178,20 +192,16 @@ TakenLog take_log(const std::string& data_dir, const std::string& own_file)
         result = !copy.ok() ? CopyResult{copy.error, true} : copy_file(held.get(), copy.fd.get(), block_size);
     }
     held.reset();  // the lock goes before anything is written out
-    if (result.error != 0) {
-        if (result.writing)
-            diagnose(std::string("cannot copy the caller log for the list: ") + system_error_text(result.error));
-        else
-            diagnose_file("cannot read the caller log", log_path, result.error);
-        end_program(1);
-    }
-    return {std::move(copy.fd), day};
+    if (result.error != 0)
+        return {{}, {}, stopped(result.writing ? "cannot copy the caller log for the list" : "cannot read the caller log",
+                                result.writing ? std::string() : log_path, result.error)};
+    return {std::move(copy.fd), day.day, std::nullopt};
 }
 
 // Every record of the log open at `fd` as a line of the list. A log that
 // cannot be read to its end stops the list with 1: a short list must never
 // pass for the whole day.
-void write_records(int fd, const std::string& day, ListFormat format, const std::string& shown)
+Stopped write_records(int fd, const std::string& day, ListFormat format, std::string what, const std::string& dos)
 {
     CallerLogReader reader;
     reader.attach(fd);
@@ -202,92 +212,97 @@ void write_records(int fd, const std::string& day, ListFormat format, const std:
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
             break;
     }
-    if (int error = reader.read_error(); error != 0) {
-        diagnose(shown + ": " + system_error_text(error));
-        end_program(1);
-    }
+    if (int error = reader.read_error(); error != 0)
+        return stopped(std::move(what), dos, error);
+    return std::nullopt;
 }
 
-[[noreturn]] void end_list()
+// What reached standard output: a write that failed there is no list.
+Stopped list_written()
 {
-    if (std::ferror(stdout) || std::fflush(stdout) != 0) {
-        diagnose(std::string("cannot write the list: ") + system_error_text(errno));
-        end_program(1);
-    }
-    end_program(0);
+    if (std::ferror(stdout) || std::fflush(stdout) != 0)
+        return stopped("cannot write the list", {}, errno);
+    return std::nullopt;
 }
 
-[[noreturn]] void write_list(const TakenLog& taken, ListFormat format)
+Stopped write_list(const TakenLog& taken, ListFormat format)
 {
+    if (taken.stopped)
+        return taken.stopped;
     if (format == ListFormat::csv)
         std::fputs(caller_csv_header, stdout);
     if (taken.fd)
-        write_records(taken.fd.get(), taken.day, format, "cannot read the copy of the caller log");
-    end_list();
+        if (Stopped failed = write_records(taken.fd.get(), taken.day, format, "cannot read the copy of the caller log", {}))
+            return failed;
+    return list_written();
 }
 
 // A kept day, opened to be read: it is never written again, so no lock is
-// needed. Exit 1 when it cannot be opened, saying why.
-UniqueFd open_kept_day(const std::string& dos, bool missing_is_none)
+// needed. None, without a failure, for a day not kept when that is allowed.
+struct KeptDayFile {
+    UniqueFd fd;
+    Stopped stopped;
+};
+
+KeptDayFile open_kept_day(const std::string& dos, bool missing_is_none)
 {
     BoardFile opened = open_board_file(HostPath(host_path(dos)));
     if (opened.ok())
-        return std::move(opened.fd);
+        return {std::move(opened.fd), std::nullopt};
     if (opened.error == ENOENT && missing_is_none)
-        return UniqueFd{};
+        return {};
     if (opened.refusal != FileRefusal::none)
-        diagnose_file("cannot read the kept day", dos, file_refusal_text(opened.refusal));
-    else
-        diagnose_file("cannot read the kept day", dos, opened.error);
-    end_program(1);
+        return {{}, stopped("cannot read the kept day", dos, 0, file_refusal_text(opened.refusal))};
+    return {{}, stopped("cannot read the kept day", dos, opened.error)};
 }
 
 // The callers of one day: its kept file, or the log of today when the day
 // asked is the board's day.
-[[noreturn]] void list_day(const std::string& data_dir, const std::string& own_file, Date day, ListFormat format)
+Stopped list_day(const std::string& data_dir, const std::string& own_file, Date day, ListFormat format)
 {
     std::string dos = data_dir + kept_day_name(day);
-    UniqueFd kept = open_kept_day(dos, true);
-    if (!kept) {
+    KeptDayFile kept = open_kept_day(dos, true);
+    if (kept.stopped)
+        return kept.stopped;
+    if (!kept.fd) {
         TakenLog today = take_log(data_dir, own_file);
-        if (today.day == date_text(day))
-            write_list(today, format);
-        diagnose("no callers are kept for " + date_text(day) + " (no " + kept_day_name(day) + " in " +
-                 shown_host_path(DosPath(data_dir)) + "; zelk --list --days lists the days kept)");
-        end_program(1);
+        if (today.stopped || today.day == date_text(day))
+            return write_list(today, format);
+        return stopped("no callers are kept for " + date_text(day) + " (no " + kept_day_name(day) + " in " +
+                           shown_host_path(DosPath(data_dir)) + "; zelk --list --days lists the days kept)",
+                       {}, 0);
     }
     if (format == ListFormat::csv)
         std::fputs(caller_csv_header, stdout);
-    write_records(kept.get(), date_text(day), format, "cannot read the kept day " + shown_host_path(DosPath(dos)));
-    end_list();
+    if (Stopped failed = write_records(kept.fd.get(), date_text(day), format, "cannot read the kept day", dos))
+        return failed;
+    return list_written();
 }
 
 // The days kept, a line each, with how many callers and calls each holds.
-[[noreturn]] void list_days(const std::string& data_dir, ListFormat format)
+Stopped list_days(const std::string& data_dir, ListFormat format)
 {
     Date today = stamp_date(day_stamp_of(clock_now()));
     KeptDays kept = find_kept_days(data_dir, today);
-    if (kept.error != 0) {
-        diagnose_file("cannot read the data folder for its kept days", data_dir, kept.error);
-        end_program(1);
-    }
+    if (kept.error != 0)
+        return stopped("cannot read the data folder for its kept days", data_dir, kept.error);
     if (format == ListFormat::csv)
         std::fputs("day,file,callers,calls\n", stdout);
     for (const KeptDay& day : kept.days) {
         std::string dos = data_dir + day.name;
-        UniqueFd fd = open_kept_day(dos, false);
+        KeptDayFile file = open_kept_day(dos, false);
+        if (file.stopped)
+            return file.stopped;
         CallerLogReader reader;
-        reader.attach(fd.get());
+        reader.attach(file.fd.get());
         CallerRecord record;
         unsigned long callers = 0, calls = 0;
         while (reader.next(record)) {
             ++callers;
             calls += count_value(record.calls_today);
         }
-        if (int error = reader.read_error(); error != 0) {
-            diagnose_file("cannot read the kept day", dos, error);
-            end_program(1);
-        }
+        if (int error = reader.read_error(); error != 0)
+            return stopped("cannot read the kept day", dos, error);
         std::string line;
         if (format == ListFormat::csv) {
             line = date_text(day.day) + ',' + day.name + ',' + std::to_string(callers) + ',' + std::to_string(calls) + '\n';
@@ -299,7 +314,7 @@ UniqueFd open_kept_day(const std::string& dos, bool missing_is_none)
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
             break;
     }
-    end_list();
+    return list_written();
 }
 
 }  // namespace
@@ -336,18 +351,22 @@ void list_today_callers(int count, char** options, const std::string& own_file)
     std::optional<Date> day;
     bool days = false;
     for (int i = 0; i < count; ++i) {
+        std::string refused;
         if (std::strcmp(options[i], "--csv") == 0 && format == ListFormat::json) {
             format = ListFormat::csv;
         } else if (std::strcmp(options[i], "--days") == 0 && !days && !day) {
             days = true;
         } else if (std::strcmp(options[i], "--day") == 0 && !days && !day) {
             if (i + 1 == count)
-                refuse_option(options[i], "a date YYYY-MM-DD must follow");
-            day = date_of_text(options[++i]);
-            if (!day)
-                refuse_option(options[i], "not a date YYYY-MM-DD");
+                refused = refused_option(options[i], "a date YYYY-MM-DD must follow");
+            else if (day = date_of_text(options[++i]); !day)
+                refused = refused_option(options[i], "not a date YYYY-MM-DD");
         } else {
-            refuse_option(options[i]);
+            refused = refused_option(options[i]);
+        }
+        if (!refused.empty()) {
+            diagnose(refused);
+            end_program(2);
         }
     }
 
@@ -357,11 +376,14 @@ void list_today_callers(int count, char** options, const std::string& own_file)
     if (std::optional<int> code = tell_gt_environment_problem(found))
         end_program(*code);
     const std::string& data_dir = data_dir_of(found.environment);
-    if (days)
-        list_days(data_dir, format);
-    if (day)
-        list_day(data_dir, own_file, *day, format);
-    write_list(take_log(data_dir, own_file), format);
+    Stopped failed = days  ? list_days(data_dir, format)
+                     : day ? list_day(data_dir, own_file, *day, format)
+                           : write_list(take_log(data_dir, own_file), format);
+    if (failed) {
+        diagnose_file_failure(*failed);
+        end_program(1);
+    }
+    end_program(0);
 }
 
 }  // namespace zelk

@@ -15,7 +15,8 @@ struct FileFailure {
     bool told = false;   // its line for standard error is held already
 };
 
-// The line for standard error that says what failed, unless told already.
+// The line for standard error that says what failed, unless told already
+// ("what: reason" alone for a failure of no file).
 void diagnose_file_failure(const FileFailure& failed);
 
 }  // namespace zelk
