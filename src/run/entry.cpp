@@ -138,11 +138,37 @@ int show_version(int, char**, const std::string&)
     return print_asked(std::string(program_title) + "\n", "the version");
 }
 
+// Every wait for a key of the screens is one of a copy that has no settings
+// yet: a batch that starts it without a terminal is told so.
+bool unconfigured_copy = false;
+
+// No key can come to the screens: what that means to the sysop. Keys that
+// ran out are the end of a script piped in, and the screen it drove still
+// stands, so it says so there too; without any input there is no screen to
+// see.
+[[noreturn]] void no_key_for_the_screens(bool ran_out)
+{
+    if (!ran_out) {
+        diagnose(unconfigured_copy ? "this copy is not configured yet: run zelk CONFIG in a terminal to configure it "
+                                     "(or pipe its keys in, ending with S)"
+                                   : "this screen needs a terminal able to show 80x25 colour, and a key from it");
+        end_program(2);
+    }
+    diagnose(unconfigured_copy ? "the keys from standard input ran out before the save (S): nothing was saved, and "
+                                 "this copy is still not configured; run zelk CONFIG in a terminal"
+                               : "the keys from standard input ran out before the save (S): nothing was saved");
+    console_window(Rect{1, 1, 80, 25});
+    framed_screen(Rect{15, 10, 66, 15}, Background::red, Color::white, Frame::double_line, shadow_in(Color::black));
+    console_text_color(Color::yellow);
+    center_line("\nThe Keys Ran Out Before The Save\n");
+    center_line(unconfigured_copy ? "Nothing Was Saved: Run ZELK CONFIG\n" : "Nothing Was Saved\n");
+    console_hide_cursor();
+    end_program(2);
+}
+
 void missing_config_screen()
 {
-    // Until a save, every wait for a key is one of a copy that has no
-    // settings: a batch that starts it without a terminal is told so.
-    set_key_wait(KeyWait::unconfigured_copy);
+    unconfigured_copy = true;
     console_clear_window();
     speaker_tone(300);
     speaker_wait(75);
@@ -184,6 +210,7 @@ void load_program_config()
 void start(int argc, char** argv, const std::string& own_file, bool config_asked)
 {
     install_exit_handler(restore_console);
+    set_no_key_can_come(no_key_for_the_screens);
     // Before any file is opened: a setting that cannot be read would be
     // dropped without a word, and the run would go on with another.
     if (!check_environment_settings())

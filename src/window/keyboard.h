@@ -18,17 +18,15 @@ inline constexpr std::uint16_t f10 = 0x4400;
 inline constexpr std::uint16_t alt_r = 0x1300;
 }  // namespace key
 
-// Waits for the next key. When no key can ever come (no terminal, input
-// ended) the program ends with exit code 2 after saying why on standard
-// error, and on the screen when the keys ran out: with no terminal, that
-// a terminal is needed (or, on a copy not configured yet, that it is not
-// configured and how to do it); when piped keys ran out, that they ran out
-// before the save and nothing was saved.
+// Waits for the next key. When no key can ever come (no terminal, or the
+// keys from standard input ran out) it calls the handler the mode set,
+// which tells the sysop what that means to it and ends the program; it
+// never returns. `ran_out`: keys came from standard input and ran out.
 std::uint16_t read_key();
-
-// What the wait for a key is about, for its words when none can come.
-enum class KeyWait { screen, unconfigured_copy };
-void set_key_wait(KeyWait wait);
+using NoKeyCanCome = void (*)(bool ran_out);
+// nullptr: the keyboard's own, which says only that no key can come and
+// ends with exit code 2.
+void set_no_key_can_come(NoKeyCanCome handler);
 
 // Waits for one character without echo; an extended key gives 0 first and
 // its scan code on the next call.
