@@ -94,32 +94,6 @@ GtEnvironmentRead find_gt_environment()
     return result;
 }
 
-const BbsEnvironment& read_gt_environment()
-{
-    GtEnvironmentRead found = find_gt_environment();
-    switch (found.status) {
-    case GtEnvironmentStatus::found:
-        break;
-    case GtEnvironmentStatus::gtpath_not_set:
-        std::fputs("\nGTPATH Environment Variable Not Set\n", stdout);
-        std::fflush(stdout);
-        diagnose("GTPATH is not set; it names the BBS folder, the one with GT.CNF");
-        end_program(3);
-    case GtEnvironmentStatus::gt_cnf_unopened:
-        diagnose_file("cannot open the BBS configuration", found.cnf_path, found.error);
-        console_text_color(Color::red);
-        console_printf("\nUnable To Open %s\n", found.cnf_path.c_str());
-        end_program(3);
-    case GtEnvironmentStatus::gt_cnf_unreadable:
-        diagnose_file("cannot read the BBS configuration", found.cnf_path, found.error);
-        console_text_color(Color::red);
-        console_printf("\nUnable To Read %s\n", found.cnf_path.c_str());
-        end_program(1);
-    }
-    bbs_environment() = std::move(found.environment);
-    return bbs_environment();
-}
-
 std::optional<int> tell_gt_environment_problem(const GtEnvironmentRead& found)
 {
     switch (found.status) {
@@ -136,6 +110,30 @@ std::optional<int> tell_gt_environment_problem(const GtEnvironmentRead& found)
         return 1;
     }
     return 1;
+}
+
+// What kept the board from being found, as the daily run and the screens
+// tell it: on the console as well as on standard error; the exit code, or
+// nullopt when the board was found.
+std::optional<int> show_gt_environment_problem(const GtEnvironmentRead& found)
+{
+    switch (found.status) {
+    case GtEnvironmentStatus::found:
+        return std::nullopt;
+    case GtEnvironmentStatus::gtpath_not_set:
+        std::fputs("\nGTPATH Environment Variable Not Set\n", stdout);
+        std::fflush(stdout);
+        break;
+    case GtEnvironmentStatus::gt_cnf_unopened:
+        console_text_color(Color::red);
+        console_printf("\nUnable To Open %s\n", found.cnf_path.c_str());
+        break;
+    case GtEnvironmentStatus::gt_cnf_unreadable:
+        console_text_color(Color::red);
+        console_printf("\nUnable To Read %s\n", found.cnf_path.c_str());
+        break;
+    }
+    return tell_gt_environment_problem(found);
 }
 
 }  // namespace zelk

@@ -14,7 +14,7 @@ struct BbsEnvironment {
 // The shared data files' directory: the LAN directory when set, else the BBS's.
 inline const std::string& data_dir_of(const BbsEnvironment& env) { return env.lan_path ? *env.lan_path : env.gt_dir; }
 
-// Process-wide: set once at the start by read_gt_environment, and where the
+// Process-wide: set once at the start by the entry, and where the
 // change of day looks for the board's files until the end.
 BbsEnvironment& bbs_environment();
 inline const std::string& data_dir() { return data_dir_of(bbs_environment()); }
@@ -44,10 +44,9 @@ GtEnvironmentRead find_gt_environment();
 // and the exit code that goes with it (3 for GTPATH or GT.CNF missing, 1 for
 // GT.CNF unreadable); nullopt when it was found.
 std::optional<int> tell_gt_environment_problem(const GtEnvironmentRead& found);
+// The same for the daily run and the screens, which show it on the console
+// as well.
+std::optional<int> show_gt_environment_problem(const GtEnvironmentRead& found);
 
-// The environment, also kept as bbs_environment(); ends the program with
-// exit code 3 when GTPATH is not set or GT.CNF cannot be opened, and with 1
-// when GT.CNF cannot be read.
-const BbsEnvironment& read_gt_environment();
 
 }  // namespace zelk

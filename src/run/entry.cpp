@@ -8,6 +8,7 @@
 #include <exception>
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "config/config_screen.h"
@@ -218,7 +219,11 @@ void start(int argc, char** argv, const std::string& own_file, bool config_asked
     set_program_path(own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
     // What an earlier save had to set aside, now that it may have stopped.
     remove_set_aside_program_files(program_path());
-    const BbsEnvironment& env = read_gt_environment();
+    GtEnvironmentRead found = find_gt_environment();
+    if (std::optional<int> code = show_gt_environment_problem(found))
+        end_program(*code);
+    bbs_environment() = std::move(found.environment);
+    const BbsEnvironment& env = bbs_environment();
     load_program_config();
     if (config_asked)
         config_screen();

@@ -37,7 +37,15 @@ struct HostileEnvironment : ::testing::Test {
         ::unsetenv("ZELK_DRIVE_G");
         set_console_backend(nullptr);
     }
-    int read() { return run_to_exit([] { read_gt_environment(); end_program(-1); }); }
+    // As the entry takes the environment: its exit code, or -1 when found.
+    int read()
+    {
+        GtEnvironmentRead found = find_gt_environment();
+        if (std::optional<int> code = show_gt_environment_problem(found))
+            return *code;
+        bbs_environment() = std::move(found.environment);
+        return -1;
+    }
 };
 
 TEST_F(HostileEnvironment, TheLanLineIsReadAsTextInPiecesOf78)
