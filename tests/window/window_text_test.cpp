@@ -208,7 +208,7 @@ TEST_F(WindowText, MonochromeReducesTheColoursOfEveryWrite)
         {6, 7, "a//Ybc", "abc", "BII"},
     };
     const std::map<char, std::uint8_t> mono = {{'W', 0x0F}, {'G', 0x08}, {'B', 0x70}, {'I', 0x7F}};
-    console_set_text_mode(mode_mono);
+    console_set_text_mode_for_testing(mode_mono);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.background << "/" << c.text_color << " " << c.text);
         TextWindow m;
