@@ -57,13 +57,12 @@ TEST(OpenHostFile, OnlyAPlainFileOpensAndItIsLeftBlocking)
                 continue;
             }
             ASSERT_TRUE(opened.ok());
-            int fd = opened.fd.release();
+            int fd = opened.fd.get();
             ASSERT_GE(fd, 0);
             EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads must wait as on any plain file";
             EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
             char buffer[8];
             EXPECT_EQ(::read(fd, buffer, sizeof buffer), 4);
-            ::close(fd);
         }
     }
     EXPECT_FALSE(open_dos_file(DosPath(dir.file("FIFO"))).ok());

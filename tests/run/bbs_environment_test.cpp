@@ -7,10 +7,10 @@
 
 #include "dos/dos_text.h"
 #include "support/console_setup.h"
+#include "support/scripted_backend.h"
 #include "support/temp_dir.h"
 #include "window/console.h"
 #include "window/program_exit.h"
-#include "window/scripted_backend.h"
 
 namespace zelk {
 namespace {

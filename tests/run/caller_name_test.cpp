@@ -7,10 +7,10 @@
 #include "run/daily_screens.h"
 #include "support/console_setup.h"
 #include "support/screen_check.h"
+#include "support/scripted_backend.h"
 #include "support/temp_dir.h"
 #include "window/console.h"
 #include "window/program_exit.h"
-#include "window/scripted_backend.h"
 
 namespace zelk {
 namespace {

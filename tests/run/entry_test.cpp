@@ -11,10 +11,10 @@
 #include "support/board.h"
 #include "support/console_setup.h"
 #include "support/screen_check.h"
+#include "support/scripted_backend.h"
 #include "window/console.h"
 #include "window/key_values.h"
 #include "window/keyboard.h"
-#include "window/scripted_backend.h"
 
 namespace zelk {
 namespace {

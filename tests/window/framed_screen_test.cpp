@@ -10,9 +10,9 @@
 
 #include "support/console_setup.h"
 #include "support/screen_check.h"
+#include "support/scripted_backend.h"
 #include "window/console.h"
 #include "window/program_exit.h"
-#include "window/scripted_backend.h"
 
 namespace zelk {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/screen_check.h"
+#include "support/scripted_backend.h"
 #include "window/console.h"
-#include "window/scripted_backend.h"
 #include "window/window_text.h"
 
 namespace zelk {
