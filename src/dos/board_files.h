@@ -10,10 +10,6 @@
 
 namespace zelk {
 
-// Opens `host` to read it, never through a link and never waiting on a
-// FIFO.
-OpenResult open_no_link_for_reading(const std::string& host);
-
 // Opens `host` for reading and writing under the rules for shared folders,
 // made (for everyone the umask allows) when it is not there.
 BoardFile open_or_make_for_writing(const std::string& host);

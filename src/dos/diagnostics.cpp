@@ -101,11 +101,6 @@ void diagnose_file(std::string_view what, const DosPath& path, int error)
     diagnose_path(what, path.text, reason_of(error));
 }
 
-void diagnose_file(std::string_view what, const DosPath& path, std::string_view reason)
-{
-    diagnose_path(what, path.text, reason);
-}
-
 void diagnose_file(std::string_view what, const HostPath& path, int error)
 {
     diagnose_host_path(what, path, reason_of(error));

@@ -24,8 +24,6 @@ void diagnose(std::string_view text);
 // a file that does not exist is its folder as found plus its name. A path
 // on a drive without its ZELK_DRIVE_X is shown as given, with that reason.
 void diagnose_file(std::string_view what, const DosPath& path, int error = 0);
-// The same with a reason of our own ("not a plain file").
-void diagnose_file(std::string_view what, const DosPath& path, std::string_view reason);
 // A host path (the program's own file) is shown as it is, from the root.
 void diagnose_file(std::string_view what, const HostPath& path, int error = 0);
 void diagnose_file(std::string_view what, const HostPath& path, std::string_view reason);

@@ -15,12 +15,6 @@ OpenResult open_dos_file(const DosPath& path)
     return open_host_file(host);
 }
 
-int delete_dos_file(const DosPath& path)
-{
-    HostPath host = host_path(path);
-    return host.empty() ? ENOENT : host::remove_file(host.text);
-}
-
 bool dos_file_exists(const DosPath& path)
 {
     HostPath host = host_path(path);

@@ -18,10 +18,6 @@ namespace zelk {
 // ENOENT.
 OpenResult open_dos_file(const DosPath& path);
 
-// Deletes the file: 0, or why not (a missing file too; ENOENT for a drive
-// without its folder). A link is deleted itself, never what it points to.
-int delete_dos_file(const DosPath& path);
-
 // Whether the name is taken: a file, a folder, or a link (one that points
 // nowhere too).
 bool dos_file_exists(const DosPath& path);

@@ -168,8 +168,6 @@ public:
     int fd() const { return fd_.get(); }
     bool in_place() const { return in_place_; }
     int error() const { return error_; }
-    // The target as it was found (missing: it did not exist).
-    const FileState& old_state() const { return old_; }
     // The opened folder of the target and its name there, once begun.
     int folder() const { return place_.dir.get(); }
     const std::string& name() const { return place_.name; }

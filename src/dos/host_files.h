@@ -91,8 +91,6 @@ LinkText read_link(int link);
 StateResult state_of(int fd);
 // The name itself: a link is a link.
 StateResult state_in(int folder, const std::string& name);
-// The file a path names, following links.
-StateResult state_at_path(const std::string& path);
 // Whether anything has the name: a file, a folder, a link to nowhere.
 bool name_exists(const std::string& path);
 

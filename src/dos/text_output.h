@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -115,10 +116,20 @@ private:
     // start writing.
     std::size_t written_ = 0, sent_ = 0;
     static constexpr std::size_t writeback_step = 256 * 1024;
+    // A bulletin of a large board runs to megabytes and each block is one
+    // write: blocks this large keep the writes few, while the memory held
+    // stays the same for any number of callers. Only the pages a bulletin
+    // reaches are touched, so a small one costs no more memory.
     // On the heap: two bulletins are written at once from one frame, and a
-    // run must fit a small stack (ulimit -s).
-    static constexpr std::size_t buffer_size = 16384;
-    std::unique_ptr<char[]> buffer_{new char[buffer_size]};
+    // run must fit a small stack (ulimit -s). Page-aligned, as the kernel
+    // copies from such a block fastest.
+    static constexpr std::size_t buffer_size = 256 * 1024;
+    static constexpr std::align_val_t buffer_alignment{4096};
+    struct BufferDelete {
+        void operator()(char* p) const { ::operator delete[](p, buffer_alignment); }
+    };
+    std::unique_ptr<char[], BufferDelete> buffer_{
+        static_cast<char*>(::operator new[](buffer_size, buffer_alignment))};
 };
 
 }  // namespace zelk

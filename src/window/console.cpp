@@ -62,9 +62,6 @@ void console_goto(int x, int y)
     state.y = y;
 }
 
-int console_where_x() { return state.x; }
-int console_where_y() { return state.y; }
-
 void console_text_color(Color color)
 {
     state.attr = static_cast<std::uint8_t>((state.attr & 0x70) | (number_of(color) & 0x8F));
@@ -75,12 +72,11 @@ void console_text_background(Background color)
     state.attr = static_cast<std::uint8_t>((state.attr & 0x8F) | ((number_of(color) & 0x07) << 4));
 }
 
-void console_text_attr(std::uint8_t attr) { state.attr = attr; }
 void console_set_wrap(bool on) { state.wrap = on; }
 void console_hide_cursor() { state.cursor_visible = false; }
 void console_show_cursor() { state.cursor_visible = true; }
 TextMode console_text_mode() { return state.text_mode; }
-void console_set_text_mode(TextMode mode) { state.text_mode = mode; }
+void console_set_text_mode_for_testing(TextMode mode) { state.text_mode = mode; }
 
 void console_putch(char c)
 {

@@ -41,16 +41,15 @@ void console_reset();
 // A rectangle off the screen or turned inside out is ignored.
 void console_window(Rect window);
 void console_goto(int x, int y);  // ignored outside the window
-int console_where_x();
-int console_where_y();
 void console_text_color(Color color);            // bits 0-3 and blink; background stays
 void console_text_background(Background color);  // bits 4-6; the rest stays
-void console_text_attr(std::uint8_t attr);
 void console_set_wrap(bool on);
 void console_hide_cursor();
 void console_show_cursor();
 TextMode console_text_mode();
-void console_set_text_mode(TextMode mode);
+// The program never changes its mode; the tests try the display kinds of
+// the others.
+void console_set_text_mode_for_testing(TextMode mode);
 
 // Text output at the cursor: LF down a row, CR to column 1, BEL sounds the
 // bell, BS back a column; scrolling below the window's last row.

@@ -8,11 +8,4 @@ ScreenMemory& screen()
     return memory;
 }
 
-void screen_clear_all()
-{
-    for (auto& row : screen().cells)
-        for (auto& cell : row)
-            cell = Cell{};
-}
-
 }  // namespace zelk

@@ -25,7 +25,4 @@ ScreenMemory& screen();
 // 1-based column and row, as the console counts them; no bounds check.
 inline Cell& screen_cell(int column, int row) { return screen().cells[row - 1][column - 1]; }
 
-// Fills every cell with a blank in light grey on black.
-void screen_clear_all();
-
 }  // namespace zelk

@@ -9,7 +9,7 @@
 namespace zelk {
 
 // Where a line goes across the window: an alignment, or a cell to start on
-// (column_at: 1 to right - 1 that many cells into the inside). A negative
+// (Column{n}: n from 1 to right - 1, that many cells into the inside). A negative
 // number places as Column::left; right and above place nothing.
 enum class Column : int {
     left_border = 0,  // from the left border cell
@@ -19,7 +19,6 @@ enum class Column : int {
     right = 203,    // ending on the inside's last cell
 };
 
-constexpr Column column_at(int cell) { return static_cast<Column>(cell); }
 constexpr int number_of(Column column) { return static_cast<int>(column); }
 
 // Writes one line into window row `row` (0 the top border, 1 the first

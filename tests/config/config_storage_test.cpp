@@ -11,10 +11,11 @@
 #include <filesystem>
 #include <set>
 
+#include "support/console_setup.h"
+#include "support/scripted_backend.h"
 #include "support/temp_dir.h"
 #include "window/console.h"
 #include "window/program_exit.h"
-#include "window/scripted_backend.h"
 
 namespace zelk {
 namespace {
@@ -194,7 +195,7 @@ TEST(LoadConfig, AProgramFileThatCannotBeOpenedIsReportedWithItsReasonAndNothing
 {
     ScriptedBackend backend;
     set_console_backend(&backend);
-    screen_clear_all();
+    test::screen_clear_all();
     console_reset();
     ConfigRecord r = default_config();
     LoadResult loaded{ConfigLoad::stored};

@@ -2,6 +2,7 @@
 #include "config_test_support.h"
 
 #include "config/config_storage.h"
+#include "support/console_setup.h"
 #include "window/key_values.h"
 #include "window/program_exit.h"
 #include "config/config_screen.h"
@@ -22,7 +23,7 @@ void ConfigTest::reset()
     watch.follow(backend);
     set_console_backend(&backend);
     install_exit_handler(nullptr);
-    screen_clear_all();
+    test::screen_clear_all();
     console_reset();
     config() = default_config();
 }

@@ -14,10 +14,10 @@
 #include "support/repeat.h"
 #include "support/screen_check.h"
 #include "support/screen_watch.h"
+#include "support/scripted_backend.h"
 #include "support/temp_dir.h"
 #include "window/console.h"
 #include "window/console_backend.h"
-#include "window/scripted_backend.h"
 #include "window/screen.h"
 
 namespace zelk::test {

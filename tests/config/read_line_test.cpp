@@ -48,8 +48,8 @@ TEST_F(ReadLine, TypedTextIsEchoedInTheCurrentColoursAndReturnedOnEnter)
     EXPECT_EQ(echoed(9), "Hi there ");
     for (int column = 13; column < 21; ++column)
         EXPECT_EQ(screen_cell(column, 7).attr, 0x4E) << column;
-    EXPECT_EQ(console_where_x(), 11);
-    EXPECT_EQ(console_where_y(), 2);
+    EXPECT_EQ(console_state().x, 11);
+    EXPECT_EQ(console_state().y, 2);
 }
 
 // A character that does not fit is dropped with the bell, never in silence:
@@ -107,7 +107,7 @@ TEST_F(ReadLine, EraseOnAnEmptyLineDoesNothing)
     read(36);
     EXPECT_EQ(got, "");
     EXPECT_TRUE(test::same_screen(before, screen()));
-    EXPECT_EQ(console_where_x(), 3);
+    EXPECT_EQ(console_state().x, 3);
 }
 
 TEST_F(ReadLine, AnErasedCellIsBlankInTheCurrentColours)
@@ -116,7 +116,7 @@ TEST_F(ReadLine, AnErasedCellIsBlankInTheCurrentColours)
     read(36);
     EXPECT_EQ(got, "a");
     EXPECT_EQ(screen_cell(14, 7), (Cell{' ', 0x4E}));
-    EXPECT_EQ(console_where_x(), 4);
+    EXPECT_EQ(console_state().x, 4);
 }
 
 TEST_F(ReadLine, OtherExtendedKeysAreIgnoredEvenWhenTheirScanCodeLooksLikeALetter)

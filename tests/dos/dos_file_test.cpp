@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/board_files.h"
 #include "dos/file_lock.h"
 #include "dos/host_files.h"
 #include "support/temp_dir.h"
@@ -56,13 +57,12 @@ TEST(OpenHostFile, OnlyAPlainFileOpensAndItIsLeftBlocking)
                 continue;
             }
             ASSERT_TRUE(opened.ok());
-            int fd = opened.fd.release();
+            int fd = opened.fd.get();
             ASSERT_GE(fd, 0);
             EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads must wait as on any plain file";
             EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
             char buffer[8];
             EXPECT_EQ(::read(fd, buffer, sizeof buffer), 4);
-            ::close(fd);
         }
     }
     EXPECT_FALSE(open_dos_file(DosPath(dir.file("FIFO"))).ok());
@@ -89,13 +89,13 @@ TEST(DosFileExists, AnyNameInUseCountsAndDeleteTakesALinkItself)
     EXPECT_FALSE(dos_file_exists(DosPath(dir.file("MISSING"))));
     EXPECT_FALSE(dos_file_exists(DosPath("Q:\\ZELK.OLD"))) << "a drive without a setting names nothing";
 
-    EXPECT_EQ(delete_dos_file(DosPath(dir.file("LINK"))), 0);
-    EXPECT_EQ(delete_dos_file(DosPath(dir.file("DANGLING"))), 0);
-    EXPECT_EQ(delete_dos_file(DosPath(dir.file("ZELK.OLD"))), 0);
+    EXPECT_EQ(remove_host_file(host_path(DosPath(dir.file("LINK"))).text), 0);
+    EXPECT_EQ(remove_host_file(host_path(DosPath(dir.file("DANGLING"))).text), 0);
+    EXPECT_EQ(remove_host_file(host_path(DosPath(dir.file("ZELK.OLD"))).text), 0);
     for (const char* name : {"LINK", "DANGLING", "ZELK.OLD"})
         EXPECT_FALSE(dos_file_exists(DosPath(dir.file(name)))) << name;
     EXPECT_EQ(test::read_file(dir.file("TARGET")), "kept");
-    EXPECT_NE(delete_dos_file(DosPath(dir.file("MISSING"))), 0);
+    EXPECT_NE(remove_host_file(host_path(DosPath(dir.file("MISSING"))).text), 0);
 }
 
 TEST(DosTextFile, ReadsCrLfAsOneLineFeedAndStopsAtCtrlZ)

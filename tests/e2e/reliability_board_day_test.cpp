@@ -22,8 +22,8 @@
 #include "reliability_nodes.h"
 #include "run/day_turn.h"
 #include "support/repeat.h"
+#include "support/scripted_backend.h"
 #include "window/console.h"
-#include "window/scripted_backend.h"
 
 namespace zelk::test {
 namespace {

@@ -19,8 +19,8 @@
 #include "run/bbs_environment.h"
 #include "run/entry.h"
 #include "support/screen_check.h"
+#include "support/scripted_backend.h"
 #include "window/console.h"
-#include "window/scripted_backend.h"
 
 namespace zelk::test {
 namespace {

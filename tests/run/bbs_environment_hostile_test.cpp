@@ -7,10 +7,11 @@
 #include <string>
 
 #include "run/bbs_environment.h"
+#include "support/console_setup.h"
+#include "support/scripted_backend.h"
 #include "support/temp_dir.h"
 #include "window/console.h"
 #include "window/program_exit.h"
-#include "window/scripted_backend.h"
 
 namespace zelk {
 namespace {
@@ -24,7 +25,7 @@ struct HostileEnvironment : ::testing::Test {
     void SetUp() override
     {
         set_console_backend(&backend);
-        screen_clear_all();
+        test::screen_clear_all();
         console_reset();
         bbs_environment() = BbsEnvironment{};
         // Drive G: is the folder, so the paths below do not depend on it.

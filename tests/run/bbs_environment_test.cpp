@@ -6,10 +6,11 @@
 #include <cstdlib>
 
 #include "dos/dos_text.h"
+#include "support/console_setup.h"
+#include "support/scripted_backend.h"
 #include "support/temp_dir.h"
 #include "window/console.h"
 #include "window/program_exit.h"
-#include "window/scripted_backend.h"
 
 namespace zelk {
 namespace {
@@ -22,7 +23,7 @@ struct Environment : ::testing::Test {
     void SetUp() override
     {
         set_console_backend(&backend);
-        screen_clear_all();
+        test::screen_clear_all();
         console_reset();
         bbs_environment() = BbsEnvironment{};
     }

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "run/daily_screens.h"
+#include "support/console_setup.h"
 #include "support/screen_check.h"
+#include "support/scripted_backend.h"
 #include "support/temp_dir.h"
 #include "window/console.h"
 #include "window/program_exit.h"
-#include "window/scripted_backend.h"
 
 namespace zelk {
 namespace {
@@ -20,7 +21,7 @@ struct CallerNameFile : ::testing::Test {
     void SetUp() override
     {
         set_console_backend(&backend);
-        screen_clear_all();
+        test::screen_clear_all();
         console_reset();
     }
     void TearDown() override { set_console_backend(nullptr); }

@@ -20,8 +20,8 @@
 #include "support/board.h"
 #include "support/run_screens.h"
 #include "support/screen_check.h"
+#include "support/scripted_backend.h"
 #include "window/console.h"
-#include "window/scripted_backend.h"
 
 namespace zelk {
 namespace {

@@ -9,11 +9,12 @@
 
 #include "config/config_storage.h"
 #include "support/board.h"
+#include "support/console_setup.h"
 #include "support/screen_check.h"
+#include "support/scripted_backend.h"
 #include "window/console.h"
 #include "window/key_values.h"
 #include "window/keyboard.h"
-#include "window/scripted_backend.h"
 
 namespace zelk {
 namespace {
@@ -43,7 +44,7 @@ struct EntryRun : ::testing::Test {
         board.gt_cnf("\r\n");
         ::setenv("GTPATH", board.root().c_str(), 1);
         set_console_backend(&backend);
-        screen_clear_all();
+        test::screen_clear_all();
         console_reset();
         config() = default_config();
     }

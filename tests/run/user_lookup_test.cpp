@@ -8,8 +8,8 @@
 #include "config/config_record.h"
 #include "run/user_lookup.h"
 #include "support/board.h"
+#include "support/scripted_backend.h"
 #include "window/console_backend.h"
-#include "window/scripted_backend.h"
 
 namespace zelk {
 namespace {

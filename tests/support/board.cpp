@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "run/entry.h"
+#include "support/console_setup.h"
 #include "window/console.h"
 #include "window/screen.h"
 
@@ -234,7 +235,7 @@ int run_in_process(const Board& board, ConsoleBackend& backend)
 {
     ::setenv("GTPATH", board.gtpath.c_str(), 1);
     set_console_backend(&backend);
-    screen_clear_all();
+    test::screen_clear_all();
     console_reset();
     config() = default_config();
     char name[] = "zelk";

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "bulletin/bulletin_writer.h"
-#include "dos/board_files.h"
 #include "dos/unique_fd.h"
+#include "support/no_link_open.h"
 
 namespace zelk::test {
 

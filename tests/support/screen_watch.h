@@ -4,9 +4,9 @@
 #pragma once
 #include <vector>
 
+#include "support/scripted_backend.h"
 #include "window/console.h"
 #include "window/screen.h"
-#include "window/scripted_backend.h"
 
 namespace zelk::test {
 

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "support/console_setup.h"
 #include "support/screen_check.h"
+#include "support/scripted_backend.h"
 #include "window/console.h"
 #include "window/program_exit.h"
-#include "window/scripted_backend.h"
 
 namespace zelk {
 namespace {
@@ -57,8 +58,8 @@ void expect_window(Window want)
 
 void expect_cursor(int x, int y)
 {
-    EXPECT_EQ(console_where_x(), x);
-    EXPECT_EQ(console_where_y(), y);
+    EXPECT_EQ(console_state().x, x);
+    EXPECT_EQ(console_state().y, y);
 }
 
 TEST(ShadowFractions, SpansAsTheStoredConstantsGiveThem)
@@ -309,7 +310,7 @@ TEST_F(Console, CenterLineInAWindowOfWidthTen)
         test::fill_screen_pattern();
         backend.bells = 0;
         console_window(Rect{11, 3, 20, 8});
-        console_text_attr(0x1E);
+        test::set_console_attr(0x1E);
         console_goto(c.x, c.y);
         center_line(c.text);
         // A row is either cleared in the current attribute or left alone.
@@ -324,7 +325,7 @@ TEST_F(Console, CenterLineInAWindowOfWidthTen)
 TEST_F(Console, CenterLineWithTwoLeadingLineFeeds)
 {
     console_window(Rect{11, 6, 71, 11});
-    console_text_attr(0x1E);
+    test::set_console_attr(0x1E);
     center_line("\n\nAn Error Has Occured Reading\n");
     EXPECT_TRUE(screen_is(before, {11, 6,
                                    {rep("·", 61), rep(" ", 61),

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/console_setup.h"
 #include "support/temp_dir.h"
 #include "terminal_pty.h"
 #include "support/vterm.h"
@@ -442,7 +443,7 @@ void expect_shows_screen(const test::Vterm& vt, int columns, int rows)
 struct ScreenMemoryReset {
     ~ScreenMemoryReset()
     {
-        screen_clear_all();
+        test::screen_clear_all();
         console_reset();
     }
 };

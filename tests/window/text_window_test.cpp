@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/screen_check.h"
+#include "support/scripted_backend.h"
 #include "window/console.h"
-#include "window/scripted_backend.h"
 #include "window/window_text.h"
 
 namespace zelk {
@@ -207,7 +207,7 @@ TEST_F(Windows, MonochromeModesReduceTheColoursOfTheOpening)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " colours " << c.background << "/" << c.text_color);
         test::fill_screen_pattern();
-        console_set_text_mode(c.mode);
+        console_set_text_mode_for_testing(c.mode);
         TextWindow w;
         static_cast<void>(text_window_open(w, Rect{30, 8, 40, 12}, Background{c.background}, Color{c.text_color},
                                            Frame::double_line, Shadow::none));
@@ -222,7 +222,7 @@ TEST_F(Windows, MonochromeModesReduceTheColoursOfTheOpening)
 TEST_F(Windows, UnknownTextModeKeepsTheDisplayKindAndTheColours)
 {
     for (int display : {0, 1, 2}) {
-        console_set_text_mode(TextMode{5});
+        console_set_text_mode_for_testing(TextMode{5});
         TextWindow w;
         w.display = static_cast<std::int16_t>(display);
         static_cast<void>(
@@ -360,7 +360,7 @@ TEST_F(Windows, FitColorsToDisplay)
         {4, 3, 0, 8},   {-1, -1, 0, 8}, {0, 128 + 3, 0, 15},
     };
     TextWindow w;
-    console_set_text_mode(mode_mono);
+    console_set_text_mode_for_testing(mode_mono);
     ASSERT_EQ(
         text_window_open(w, Rect{30, 8, 40, 12}, Background::black, Color::white, Frame::double_line, Shadow::none), 0);
     for (const Case& c : cases) {
@@ -370,7 +370,7 @@ TEST_F(Windows, FitColorsToDisplay)
         EXPECT_EQ(got.text_color, c.want_text);
     }
 
-    console_set_text_mode(mode_c80);
+    console_set_text_mode_for_testing(mode_c80);
     ASSERT_EQ(
         text_window_open(w, Rect{30, 8, 40, 12}, Background::black, Color::white, Frame::double_line, Shadow::none), 0);
     for (int value : {-1, 3, 6, 14}) {

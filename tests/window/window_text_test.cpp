@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/screen_check.h"
+#include "support/scripted_backend.h"
 #include "window/console.h"
-#include "window/scripted_backend.h"
 #include "window/text_window.h"
 
 namespace zelk {
@@ -111,7 +111,7 @@ TEST_F(WindowText, WhereALineGoes)
         text_window_write(w, Column::left, 1, Background::blue, Color::white, rep("-", 40).c_str());
         if (c.drawn_over)
             draw_over_row(6);
-        text_window_write(w, column_at(c.column), 1, Background::blue, Color::yellow, c.line.c_str());
+        text_window_write(w, Column{c.column}, 1, Background::blue, Color::yellow, c.line.c_str());
         EXPECT_TRUE(screen_is(before, {20, 6, {c.chars}, {c.colors}, colors}));
     }
 }
@@ -167,7 +167,7 @@ TEST_F(WindowText, ColourMarkup)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         fresh_window();
-        text_window_write(w, column_at(c.column), 1, Background::blue, Color{c.text_color}, c.text);
+        text_window_write(w, Column{c.column}, 1, Background::blue, Color{c.text_color}, c.text);
         EXPECT_TRUE(screen_is(before, {c.first_column, 6, {c.chars}, {c.colors}, legend}));
     }
 }
@@ -208,7 +208,7 @@ TEST_F(WindowText, MonochromeReducesTheColoursOfEveryWrite)
         {6, 7, "a//Ybc", "abc", "BII"},
     };
     const std::map<char, std::uint8_t> mono = {{'W', 0x0F}, {'G', 0x08}, {'B', 0x70}, {'I', 0x7F}};
-    console_set_text_mode(mode_mono);
+    console_set_text_mode_for_testing(mode_mono);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.background << "/" << c.text_color << " " << c.text);
         TextWindow m;

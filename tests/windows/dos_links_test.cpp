@@ -11,6 +11,7 @@
 #include "dos/dos_file.h"
 #include "dos/host_files.h"
 
+#include "support/no_link_open.h"
 #include "support/temp_dir.h"
 
 namespace zelk {
@@ -46,7 +47,7 @@ TEST(WindowsLinks, ALinkIsRefusedWhereNoLinkMayBeFollowed)
     write_file(dir.file("TARGET.TXT"), "target");
     if (!made_link(dir.file("LINK.TXT"), dir.file("TARGET.TXT"), false))
         GTEST_SKIP() << "this system makes no symbolic link here (error " << GetLastError() << ")";
-    EXPECT_EQ(open_no_link_for_reading(dir.file("LINK.TXT")).error, ELOOP);
+    EXPECT_EQ(test::open_no_link_for_reading(dir.file("LINK.TXT")).error, ELOOP);
     OpenResult root = host::open_root(dir.path() + "/");
     ASSERT_TRUE(root.ok()) << root.error;
     StateResult named = host::state_in(root.fd.get(), "LINK.TXT");
@@ -59,7 +60,7 @@ TEST(WindowsLinks, ALinkIsRefusedWhereNoLinkMayBeFollowed)
     EXPECT_NE(text.text.find("TARGET.TXT"), std::string::npos) << text.text;
     EXPECT_EQ(host::open_in(root.fd.get(), "LINK.TXT", host::OpenRequest{}).error, ELOOP);
     // A link is deleted itself, never what it points to.
-    EXPECT_EQ(delete_dos_file(DosPath(dir.file("LINK.TXT"))), 0);
+    EXPECT_EQ(remove_host_file(host_path(DosPath(dir.file("LINK.TXT"))).text), 0);
     EXPECT_TRUE(test::file_exists(dir.file("TARGET.TXT")));
 }
 

@@ -63,7 +63,7 @@ bool names_open_file(const std::string& host, int fd)
            by_name.st_dev == by_fd.st_dev && by_name.st_ino == by_fd.st_ino;
 }
 
-int remove_host_file(const std::string& host) { return ::unlink(host.c_str()) == 0 ? 0 : errno; }
+int remove_host_file(const std::string& host) { return host::remove_file(host); }
 
 int write_all_at(int fd, const void* data, std::size_t size, long long offset)
 {

@@ -166,14 +166,6 @@ StateResult state_in(int folder, const std::string& name)
     return {state_from(st), 0};
 }
 
-StateResult state_at_path(const std::string& path)
-{
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return {{}, errno};
-    return {state_from(st), 0};
-}
-
 bool name_exists(const std::string& path)
 {
     struct stat st;

@@ -14,6 +14,7 @@
 #include "dos/host_files.h"
 #include "dos/windows/device_names.h"
 #include "dos/windows/file_io.h"
+#include "dos/windows/file_state_of.h"
 #include "dos/windows/handle_table.h"
 #include "dos/windows/wide_text.h"
 #include "dos/windows/win32_error.h"

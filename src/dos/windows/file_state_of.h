@@ -1,14 +1,19 @@
-// What an opened handle is, in the portable record. Windows has no owners
-// or permission bits of that kind: the mode is made from the read-only
-// attribute, and every file belongs to user 0, who is the running user.
+// What an opened handle or a path is, in the portable record. Windows has
+// no owners or permission bits of that kind: the mode is made from the
+// read-only attribute, and every file belongs to user 0, who is the running
+// user.
 #pragma once
 #include <windows.h>
+
+#include <string>
 
 #include "dos/file_result.h"
 
 namespace zelk::host {
 
 StateResult state_of_handle(HANDLE handle);
+// The file a path names, following links.
+StateResult state_at_path(const std::string& path);
 // A DOS device name (NUL, COM1): there in every folder, and no plain file.
 FileState device_state();
 

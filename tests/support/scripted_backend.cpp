@@ -1,4 +1,5 @@
-#include "window/scripted_backend.h"
+// Portable: built into the Windows test program too (tests/windows.cmake).
+#include "support/scripted_backend.h"
 
 #include "window/key_values.h"
 
