@@ -7,6 +7,7 @@
 #include <string>
 
 #include "run/bbs_environment.h"
+#include "support/gt_environment.h"
 #include "support/console_setup.h"
 #include "support/scripted_backend.h"
 #include "support/temp_dir.h"
@@ -38,15 +39,7 @@ struct HostileEnvironment : ::testing::Test {
         ::unsetenv("ZELK_DRIVE_G");
         set_console_backend(nullptr);
     }
-    // As the entry takes the environment: its exit code, or -1 when found.
-    int read()
-    {
-        GtEnvironmentRead found = find_gt_environment();
-        if (std::optional<int> code = show_gt_environment_problem(found))
-            return *code;
-        bbs_environment() = std::move(found.environment);
-        return -1;
-    }
+    int read() { return test::take_gt_environment(); }
 };
 
 TEST_F(HostileEnvironment, TheLanLineIsReadAsTextInPiecesOf78)

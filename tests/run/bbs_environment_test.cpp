@@ -1,4 +1,5 @@
 #include "run/bbs_environment.h"
+#include "support/gt_environment.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -32,15 +33,7 @@ struct Environment : ::testing::Test {
         ::unsetenv("GTPATH");
         set_console_backend(nullptr);
     }
-    // As the entry takes the environment: its exit code, or -1 when found.
-    int read()
-    {
-        GtEnvironmentRead found = find_gt_environment();
-        if (std::optional<int> code = show_gt_environment_problem(found))
-            return *code;
-        bbs_environment() = std::move(found.environment);
-        return -1;
-    }
+    int read() { return test::take_gt_environment(); }
 };
 
 std::string upper(std::string s)
