@@ -19,7 +19,7 @@
 
 #include "config/config_storage.h"
 #include "dos/clock.h"
-#include "reliability_nodes.h"
+#include "e2e/reliability_nodes.h"
 #include "run/day_turn.h"
 #include "support/child_setup.h"
 #include "support/repeat.h"

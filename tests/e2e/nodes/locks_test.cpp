@@ -15,7 +15,7 @@
 #include "dos/clock.h"
 #include "dos/dos_text.h"
 #include "dos/file_lock.h"
-#include "reliability_nodes.h"
+#include "e2e/reliability_nodes.h"
 #include "run/bbs_environment.h"
 #include "run/entry.h"
 #include "support/screen_check.h"

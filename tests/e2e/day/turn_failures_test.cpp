@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "reliability_day.h"
+#include "e2e/reliability_day.h"
 #include "support/fault_shim.h"
 #include "support/small_disk.h"
 
