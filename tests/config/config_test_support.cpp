@@ -127,72 +127,83 @@ Picture menu_with(const MenuValues& v)
     return s;
 }
 
+namespace {
+// The editor's window as it must show (screen columns 2 to 79, rows 5 to 20),
+// row by row from the first cell that is not a blank of the window. Colour
+// letters, a text colour's slot on BkGnd1: h Headr, n BBS Name, s Subject,
+// u User, o Home, c #Calls, b Border; on BkGnd2: d Shadow, w white (the
+// window's own blanks and its help line). Shadow blocks stand on the outer
+// background, as in the bulletin itself; the blank after the title box's
+// left bar is not seen, but takes the border's colour.
+struct ShownRow {
+    int row, column;
+    const char* chars;
+    const char* colors;
+};
+const ShownRow color_editor_rows[] = {
+    {6, 23, "╒═══════════════════════════════════╕",
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"},
+    {7, 23, "│ Todays Callers At The Unknown BBS │█",
+            "bbhhhhhhhhhhhhhhhhhnnnnnnnnnnnnnnnnnbd"},
+    {8, 23, "╘═══════════════════════════════════╛█",
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbd"},
+    {9, 31, "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀",
+            "dddddddddddddddddddddddddddddd"},
+    {11, 4, "╒════════════════════════════════════════════════════════════════════════╕",
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"},
+    {12, 4, "│        Callers Log-in                  Calling               Times On  │",
+            "bssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssb"},
+    {13, 4, "│             Name                        From               Today Total │█",
+            "bssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssbd"},
+    {14, 4, "╞════════════════════════════╤═════════════════════════════╤══════╤══════╡█",
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbd"},
+    {15, 4, "│ Revararar Varedoduz        │ Bucksnort, TN               │    4 │  491 │█",
+            "buuuuuuuuuuuuuuuuuuuuuuuuuuuubooooooooooooooooooooooooooooobcccccbbcccccbbd"},
+    {16, 4, "│ Morton Pell                │ Washington, DC              │   11 │ 1279 │█",
+            "buuuuuuuuuuuuuuuuuuuuuuuuuuuubooooooooooooooooooooooooooooobcccccbbcccccbbd"},
+    {17, 4, "╘════════════════════════════╧═════════════════════════════╧══════╧══════╛█",
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbd"},
+    {18, 14, "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀",
+             "ddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"},
+    {20, 6, "Use F1 thru F10 to change Colors   [ESC] To Exit   ALT-R Reset Colors",
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"},
+};
+}  // namespace
+
 void draw_color_editor(Picture& s, const std::int16_t (&colors)[10])
 {
-    auto attr = [&](int foreground_slot, int background_slot) {
-        return static_cast<std::uint8_t>(((colors[background_slot] & 7) << 4) | (colors[foreground_slot] & 0x8F));
+    // Slots: 0 Headr, 1 BBS Name, 2 Subject, 3 User, 4 Home, 5 #Calls,
+    // 6 Border, 7 Shadow, 8 BkGnd1, 9 BkGnd2.
+    auto attr = [&](int foreground, int background_slot) {
+        return static_cast<std::uint8_t>(((colors[background_slot] & 7) << 4) | (foreground & 0x8F));
+    };
+    auto colours_of = [&](char letter) -> std::uint8_t {
+        switch (letter) {
+        case 'h': return attr(colors[0], 8);
+        case 'n': return attr(colors[1], 8);
+        case 's': return attr(colors[2], 8);
+        case 'u': return attr(colors[3], 8);
+        case 'o': return attr(colors[4], 8);
+        case 'c': return attr(colors[5], 8);
+        case 'b': return attr(colors[6], 8);
+        case 'd': return attr(colors[7], 9);
+        case 'w': return attr(15, 9);
+        }
+        ADD_FAILURE() << "no colours for the letter " << letter;
+        return 0;
     };
     s.frame(1, 4, 80, 21, 1, 0x0F);
-    s.fill(2, 5, 79, 20, ' ', static_cast<std::uint8_t>(((colors[9] & 7) << 4) | 15));
-
-    // The rows of the preview, in the editor's own columns and rows (screen
-    // column c + 1, row r + 4). Slots: 0 Headr, 1 BBS Name, 2 Subject,
-    // 3 User, 4 Home, 5 #Calls, 6 Border, 7 Shadow, 8 BkGnd1, 9 BkGnd2.
-    struct Run {
-        int row, column;
-        std::string text;
-        int foreground, background;
-    };
-    const std::string d5 = "\xD5", b8 = "\xB8", d4 = "\xD4", be = "\xBE", cd = "\xCD", b3 = "\xB3";
-    const std::string c6 = "\xC6", b5 = "\xB5", d1 = "\xD1", cf = "\xCF", db = "\xDB", df = "\xDF";
-    std::vector<Run> runs = {
-        {2, 22, d5 + rep(cd, 35) + b8, 6, 8},
-        {3, 22, b3, 6, 8},
-        {3, 23, " ", 6, 8},  // the blank's colour is not seen; the border's is used
-        {3, 24, "Todays Callers At", 0, 8},
-        {3, 41, " The Unknown BBS ", 1, 8},
-        {3, 58, b3, 6, 8},
-        {3, 59, db, 7, 9},  // a full block shows no background; the outer one is used
-        {4, 22, d4 + rep(cd, 35) + be, 6, 8},
-        {4, 59, db, 7, 9},
-        {5, 30, rep(df, 30), 7, 9},
-        {7, 3, d5 + rep(cd, 72) + b8, 6, 8},
-        {8, 3, b3, 6, 8},
-        {8, 4, "        Callers Log-in                  Calling               Times On  ", 2, 8},
-        {8, 76, b3, 6, 8},
-        {9, 3, b3, 6, 8},
-        {9, 4, "             Name                        From               Today Total ", 2, 8},
-        {9, 76, b3, 6, 8},
-        {9, 77, db, 7, 9},
-        {10, 3, c6 + rep(cd, 28) + d1 + rep(cd, 29) + d1 + rep(cd, 6) + d1 + rep(cd, 6) + b5, 6, 8},
-        {10, 77, db, 7, 9},
-        {13, 3, d4 + rep(cd, 28) + cf + rep(cd, 29) + cf + rep(cd, 6) + cf + rep(cd, 6) + be, 6, 8},
-        {13, 77, db, 7, 9},
-        {14, 13, rep(df, 65), 7, 9},
-    };
-    const struct {
-        int row;
-        const char *name, *city, *today, *total;
-    } callers[] = {
-        {11, " Revararar Varedoduz        ", " Bucksnort, TN               ", "    4", "  491"},
-        {12, " Morton Pell                ", " Washington, DC              ", "   11", " 1279"},
-    };
-    for (const auto& c : callers) {
-        runs.push_back({c.row, 3, b3, 6, 8});
-        runs.push_back({c.row, 4, c.name, 3, 8});
-        runs.push_back({c.row, 32, b3, 6, 8});
-        runs.push_back({c.row, 33, c.city, 4, 8});
-        runs.push_back({c.row, 62, b3, 6, 8});
-        runs.push_back({c.row, 63, c.today, 5, 8});
-        runs.push_back({c.row, 68, " " + b3, 6, 8});
-        runs.push_back({c.row, 70, c.total, 5, 8});
-        runs.push_back({c.row, 75, " " + b3, 6, 8});
-        runs.push_back({c.row, 77, db, 7, 9});
+    s.fill(2, 5, 79, 20, ' ', attr(15, 9));
+    for (const ShownRow& shown : color_editor_rows) {
+        const std::u32string cells = utf32(shown.chars);
+        const std::string letters = shown.colors;
+        if (cells.size() != letters.size())
+            ADD_FAILURE() << "row " << shown.row << " has " << cells.size() << " cells and " << letters.size()
+                          << " colour letters";
+        for (std::size_t i = 0; i < cells.size() && i < letters.size(); ++i)
+            s.draw(shown.column + static_cast<int>(i), shown.row, cells.substr(i, 1),
+                   CellColours(colours_of(letters[i])));
     }
-    for (const Run& run : runs)
-        s.text(run.column + 1, run.row + 4, run.text, attr(run.foreground, run.background));
-    s.text(6, 20, "Use F1 thru F10 to change Colors   [ESC] To Exit   ALT-R Reset Colors",
-           static_cast<std::uint8_t>(((colors[9] & 7) << 4) | 15));
 
     s.fill(2, 22, 79, 23, ' ', 0x30);
     s.text(2, 22, " F1      F2      F3      F4      F5      F6      F7      F8      F9      F10", 0x30);

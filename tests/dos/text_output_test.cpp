@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <set>
 
+#include "support/child_setup.h"
 #include "support/drive_b.h"
 #include "support/temp_dir.h"
 
@@ -167,18 +167,10 @@ void without_privileges(const std::function<void()>& body)
         body();
         return;
     }
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
+    EXPECT_TRUE(as_user(Identity{}, [&] {
         body();
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged part failed (see its output above)";
+        return !::testing::Test::HasFailure();
+    })) << "the unprivileged part failed (see its output above)";
 }
 
 TEST(DosTextOutput, AFolderWithoutRoomForATemporaryFileGetsTheFileWrittenInPlace)

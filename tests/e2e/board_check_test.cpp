@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "support/board.h"
+#include "support/child_setup.h"
 
 namespace zelk::test {
 namespace {
@@ -335,16 +336,13 @@ TEST(BoardCheck, AProgramFolderThatTakesNoNewFileIsAWarning)
         int pipe_fds[2];
         if (::pipe(pipe_fds) != 0)
             return RunResult{};
-        pid_t child = ::fork();
-        if (child == 0) {
+        pid_t child = start_as_user(Identity{}, [&] {
             ::close(pipe_fds[0]);
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(3);
             RunResult r = board.run({"--check"}, check_env(board));
             std::string message = std::to_string(r.exit_code) + "\n" + r.out;
             ssize_t written = ::write(pipe_fds[1], message.data(), message.size());
-            ::_exit(written == static_cast<ssize_t>(message.size()) ? 0 : 4);
-        }
+            return written == static_cast<ssize_t>(message.size()) ? 0 : 4;
+        });
         ::close(pipe_fds[1]);
         std::string all;
         char buffer[4096];

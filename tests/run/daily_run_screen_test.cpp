@@ -26,83 +26,61 @@
 namespace zelk {
 namespace {
 
+using test::background_picture;
+using test::credits;
 using test::Picture;
 using test::paint;
 using test::rep;
+using test::RunScreen;
 using test::utc;
 using test::window;
 
-// The background screen: a cyan frame over rows 1 to 24.
-Picture background_picture()
+// The status window of a counted call of JOHN SMITH, over the background and
+// above the credits.
+struct CountedCall {
+    // The first call of a day: blanks where the day's black-on-green
+    // messages stood, now on blue.
+    bool first_of_day = false;
+    bool bulletins_wait = false;
+};
+Picture counted_call_screen(CountedCall call)
 {
-    Picture p;
-    p.chars.push_back("┌" + rep("─", 78) + "┐");
-    for (int row = 2; row <= 23; ++row)
-        p.chars.push_back("│" + rep(" ", 78) + "│");
-    p.chars.push_back("└" + rep("─", 78) + "┘");
-    p.colors.assign(24, std::string(80, 'c'));
-    p.legend = {{'c', 0x3E}, {'w', 0x1F}, {'y', 0x1E}, {'k', 0x00}, {'r', 0x4F}, {'R', 0x4E}, {'g', 0x2F}};
+    Picture p = background_picture();
+    window(p, 20, 5, 61, 11, 'w', 6, 25);
+    if (call.first_of_day) {
+        p.legend['b'] = 0x10;
+        paint(p, 27, 6, rep(" ", 27), 'b');
+        paint(p, 29, 7, rep(" ", 23), 'b');
+        paint(p, 27, 9, rep(" ", 27), 'b');
+    }
+    paint(p, 36, 6, "ZELK 1.70", 'w');
+    paint(p, 25, 8, "Today's Caller Data Updated For", 'w');
+    paint(p, 36, 9, "JOHN SMITH", 'y');
+    if (call.bulletins_wait)
+        paint(p, 25, 10, "Bulletins Wait For The Next Call", 'y');
+    credits(p);
     return p;
 }
 
-void credits(Picture& p)
+// The red status window of a run that counted nothing, saying why from
+// `column` of its third row.
+Picture nothing_updated_screen(int column, const std::string& why)
 {
-    window(p, 15, 15, 65, 20, 'w', 16, 21);
-    paint(p, 26, 16, "Thank You For Using ZELK 1.70", 'w');
-    paint(p, 23, 17, "This Utility Is Provided Courtesy Of", 'w');
-    paint(p, 22, 18, "The ZELK Project, Free For Every Sysop", 'w');
-    paint(p, 28, 19, "Type zelk --help For Usage", 'w');
+    Picture p = background_picture();
+    window(p, 20, 5, 61, 11, 'r', 6, 25);
+    paint(p, 36, 6, "ZELK 1.70", 'r');
+    paint(p, column, 8, why, 'r');
+    paint(p, 27, 10, "No Updating Has Taken Place", 'R');
+    credits(p);
+    return p;
 }
-
-struct RunScreen : ::testing::Test {
-    test::Board board;
-    ScriptedBackend backend;
-    ConfigRecord cfg = default_config();
-    void SetUp() override
-    {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-        board.gt_cnf("\r\n");
-        board.users('1', {{"JOHN SMITH", "Bucksnort, TN", 120, 'A'}, {"LOW LEVEL", "Nowhere", 5, 'q'}});
-        cfg.last_run_day = static_cast<std::int32_t>(utc(2026, 12, 20, 0));  // not the first run today
-        set_clock_for_testing(utc(2026, 12, 20, 9));
-    }
-    void TearDown() override
-    {
-        set_clock_for_testing(std::nullopt);
-        set_console_backend(nullptr);
-        ::unsetenv("GTPATH");
-    }
-    int run()
-    {
-        board.write("zelk", "program bytes" + test::config_tail(cfg));
-        return test::run_in_process(board, backend);
-    }
-    // The run, and what it held for standard error.
-    struct Told {
-        int code;
-        std::string err;
-    };
-    Told run_told()
-    {
-        ::testing::internal::CaptureStderr();
-        int code = run();
-        return {code, ::testing::internal::GetCapturedStderr()};
-    }
-};
 
 TEST_F(RunScreen, ALoggedCall)
 {
     board.caller("JOHN", "SMITH");
     test::ScreenShot before = test::screen_shot();  // blank
     ASSERT_EQ(run(), 0);
-    Picture p = background_picture();
-    window(p, 20, 5, 61, 11, 'w', 6, 25);
-    paint(p, 36, 6, "ZELK 1.70", 'w');
-    paint(p, 25, 8, "Today's Caller Data Updated For", 'w');
-    paint(p, 36, 9, "JOHN SMITH", 'y');
-    credits(p);
-    EXPECT_TRUE(test::screen_is(before, p));
+    EXPECT_TRUE(test::screen_is(before, counted_call_screen({})));
     EXPECT_EQ(console_state().x, 79);
     EXPECT_EQ(console_state().y, 24);
     EXPECT_TRUE(console_state().cursor_visible);
@@ -114,17 +92,7 @@ TEST_F(RunScreen, TheFirstCallOfADayLeavesTheDayMessagesColoursBehind)
     board.caller("JOHN", "SMITH");
     test::ScreenShot before = test::screen_shot();
     ASSERT_EQ(run(), 0);
-    Picture p = background_picture();
-    p.legend['b'] = 0x10;  // blanks where black-on-green text stood, now on blue
-    window(p, 20, 5, 61, 11, 'w', 6, 25);
-    paint(p, 27, 6, rep(" ", 27), 'b');
-    paint(p, 29, 7, rep(" ", 23), 'b');
-    paint(p, 27, 9, rep(" ", 27), 'b');
-    paint(p, 36, 6, "ZELK 1.70", 'w');
-    paint(p, 25, 8, "Today's Caller Data Updated For", 'w');
-    paint(p, 36, 9, "JOHN SMITH", 'y');
-    credits(p);
-    EXPECT_TRUE(test::screen_is(before, p));
+    EXPECT_TRUE(test::screen_is(before, counted_call_screen({.first_of_day = true})));
     EXPECT_EQ(board.read("zelk"), "program bytes" + [&] {
         ConfigRecord saved = cfg;
         saved.last_run_day = static_cast<std::int32_t>(utc(2026, 12, 20, 0));
@@ -167,14 +135,9 @@ TEST_F(RunScreen, AnIncompleteLogon)
     board.caller("JOHN", "SMITH");
     test::ScreenShot before = test::screen_shot();
     ASSERT_EQ(run(), 1);
-    Picture p = background_picture();
-    window(p, 20, 5, 61, 11, 'r', 6, 25);
-    paint(p, 36, 6, "ZELK 1.70", 'r');
-    paint(p, 28, 8, "Incomplete Logon Detected", 'r');
+    Picture p = nothing_updated_screen(28, "Incomplete Logon Detected");
     // The name's cells keep their own text colour when the window turns red.
     paint(p, 36, 9, rep(" ", 10), 'R');
-    paint(p, 27, 10, "No Updating Has Taken Place", 'R');
-    credits(p);
     EXPECT_TRUE(test::screen_is(before, p));
 }
 
@@ -187,13 +150,7 @@ TEST_F(RunScreen, AClockThatWasNeverSet)
     test::ScreenShot before = test::screen_shot();
     auto [code, err] = run_told();
     EXPECT_EQ(code, 1);
-    Picture p = background_picture();
-    window(p, 20, 5, 61, 11, 'r', 6, 25);
-    paint(p, 36, 6, "ZELK 1.70", 'r');
-    paint(p, 31, 8, "The Clock Is Not Set", 'r');
-    paint(p, 27, 10, "No Updating Has Taken Place", 'R');
-    credits(p);
-    EXPECT_TRUE(test::screen_is(before, p));
+    EXPECT_TRUE(test::screen_is(before, nothing_updated_screen(31, "The Clock Is Not Set")));
     EXPECT_EQ(err, "zelk: the clock says 1970-01-01, before 1980: no day of the board can be told by it; set the "
                    "clock (nothing is counted or changed)\n");
     EXPECT_FALSE(board.exists("ZELK.DAT"));
@@ -213,18 +170,7 @@ TEST_F(RunScreen, AFirstCallWhoseYesterdaysBulletinCannotBeWritten)
     test::ScreenShot before = test::screen_shot();
     auto [code, err] = run_told();
     EXPECT_EQ(code, 0);
-    Picture p = background_picture();
-    p.legend['b'] = 0x10;
-    window(p, 20, 5, 61, 11, 'w', 6, 25);
-    paint(p, 27, 6, rep(" ", 27), 'b');
-    paint(p, 29, 7, rep(" ", 23), 'b');
-    paint(p, 27, 9, rep(" ", 27), 'b');
-    paint(p, 36, 6, "ZELK 1.70", 'w');
-    paint(p, 25, 8, "Today's Caller Data Updated For", 'w');
-    paint(p, 36, 9, "JOHN SMITH", 'y');
-    paint(p, 25, 10, "Bulletins Wait For The Next Call", 'y');
-    credits(p);
-    EXPECT_TRUE(test::screen_is(before, p));
+    EXPECT_TRUE(test::screen_is(before, counted_call_screen({.first_of_day = true, .bulletins_wait = true})));
     EXPECT_EQ(err, "zelk: cannot write the bulletin: " + board.file("YEST") +
                        ": not a plain file\n"
                        "zelk: yesterday's bulletins are not all written; the change of day is finished by the next "
@@ -269,14 +215,7 @@ TEST_F(RunScreen, ACountedCallWhoseBulletinsWaitForTheLog)
     set_call_counted_hook_for_testing(nullptr);
     ::close(taken_log);
     EXPECT_EQ(code, 0);
-    Picture p = background_picture();
-    window(p, 20, 5, 61, 11, 'w', 6, 25);
-    paint(p, 36, 6, "ZELK 1.70", 'w');
-    paint(p, 25, 8, "Today's Caller Data Updated For", 'w');
-    paint(p, 36, 9, "JOHN SMITH", 'y');
-    paint(p, 25, 10, "Bulletins Wait For The Next Call", 'y');
-    credits(p);
-    EXPECT_TRUE(test::screen_is(before, p));
+    EXPECT_TRUE(test::screen_is(before, counted_call_screen({.bulletins_wait = true})));
     EXPECT_EQ(err, "zelk: today's bulletins not written: the log was held too long by another node: " +
                        board.file("ZELK.DAT") + "\n");
     EXPECT_EQ(board.read("ZELK.DAT"), test::caller_record("JOHN SMITH", "Bucksnort, TN", 120, 1));

@@ -167,20 +167,25 @@ std::optional<std::string> cannot_set_host_name()
     return "a child cannot take a host name of its own (unshare(CLONE_NEWUTS)): " + reason;
 }
 
-bool as_user(const Identity& user, const std::function<bool()>& body)
+pid_t start_as_user(const Identity& user, const std::function<int()>& body)
 {
     std::fflush(stdout);
     pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 ||
+        ::setuid(user.uid) != 0)
+        ::_exit(125);
+    int code = body();
+    std::fflush(stdout);
+    ::_exit(code);
+}
+
+bool as_user(const Identity& user, const std::function<bool()>& body)
+{
+    pid_t pid = start_as_user(user, [&] { return body() ? 0 : 1; });
     if (pid < 0)
         return false;
-    if (pid == 0) {
-        if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 ||
-            ::setuid(user.uid) != 0)
-            ::_exit(125);
-        bool done = body();
-        std::fflush(stdout);
-        ::_exit(done ? 0 : 1);
-    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

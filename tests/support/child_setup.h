@@ -63,6 +63,10 @@ std::optional<std::string> cannot_set_host_name();
 // Runs `body` in a forked child as `user` (for files that user makes);
 // true when the child became that user and the body returned true.
 bool as_user(const Identity& user, const std::function<bool()>& body);
+// The same without waiting, for a child that runs beside the test: the
+// child ends with what `body` returns, or 125 when it cannot become `user`.
+// Its process id, or -1.
+pid_t start_as_user(const Identity& user, const std::function<int()>& body);
 
 // This machine's host name, as a run here writes it.
 std::string this_host_name();

@@ -139,12 +139,6 @@ void TerminalBackend::present()
         terminal_guard_hand_back((paste_marks_ ? paste_marks_off : "") + hand_back_bytes(picture_));
 }
 
-int TerminalBackend::escape_time_left() const
-{
-    long long left = last_byte_ms_ + escape_wait_ms - now_ms();
-    return static_cast<int>(std::clamp<long long>(left, 0, escape_wait_ms));
-}
-
 bool TerminalBackend::take_input(int timeout_ms)
 {
     // A signal that comes just before the wait begins still ends it: its
@@ -223,7 +217,7 @@ bool TerminalBackend::key_waiting()
     while (!decoder_.has_key() && !input_ended_) {
         // Only an unfinished sequence is worth waiting for, and only until
         // the escape wait says what it was.
-        int timeout = decoder_.waiting() ? escape_time_left() : 0;
+        int timeout = decoder_.waiting() ? escape_time_left(last_byte_ms_, now_ms()) : 0;
         if (!take_input(timeout)) {
             if (decoder_.waiting())
                 decoder_.expire();
@@ -239,21 +233,15 @@ int TerminalBackend::read_key()
 {
     if (in_ < 0)
         return -1;
-    for (;;) {
-        if (auto key = decoder_.next()) {
-            rang_since_key_ = false;
-            return *key;
-        }
-        if (input_ended_) {
-            decoder_.expire();
-            if (decoder_.has_key())
-                continue;
-            return -1;
-        }
-        int timeout = decoder_.waiting() ? escape_time_left() : -1;
-        if (!take_input(timeout))
-            decoder_.expire();
-    }
+    const KeyStreamInput input{
+        [this] { return input_ended_; },
+        [this](int timeout_ms) { return take_input(timeout_ms); },
+        [this] { return escape_time_left(last_byte_ms_, now_ms()); },
+    };
+    int key = next_stream_key(decoder_, input);
+    if (key >= 0)
+        rang_since_key_ = false;
+    return key;
 }
 
 void TerminalBackend::ring()

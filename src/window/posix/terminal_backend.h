@@ -15,20 +15,13 @@
 
 #include "window/console_backend.h"
 #include "window/key_table.h"
+#include "window/stream_keys.h"
 #include "window/terminal_presenter.h"
 
 namespace zelk {
 
 class TerminalBackend final : public ConsoleBackend {
 public:
-    // How long bytes of an unfinished sequence wait for the rest, restarted
-    // at every byte; a lone Esc is an Esc key once this has passed.
-    static constexpr int escape_wait_ms = 50;
-    // A bell rings at most once in this time unless a key was read between.
-    static constexpr int bell_gap_ms = 500;
-    // The keys a terminal's keyboard holds for the program, as many as the
-    // PC's keyboard buffer held; keys typed while it is full are dropped.
-    static constexpr std::size_t keyboard_room = 15;
     // Bracketed paste: the terminal marks a paste, which is then decoded as
     // typed keys (the marks themselves are no keys), on while the program
     // has the terminal.
@@ -65,7 +58,6 @@ private:
     bool take_input(int timeout_ms);
     // Everything the terminal has for us now goes into the keyboard.
     void take_typed_ahead();
-    int escape_time_left() const;
     void write_out(const std::string& bytes);
     void follow_resize();
     void ring();

@@ -174,12 +174,6 @@ bool WindowsConsoleBackend::take_console_events(DWORD timeout_ms)
     return true;
 }
 
-int WindowsConsoleBackend::escape_time_left() const
-{
-    long long left = static_cast<long long>(last_byte_ms_ + escape_wait_ms) - static_cast<long long>(now_ms());
-    return static_cast<int>(std::clamp<long long>(left, 0, escape_wait_ms));
-}
-
 bool WindowsConsoleBackend::take_stream_bytes(DWORD timeout_ms)
 {
     if (input_is_pipe_ && timeout_ms != INFINITE) {
@@ -244,21 +238,19 @@ int WindowsConsoleBackend::read_key()
     case Input::stream:
         break;
     }
-    for (;;) {
-        if (auto key = decoder_.next()) {
-            rang_since_key_ = false;
-            return *key;
-        }
-        if (input_ended_) {
-            decoder_.expire();
-            if (decoder_.has_key())
-                continue;
-            return -1;
-        }
-        DWORD timeout = decoder_.waiting() ? static_cast<DWORD>(escape_time_left()) : INFINITE;
-        if (!take_stream_bytes(timeout))
-            decoder_.expire();
-    }
+    const KeyStreamInput input{
+        [this] { return input_ended_; },
+        [this](int timeout_ms) {
+            return take_stream_bytes(timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+        },
+        [this] {
+            return escape_time_left(static_cast<long long>(last_byte_ms_), static_cast<long long>(now_ms()));
+        },
+    };
+    int key = next_stream_key(decoder_, input);
+    if (key >= 0)
+        rang_since_key_ = false;
+    return key;
 }
 
 void WindowsConsoleBackend::wait_ms(int milliseconds)

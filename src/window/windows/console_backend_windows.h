@@ -20,19 +20,13 @@
 
 #include "window/console_backend.h"
 #include "window/key_table.h"
+#include "window/stream_keys.h"
 #include "window/screen.h"
 
 namespace zelk {
 
 class WindowsConsoleBackend final : public ConsoleBackend {
 public:
-    // How long bytes of an unfinished sequence from a pipe wait for the rest.
-    static constexpr int escape_wait_ms = 50;
-    // A bell rings at most once in this time unless a key was read between.
-    static constexpr int bell_gap_ms = 500;
-    // As many keys as the PC's keyboard buffer held; more are dropped.
-    static constexpr std::size_t keyboard_room = 15;
-
     // `in`: where keys come from (nullptr: none), a console or a byte
     // stream. `out`: the console to show the picture on (nullptr: none).
     WindowsConsoleBackend(HANDLE in, HANDLE out);
@@ -62,7 +56,6 @@ private:
     void take_event(const INPUT_RECORD& record);
     // Reads what the stream has; false when `timeout_ms` passed with nothing.
     bool take_stream_bytes(DWORD timeout_ms);
-    int escape_time_left() const;
     void draw();
 
     HANDLE in_;

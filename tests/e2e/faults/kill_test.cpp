@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "reliability_nodes.h"
+#include "e2e/reliability_nodes.h"
 
 namespace zelk::test {
 namespace {

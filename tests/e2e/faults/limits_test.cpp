@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "reliability_nodes.h"
+#include "e2e/reliability_nodes.h"
 
 extern char** environ;
 

@@ -18,7 +18,7 @@
 #include <functional>
 
 #include "config/config_storage.h"
-#include "reliability_nodes.h"
+#include "e2e/reliability_nodes.h"
 #include "support/small_disk.h"
 
 namespace zelk::test {

@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "reliability_day.h"
+#include "e2e/reliability_day.h"
 
 namespace zelk::test {
 namespace {

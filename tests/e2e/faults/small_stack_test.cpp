@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "reliability_nodes.h"
+#include "e2e/reliability_nodes.h"
 #include "support/child_setup.h"
 
 namespace zelk::test {

@@ -15,9 +15,10 @@
 #include "dos/clock.h"
 #include "dos/dos_text.h"
 #include "dos/file_lock.h"
-#include "reliability_nodes.h"
+#include "e2e/reliability_nodes.h"
 #include "run/bbs_environment.h"
 #include "run/entry.h"
+#include "support/run_screens.h"
 #include "support/screen_check.h"
 #include "support/scripted_backend.h"
 #include "window/console.h"
@@ -374,69 +375,18 @@ TEST(ChangeOfDay, TheFirstRunsOfADayOnEightNodesTurnItOnce)
 
 // ---- what the operator sees when the log stays locked
 
-// Rows of the screen as code points, painted by column, then turned into
-// the UTF-8 rows of a Picture.
-struct Canvas {
-    std::vector<std::u32string> chars = std::vector<std::u32string>(24, std::u32string(80, U' '));
-    std::vector<std::string> colors = std::vector<std::string>(24, std::string(80, 'c'));
-    void paint(int column, int row, std::u32string_view text, char color)
-    {
-        auto at = static_cast<std::size_t>(column - 1);
-        chars[static_cast<std::size_t>(row - 1)].replace(at, text.size(), text);
-        colors[static_cast<std::size_t>(row - 1)].replace(at, text.size(), text.size(), color);
-    }
-    void paint(int column, int row, const std::string& ascii, char color)
-    {
-        paint(column, row, std::u32string(ascii.begin(), ascii.end()), color);
-    }
-    void box(int left, int top, int right, int bottom, char32_t tl, char32_t h, char32_t tr, char32_t v,
-             char32_t bl, char32_t br, char color)
-    {
-        auto inside = static_cast<std::size_t>(right - left - 1);
-        paint(left, top, tl + std::u32string(inside, h) + tr, color);
-        for (int row = top + 1; row < bottom; ++row)
-            paint(left, row, v + std::u32string(inside, U' ') + v, color);
-        paint(left, bottom, bl + std::u32string(inside, h) + br, color);
-    }
-    Picture picture(std::map<char, std::uint8_t> legend) const
-    {
-        Picture p;
-        for (const std::u32string& row : chars)
-            p.chars.push_back(utf8(row));
-        p.colors = colors;
-        p.legend = std::move(legend);
-        return p;
-    }
-};
-
-std::int64_t utc(int y, int m, int d, int hour) { return std::int64_t{utc_midnight(y, m, d)} + hour * 3600; }
-
-struct LockedScreen : ::testing::Test {
-    Board board;
-    ScriptedBackend backend;
-    ConfigRecord cfg = default_config();
+// The run's own screen, for JOHN SMITH's call, while another node holds the log.
+struct LockedScreen : RunScreen {
     void SetUp() override
     {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-        board.gt_cnf("\r\n");
-        board.users('1', {{"JOHN SMITH", "Bucksnort, TN", 120, 'A'}});
+        RunScreen::SetUp();
         board.caller("JOHN", "SMITH");
-        cfg.last_run_day = utc_midnight(2026, 12, 20);
-        set_clock_for_testing(utc(2026, 12, 20, 9));
         set_lock_wait_for_testing(50ms);
     }
     void TearDown() override
     {
         set_lock_wait_for_testing(std::nullopt);
-        set_clock_for_testing(std::nullopt);
-        set_console_backend(nullptr);
-        ::unsetenv("GTPATH");
-    }
-    int run()
-    {
-        board.write("zelk", "program bytes" + config_tail(cfg));
-        return run_in_process(board, backend);
+        RunScreen::TearDown();
     }
 };
 
@@ -447,22 +397,18 @@ TEST_F(LockedScreen, TheStatusWindowSaysTheLogCannotBeOpened)
     ScreenShot before = screen_shot();
     ASSERT_EQ(run(), 1);
 
-    Canvas s;
-    s.box(1, 1, 80, 24, U'┌', U'─', U'┐', U'│', U'└', U'┘', 'c');
-    s.box(20, 5, 61, 11, U'╔', U'═', U'╗', U'║', U'╚', U'╝', 'r');
-    for (int row = 6; row <= 11; ++row)
-        s.paint(62, row, U"██", 'k');
-    s.paint(25, 12, std::u32string(39, U'█'), 'k');
+    Picture p = background_picture();
+    window(p, 20, 5, 61, 11, 'r', 6, 25);
     // Cleared and turned red: the name's cells keep their yellow.
-    s.paint(36, 9, rep(" ", 10), 'y');
-    s.paint(34, 6, "Unable to Open", 'y');
+    paint(p, 36, 9, rep(" ", 10), 'R');
+    paint(p, 34, 6, "Unable to Open", 'R');
     std::string path = board.root();
     upper_case(path);
     path += "\\ZELK.DAT";
     ASSERT_LE(path.size(), 40u);
-    s.paint(21 + (40 - static_cast<int>(path.size())) / 2, 8, path, 'y');
+    paint(p, 21 + (40 - static_cast<int>(path.size())) / 2, 8, path, 'R');
     // No credits: nothing more is done.
-    EXPECT_TRUE(screen_is(before, s.picture({{'c', 0x3E}, {'r', 0x4F}, {'y', 0x4E}, {'k', 0x00}})));
+    EXPECT_TRUE(screen_is(before, p));
     EXPECT_EQ(read_file(board.file("ZELK.DAT")), caller_record("OLD CALLER", "Gone", 3, 1));
 }
 

@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "reliability_nodes.h"
+#include "e2e/reliability_nodes.h"
 
 namespace zelk::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "reliability_nodes.h"
+#include "e2e/reliability_nodes.h"
 
 namespace zelk::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "reliability_nodes.h"
+#include "e2e/reliability_nodes.h"
 #include "support/fault_shim.h"
 
 namespace zelk::test {

@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "reliability_day.h"
+#include "e2e/reliability_day.h"
 
 namespace zelk::test {
 namespace {

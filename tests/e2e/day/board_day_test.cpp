@@ -4,12 +4,12 @@
 // change of day leaves a turn that the next run finishes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <chrono>
 #include <filesystem>
@@ -19,8 +19,9 @@
 
 #include "config/config_storage.h"
 #include "dos/clock.h"
-#include "reliability_nodes.h"
+#include "e2e/reliability_nodes.h"
 #include "run/day_turn.h"
+#include "support/child_setup.h"
 #include "support/repeat.h"
 #include "support/scripted_backend.h"
 #include "window/console.h"
@@ -358,19 +359,14 @@ TEST_F(BoardDayTest, ACopyOwnedByAnotherUserButWritableByTheGroupIsSaved)
     ASSERT_EQ(::chmod(board.root().c_str(), 02777), 0);
     for (const char* name : {"GT.CNF", "GTUSER.BBS", "USER.CTL"})
         ::chmod(board.file(name).c_str(), 0666);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A member of the file's group, not its owner.
-        gid_t groups[] = {65534};
-        if (::setgroups(1, groups) != 0 || ::setgid(65533) != 0 || ::setuid(65533) != 0)
-            ::_exit(3);
-        ::_exit(board.run({}, {{"ZELK_NOW", "2026-12-22 09:00:00"}, {"TZ", "UTC"}}).exit_code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // A member of the file's group, not its owner.
+    const Identity member{65533, 65533, {65534}};
+    EXPECT_TRUE(as_user(member, [&] {
+        RunResult r = board.run({}, {{"ZELK_NOW", "2026-12-22 09:00:00"}, {"TZ", "UTC"}});
+        if (r.exit_code != 0)
+            std::fprintf(stderr, "exit code %d: %s\n", r.exit_code, r.err.c_str());
+        return r.exit_code == 0;
+    }));
     EXPECT_EQ(day_of(board.stored_config()), utc_midnight(2026, 12, 22));
     struct stat st;
     ASSERT_EQ(::stat(board.program().c_str(), &st), 0);
@@ -499,11 +495,7 @@ TEST_F(SharedFolderLinks, ANameFlippingBetweenAFileAndALinkIsNeverFollowed)
     ASSERT_EQ(::chmod(board.root().c_str(), 0711), 0);  // the attacker may reach the folder
     today_in(shared);
     board.install(cfg);
-    pid_t flipper = ::fork();
-    ASSERT_GE(flipper, 0);
-    if (flipper == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
+    pid_t flipper = start_as_user(Identity{}, [&]() -> int {
         std::string link = shared + "/.flip-link", plain = shared + "/.flip-file";
         struct Name {
             std::string path, target;
@@ -519,7 +511,8 @@ TEST_F(SharedFolderLinks, ANameFlippingBetweenAFileAndALinkIsNeverFollowed)
                 ::rename(plain.c_str(), n.path.c_str());
             }
         }
-    }
+    });
+    ASSERT_GE(flipper, 0);
     int links_met = 0;
     for (int i = 0; i < 300; ++i) {
         RunResult r = run();

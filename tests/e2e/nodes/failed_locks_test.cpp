@@ -4,7 +4,7 @@
 // system that keeps no locks at all is told apart and used as before.
 #include <gtest/gtest.h>
 
-#include "reliability_day.h"
+#include "e2e/reliability_day.h"
 #include "support/fault_shim.h"
 
 namespace zelk::test {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <set>
 
-#include "reliability_day.h"
+#include "e2e/reliability_day.h"
 #include "support/fault_shim.h"
 #include "support/small_disk.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "reliability_day.h"
+#include "e2e/reliability_day.h"
 #include "support/fault_shim.h"
 
 namespace zelk::test {

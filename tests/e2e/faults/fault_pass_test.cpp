@@ -34,7 +34,7 @@
 #include <set>
 #include <sstream>
 
-#include "reliability_nodes.h"
+#include "e2e/reliability_nodes.h"
 #include "support/dos_text.h"
 #include "support/fault_shim.h"
 #include "support/repeat.h"
