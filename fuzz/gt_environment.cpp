@@ -1,13 +1,13 @@
-// GT.CNF as the BBS leaves it, or as anything else: read_gt_environment
+// GT.CNF as the BBS leaves it, or as anything else: find_gt_environment
 // must find the LAN directory of the first "LR=" piece, or none, and the
 // directory it finds is upper case, ends in a separator and is not one of
 // the ignored values that begin with a backslash.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "run/bbs_environment.h"
 #include "scratch.h"
-#include "window/program_exit.h"
 
 using namespace zelk;
 
@@ -19,9 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return fuzz::scratch_file("GT.CNF");
     }();
     fuzz::put_file(gt_cnf, data, size);
-    int code = run_to_exit([] { read_gt_environment(); });
+    GtEnvironmentRead found = find_gt_environment();
+    ZELK_FUZZ_CHECK(found.status == GtEnvironmentStatus::found);
+    bbs_environment() = std::move(found.environment);
     const BbsEnvironment& env = bbs_environment();
-    ZELK_FUZZ_CHECK(code == 0);
     ZELK_FUZZ_CHECK(env.gt_dir == "F:\\");
     if (env.lan_path) {
         const std::string& lan = *env.lan_path;
