@@ -294,7 +294,10 @@ std::int64_t day_for_unnamed_log(const Turn& turn)
 
 // After yesterday's bulletins are on the disk; nothing fails the call from
 // here on: what cannot be done now is left for the next run, and told.
-void close_the_turn(Turn& turn, std::int64_t day)
+// Kept days are pruned by their age on `pruned_from`, a date the board had
+// agreed on before this node's clock spoke: a clock far ahead must not
+// take every kept day for old. Nothing is pruned without one.
+void close_the_turn(Turn& turn, std::int64_t day, std::optional<Date> pruned_from)
 {
     fault_point(6);
     if (auto failed = write_day(turn, day, DayPending::none)) {
@@ -304,7 +307,8 @@ void close_the_turn(Turn& turn, std::int64_t day)
     }
     fault_point(7);
     keep_program_day(turn.place, day, true);
-    prune_kept_days(turn.place.data_dir, stamp_date(day_stamp_of(turn.now)), kept_days_setting());
+    if (pruned_from)
+        prune_kept_days(turn.place.data_dir, *pruned_from, kept_days_setting());
 }
 
 // An older version's set-aside log ZELK.OLD becomes the kept file of the
@@ -363,8 +367,18 @@ std::optional<TurnFailure> finish_earlier_turn(Turn& turn)
         turn.list_pending = true;
         return std::nullopt;
     }
-    close_the_turn(turn, board_stamp(turn));
+    close_the_turn(turn, board_stamp(turn), stamp_date(board_stamp(turn)));
     return std::nullopt;
+}
+
+// The date kept days are pruned from after a turn from `board_day`: today,
+// but never more than a day after the day the board was on, whatever this
+// node's clock says; none for a board that had no day.
+std::optional<Date> pruning_date(const Turn& turn, std::int64_t board_day)
+{
+    if (board_day == 0)
+        return std::nullopt;
+    return std::min(stamp_date(day_stamp_of(turn.now)), date_after(stamp_date(board_day), 1));
 }
 
 // The new day, one function a step of its journal:
@@ -404,7 +418,7 @@ std::optional<TurnFailure> turn_to_today(Turn& turn)
     if (!written)
         turn.list_pending = true;
     else
-        close_the_turn(turn, today);
+        close_the_turn(turn, today, pruning_date(turn, board_day));
     return std::nullopt;
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -97,10 +99,15 @@ TEST(KeptDays, AMonthOfDaysIsKeptListedByDayAndPrunedByAge)
         }
         const std::int64_t today = first + (days - 1) * day_seconds;
         const std::string when = at(today, "21:00:00");
-        // Kept: the days before today with calls, back to `keep` days before it.
+        // Kept: the days before today with calls, back to `keep` days before
+        // the date the last turn pruned from: today, or, after a day nobody
+        // called, the day after the board's last day (a clock's word alone
+        // never prunes further than the next day would).
+        std::int64_t last_board_day = std::prev(logs.find(today))->first;
+        std::int64_t pruned_from = std::min(today, last_board_day + day_seconds);
         std::vector<std::int64_t> expected;
         for (const auto& [midnight, log] : logs)
-            if (midnight != today && midnight >= today - keep * day_seconds)
+            if (midnight != today && midnight >= pruned_from - keep * day_seconds)
                 expected.push_back(midnight);
         std::set<std::string> on_disk, wanted;
         for (const std::string& name : names_in(day.board.root()))
@@ -218,6 +225,30 @@ TEST(KeptDays, ADayKeptAlreadyIsNeverTurnedASecondTime)
     RunResult check = day.check("2026-12-22 00:00:10");
     EXPECT_EQ(check.exit_code, 1);
     EXPECT_NE(check.out.find("that day is kept\n                        already as Z261221.OLD"), std::string::npos) << check.out;
+}
+
+// Pruning deletes, so it never rests on one node's clock alone: a node
+// whose clock runs months ahead turns the day to its date, but the kept
+// days are pruned by their age on the day after the board's last day, as
+// any turn of that day would have pruned them.
+TEST(KeptDays, AClockFarAheadPrunesNoMoreThanTheNextDayWould)
+{
+    DayBoard day;
+    const std::int64_t dec21 = midnight_of(2026, 12, 21);
+    day.install(dec21);
+    day.board.write("ZELK.DAY", day_line(dec21));
+    const std::string old_day = day.record("ANN ALPHA", 1);
+    for (const char* name : {"Z261120.OLD", "Z261201.OLD", "Z261220.OLD"})
+        day.board.write(name, old_day);
+    const std::string dec21_log = day.record("BOB BRAVO", 1);
+    day.board.write("ZELK.DAT", dec21_log);
+    RunResult ahead = day.call("CAT CHARLIE", "2027-07-09 10:00:00");
+    EXPECT_EQ(ahead.exit_code, 0) << ahead.err;
+    // The 20th of November is older than 31 days before the 22nd of December.
+    EXPECT_FALSE(day.board.exists("Z261120.OLD"));
+    EXPECT_EQ(day.board.read("Z261201.OLD"), old_day);
+    EXPECT_EQ(day.board.read("Z261220.OLD"), old_day);
+    EXPECT_EQ(day.board.read("Z261221.OLD"), dec21_log);
 }
 
 }  // namespace
