@@ -346,6 +346,23 @@ TEST_F(SaveTest, SaveKeyStoresTheRecordAndEnds)
     }
 }
 
+// The red box of a save refused because the program file is read-only,
+// over the menu, with `last` on its last row from `column`.
+Picture read_only_save_box(const MenuValues& v, const std::string& program, int column, const char* last)
+{
+    Picture want = menu_with(v);
+    want.frame(5, 16, 76, 23, 2, 0x4F);
+    want.fill(77, 17, 78, 23, 0xDB, 0x40);
+    want.fill(15, 24, 78, 24, 0xDB, 0x40);
+    want.fill(6, 18, 75, 18, ' ', 0x4E);
+    want.text(27, 18, "Unable To Save Configuration", 0x4E);
+    want.text(26, 20, "the program file is read-only", 0x4F);
+    want.text(column, 22, last, 0x4F);
+    // The program file's path stands centred on the row between.
+    const int path_column = 6 + (69 / 2 - static_cast<int>(program.size() - 1) / 2);
+    want.text(path_column, 19, program, 0x4F);
+    return want;
+}
 TEST_F(SaveTest, FailedSaveShowsWhyAndKeepsTheEdits)
 {
     ASSERT_EQ(::chmod(program.c_str(), 0555), 0);
@@ -356,18 +373,8 @@ TEST_F(SaveTest, FailedSaveShowsWhyAndKeepsTheEdits)
     const auto& box = watch.when_read(enter);
     MenuValues v;
     v.bits = '7';
-    Picture want = menu_with(v);
-    want.frame(5, 16, 76, 23, 2, 0x4F);
-    want.fill(77, 17, 78, 23, 0xDB, 0x40);
-    want.fill(15, 24, 78, 24, 0xDB, 0x40);
-    want.fill(6, 18, 75, 18, ' ', 0x4E);
-    want.text(27, 18, "Unable To Save Configuration", 0x4E);
-    want.text(26, 20, "the program file is read-only", 0x4F);
-    want.text(23, 22, "Press Any Key To Return To The Menu", 0x4F);
-    // The program file's path stands centred on the row between.
-    const int path_column = 6 + (69 / 2 - static_cast<int>(program.size() - 1) / 2);
-    want.text(path_column, 19, program, 0x4F);
-    EXPECT_TRUE(screen_is(box.screen, cleared_screen(), want));
+    EXPECT_TRUE(screen_is(box.screen, cleared_screen(),
+                          read_only_save_box(v, program, 23, "Press Any Key To Return To The Menu")));
 
     // Back at the menu with the edit still there.
     EXPECT_TRUE(screen_is(watch.when_read(0x3062).screen, cleared_screen(), menu_with(v)));
@@ -391,17 +398,7 @@ TEST_F(SaveTest, FailedSaveWithPipedKeysEndsAndSaysWhy)
 
     MenuValues v;
     v.bits = '7';
-    Picture want = menu_with(v);
-    want.frame(5, 16, 76, 23, 2, 0x4F);
-    want.fill(77, 17, 78, 23, 0xDB, 0x40);
-    want.fill(15, 24, 78, 24, 0xDB, 0x40);
-    want.fill(6, 18, 75, 18, ' ', 0x4E);
-    want.text(27, 18, "Unable To Save Configuration", 0x4E);
-    want.text(26, 20, "the program file is read-only", 0x4F);
-    want.text(32, 22, "Nothing Was Saved", 0x4F);
-    const int path_column = 6 + (69 / 2 - static_cast<int>(program.size() - 1) / 2);
-    want.text(path_column, 19, program, 0x4F);
-    EXPECT_TRUE(screen_is(screen(), cleared_screen(), want));
+    EXPECT_TRUE(screen_is(screen(), cleared_screen(), read_only_save_box(v, program, 32, "Nothing Was Saved")));
     EXPECT_FALSE(console_state().cursor_visible);
 }
 
