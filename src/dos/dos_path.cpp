@@ -1,5 +1,6 @@
 #include "dos/dos_path.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -12,6 +13,8 @@ namespace zelk {
 namespace {
 
 bool exists(const std::string& path) { return host::name_exists(path); }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string joined(const std::string& dir, const std::string& component)
 {
@@ -57,13 +60,75 @@ std::optional<std::string> find_without_reading(const std::string& dir, const st
     return std::nullopt;
 }
 
+bool same_ignoring_case(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
+            return false;
+    return true;
+}
+
+// The run's memory of the folders it has read for names, each as read when
+// the count of names made, renamed or removed by this process was `changes`:
+// a board file's folder is read once for all the files the run opens in it,
+// not once for each of them. Another node may change a folder meanwhile; a
+// run only ever needed to see it as it was when the run looked.
+struct Listing {
+    std::uint64_t changes = 0;
+    std::vector<std::string> names;
+};
+
+std::map<std::string, Listing>& listings()
+{
+    static std::map<std::string, Listing> read;
+    return read;
+}
+
+// The folder's names as now known, read again once the run itself has
+// changed a name anywhere; nullptr when the folder cannot be read (then it
+// is tried again next time: a run at its limit of open files may have a
+// descriptor free later).
+const Listing* listing_of(const std::string& dir)
+{
+    std::uint64_t changes = host::name_changes();
+    auto known = listings().find(dir);
+    if (known != listings().end() && known->second.changes == changes)
+        return &known->second;
+    host::NameList list = host::list_names(dir);
+    if (!list.read) {
+        if (known != listings().end())
+            listings().erase(known);
+        return nullptr;
+    }
+    Listing& listing = listings()[dir];
+    listing.changes = changes;
+    listing.names = std::move(list.names);
+    return &listing;
+}
+
 // The name under which `component` exists in `dir` ignoring case, or the
 // component itself when no such entry exists (a file about to be created).
 std::string find_component(const std::string& dir, const std::string& component)
 {
-    std::string exact = joined(dir, component);
-    if (component == "." || component == ".." || (!host::system_ignores_case() && exists(exact)))
+    if (component == "." || component == "..")
         return component;
+    std::string exact = joined(dir, component);
+    if (!host::system_ignores_case()) {
+        const Listing* listing = listing_of(dir);
+        if (!listing)
+            return exists(exact) ? component : find_without_reading(dir, component).value_or(component);
+        for (const std::string& name : listing->names)
+            if (name == component)
+                return component;
+        for (const std::string& name : listing->names)
+            if (same_ignoring_case(name, component)) {
+                names_found()[exact] = name;
+                return name;
+            }
+        return component;
+    }
     host::NameSearch search = host::find_name_ignoring_case(dir, component);
     if (!search.read)
         return find_without_reading(dir, component).value_or(component);

@@ -228,6 +228,7 @@ OpenResult create_temporary(int dir, std::string& name)
     request.exclusive = true;
     request.plain_only = false;
     request.nonblocking_open = false;
+    request.looked_up_name = false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned long value = seed + 7919ul * ++counter;
         char tag[32];

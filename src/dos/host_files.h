@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/file_result.h"
 
@@ -37,6 +38,9 @@ struct OpenRequest {
     // Never waiting on a FIFO while opening; only a file that cannot be one
     // (made exclusively) is opened as any other.
     bool nonblocking_open = true;
+    // A name of our own that no DOS path looks up (a temporary): making it
+    // leaves the run's memory of folder listings as it was.
+    bool looked_up_name = true;
 };
 
 // Opens `path`, following links as the system does.
@@ -152,6 +156,19 @@ struct NameSearch {
     std::string found;
 };
 NameSearch find_name_ignoring_case(const std::string& folder, const std::string& name);
+// Every name of `folder` (a path, "" for the current folder) in the order
+// the system lists them; `read` is false when the folder could not be read
+// to its end.
+struct NameList {
+    bool read = false;
+    std::vector<std::string> names;
+};
+NameList list_names(const std::string& folder);
+// How many times this process has made, renamed or removed a name that a
+// DOS path may look up: a folder's listing read at another count may be out
+// of date.
+std::uint64_t name_changes();
+void note_name_change();
 // Whether the system itself finds names ignoring case (Windows): there a
 // name that opens may still differ in case from the folder's entry.
 bool system_ignores_case();

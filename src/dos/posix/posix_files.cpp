@@ -88,11 +88,10 @@ OpenResult kept_if_plain(int fd, const OpenRequest& request)
             : S_ISREG(st.st_mode)  ? 0
             : S_ISDIR(st.st_mode)  ? EISDIR
                                    : request.not_plain;
-    if (e == 0 && !request.stay_nonblocking) {
-        int status = ::fcntl(fd, F_GETFL);
-        if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1)
-            e = errno;
-    }
+    // The flags F_SETFL changes are none of those opened with but
+    // O_NONBLOCK: they need not be read first.
+    if (e == 0 && !request.stay_nonblocking && request.nonblocking_open && ::fcntl(fd, F_SETFL, 0) == -1)
+        e = errno;
     if (e != 0) {
         out.fd.reset();
         out.error = e;
@@ -100,16 +99,25 @@ OpenResult kept_if_plain(int fd, const OpenRequest& request)
     return out;
 }
 
+// Whether an open may have made a name that a DOS path looks up.
+void note_if_made(const OpenRequest& request)
+{
+    if (request.create && request.looked_up_name)
+        note_name_change();
+}
+
 }  // namespace
 
 OpenResult open_file(const std::string& path, const OpenRequest& request)
 {
+    note_if_made(request);
     int flags = open_flags(request) | (request.follow_link ? 0 : O_NOFOLLOW);
     return kept_if_plain(::open(path.c_str(), flags, 0666), request);
 }
 
 OpenResult open_in(int folder, const std::string& name, const OpenRequest& request)
 {
+    note_if_made(request);
     return kept_if_plain(::openat(folder, name.c_str(), open_flags(request) | O_NOFOLLOW, 0666), request);
 }
 
@@ -189,17 +197,27 @@ int access_error_in(int folder, const std::string& name, Permission permission)
     return result == 0 ? 0 : errno;
 }
 
-int remove_in(int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno; }
+int remove_in(int folder, const std::string& name)
+{
+    note_name_change();
+    return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
+}
 
-int remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+int remove_file(const std::string& path)
+{
+    note_name_change();
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
 
 int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
 {
+    note_name_change();
     return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
 }
 
 int rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
 {
+    note_name_change();
     if (::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)

@@ -5,36 +5,68 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "dos/host_files.h"
 
 namespace zelk::host {
 
+namespace {
+
+std::uint64_t changes = 0;
+
+// Each name in the folder open for reading as `listing`, "." and ".."
+// among them, read straight in blocks (no stream to set up around the
+// descriptor); 0, or why the folder could not be read to its end. A
+// listing cut short is no listing: the name looked for may be further on.
+template <typename Each>
+int each_entry(int listing, Each each)
+{
+    alignas(8) char block[32 * 1024];
+    for (;;) {
+        ssize_t got = ::getdents64(listing, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+            each(entry->d_name);
+            at += entry->d_reclen;
+        }
+    }
+}
+
+}  // namespace
+
+std::uint64_t name_changes() { return changes; }
+
+void note_name_change() { ++changes; }
+
 int for_each_name(int folder, const std::function<void(const char* name)>& each)
 {
     int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
         return errno;
-    DIR* names = ::fdopendir(listing);
-    if (!names) {
-        int error = errno;
-        ::close(listing);
-        return error;
-    }
-    // readdir ends the listing and a failed read alike: errno tells them apart.
-    int error = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(names);
-        if (!entry) {
-            error = errno;
-            break;
-        }
-        each(entry->d_name);
-    }
-    ::closedir(names);
+    int error = each_entry(listing, each);
+    ::close(listing);
     return error;
+}
+
+NameList list_names(const std::string& folder)
+{
+    NameList out;
+    int listing = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return out;
+    out.read = each_entry(listing, [&](const char* name) { out.names.emplace_back(name); }) == 0;
+    ::close(listing);
+    if (!out.read)
+        out.names.clear();
+    return out;
 }
 
 bool system_ignores_case() { return false; }

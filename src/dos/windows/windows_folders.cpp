@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "dos/dos_text.h"
@@ -56,6 +57,27 @@ int for_each_name(int folder, const std::function<void(const char* name)>& each)
 }
 
 bool system_ignores_case() { return true; }
+
+NameList list_names(const std::string& folder)
+{
+    NameList out;
+    int error = list_folder(wide(folder.empty() ? std::string(".") : folder), [&](const std::string& entry) {
+        out.names.push_back(entry);
+        return true;
+    });
+    out.read = error == 0;
+    if (!out.read)
+        out.names.clear();
+    return out;
+}
+
+namespace {
+std::uint64_t changes = 0;
+}  // namespace
+
+std::uint64_t name_changes() { return changes; }
+
+void note_name_change() { ++changes; }
 
 NameSearch find_name_ignoring_case(const std::string& folder, const std::string& name)
 {
