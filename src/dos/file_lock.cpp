@@ -223,6 +223,7 @@ UniqueFd reopen_locked(const DosPath& path, int held, LockKind kind, int& error)
         return {};
     }
     // Walked to anew: a handle the network folder lost may be the folder's.
+    forget_walked_folders();
     BoardFile walked = kind == LockKind::shared ? open_board_file(host) : open_for_writing(host, WriteRequest{});
     UniqueFd again = same_as_held(std::move(walked.fd), walked.error, held, error);
     if (!again && error == 0)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <memory>
 #include <new>
 #include <set>
@@ -47,6 +48,16 @@ std::deque<std::string> names_of(const std::string& path)
     return names;
 }
 
+// The run's memory of the folders its walks have reached, by the path that
+// named them ("/srv/bbs/c/" for "/srv/bbs/c/ZELK.DAT"): every board file
+// of one folder is opened from the folder walked to once, not from the root
+// again. Each held folder is the one the link rule let the walk reach then.
+std::map<std::string, UniqueFd>& walked_folders()
+{
+    static std::map<std::string, UniqueFd> folders;
+    return folders;
+}
+
 // The walk of a path one name at a time, from the root or the current
 // folder, each folder held open so that a name swapped behind the walk's
 // back is never followed. A link is followed only under the link rule, and
@@ -73,7 +84,10 @@ private:
         return Next::stop;
     }
 
+    void remember_folder();
+
     const std::string& path_;
+    std::string folder_;  // the path up to the last name; "" when it ends in a separator
     std::deque<std::string> names_;
     UniqueFd dir_;
     int hops_ = 0;
@@ -88,17 +102,39 @@ WritePlace PlaceWalk::walk()
     }
     std::size_t root_length = host::root_length(path_);
     names_ = names_of(path_.substr(root_length));
-    OpenResult root = host::open_root(std::string_view(path_).substr(0, root_length));
-    if (!root.ok()) {
-        stop_with(root.error);
-        return std::move(place_);
+    if (!names_.empty() && !host::is_separator(path_.back()))
+        folder_ = path_.substr(0, path_.size() - names_.back().size());
+    auto known = folder_.empty() ? walked_folders().end() : walked_folders().find(folder_);
+    OpenResult start = known != walked_folders().end() ? host::duplicate(known->second.get()) : OpenResult{};
+    if (start.ok()) {
+        names_.erase(names_.begin(), names_.end() - 1);
+    } else {
+        start = host::open_root(std::string_view(path_).substr(0, root_length));
+        if (!start.ok()) {
+            stop_with(start.error);
+            return std::move(place_);
+        }
     }
-    dir_ = std::move(root.fd);
-    while (!names_.empty())
+    dir_ = std::move(start.fd);
+    while (!names_.empty()) {
+        // Links are expanded in front of the last name: the first time it
+        // is all that is left, the walk stands in the path's folder.
+        if (names_.size() == 1)
+            remember_folder();
         if (step() == Next::stop)
             return std::move(place_);
+    }
     stop_with(EISDIR);  // the path names a folder
     return std::move(place_);
+}
+
+void PlaceWalk::remember_folder()
+{
+    if (folder_.empty() || walked_folders().count(folder_) != 0)
+        return;
+    OpenResult kept = host::duplicate(dir_.get());
+    if (kept.ok())
+        walked_folders()[folder_] = std::move(kept.fd);
 }
 
 PlaceWalk::Next PlaceWalk::step()
@@ -108,6 +144,14 @@ PlaceWalk::Next PlaceWalk::step()
     bool last = names_.empty();
     if (name == ".")
         return last ? stop_with(EISDIR) : Next::go_on;
+    if (last && name != "..") {
+        // Only a link needs to be held open to be read.
+        StateResult at = host::entry_state_in(dir_.get(), name);
+        if (!at.ok())
+            return at.error == ENOENT ? found(std::move(name)) : stop_with(at.error);  // ENOENT: a file about to be made
+        if (at.state.kind != FileKind::link)
+            return found(std::move(name));
+    }
     host::Entry entry = host::open_entry(dir_.get(), name);
     if (!entry.fd) {
         if (entry.error == ENOENT && last && name != "..")
@@ -299,6 +343,8 @@ FileRefusal walk_refusal(const WritePlace& place)
 }  // namespace
 
 WritePlace find_write_place(const HostPath& path) { return PlaceWalk(path).walk(); }
+
+void forget_walked_folders() { walked_folders().clear(); }
 
 bool may_follow_link(const FileState& folder, const FileState& link, unsigned me, bool in_folder_group)
 {

@@ -46,6 +46,9 @@ struct WritePlace {
 
 // Walks `path` under the link rule above.
 WritePlace find_write_place(const HostPath& path);
+// The walks after this start from the root again, not from a folder an
+// earlier walk reached (a folder a network share may have lost the handle of).
+void forget_walked_folders();
 
 // The link rule: whether a link found in `folder` may be followed by the
 // user `me` (`in_folder_group`: a member of the folder's group).

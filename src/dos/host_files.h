@@ -85,6 +85,10 @@ struct Entry {
     int error = 0;
 };
 Entry open_entry(int folder, const std::string& name);
+// The state open_entry would find at the name, without holding it open.
+StateResult entry_state_in(int folder, const std::string& name);
+// A second descriptor of what `fd` has open, closed on its own.
+OpenResult duplicate(int fd);
 // Where an entry opened as a link points.
 struct LinkText {
     std::string text;

@@ -149,6 +149,23 @@ Entry open_entry(int folder, const std::string& name)
     return out;
 }
 
+StateResult entry_state_in(int folder, const std::string& name)
+{
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return {{}, errno};
+    return {state_from(st), 0};
+}
+
+OpenResult duplicate(int fd)
+{
+    OpenResult out;
+    out.fd.reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!out.fd)
+        out.error = errno;
+    return out;
+}
+
 LinkText read_link(int link)
 {
     char target[4096];

@@ -287,6 +287,33 @@ StateResult state_of(int fd)
     return out;
 }
 
+StateResult entry_state_in(int folder, const std::string& name)
+{
+    Entry entry = open_entry(folder, name);
+    return {entry.state, entry.error};
+}
+
+OpenResult duplicate(int fd)
+{
+    OpenResult out;
+    const OpenHandle* given = find_handle(fd);
+    if (!given) {
+        out.error = EBADF;
+        return out;
+    }
+    OpenHandle copy = *given;
+    copy.lock = 0;
+    copy.position = 0;
+    if (copy.handle != INVALID_HANDLE_VALUE &&
+        !DuplicateHandle(GetCurrentProcess(), given->handle, GetCurrentProcess(), &copy.handle, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        out.error = last_errno();
+        return out;
+    }
+    out.fd.reset(add_handle(copy));
+    return out;
+}
+
 StateResult state_in(int folder, const std::string& name) { return state_by_path(path_in(folder, name), false); }
 
 StateResult state_at_path(const std::string& path) { return state_by_path(wide(path), true); }
