@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "dos/diagnostics.h"
 #include "dos/dos_file.h"
@@ -13,6 +14,43 @@
 
 namespace zelk {
 DosTextOutput::~DosTextOutput() { abandon(); }
+
+namespace {
+
+constexpr std::size_t kept_blocks = 2;
+struct KeptBlocks {
+    std::mutex guard;
+    bool taken[kept_blocks] = {};
+};
+KeptBlocks kept;
+alignas(4096) char kept_block[kept_blocks][256 * 1024];
+
+}  // namespace
+
+char* DosTextOutput::take_buffer()
+{
+    static_assert(sizeof kept_block[0] == buffer_size);
+    {
+        std::lock_guard<std::mutex> hold(kept.guard);
+        for (std::size_t i = 0; i < kept_blocks; ++i)
+            if (!kept.taken[i]) {
+                kept.taken[i] = true;
+                return kept_block[i];
+            }
+    }
+    return static_cast<char*>(::operator new[](buffer_size, buffer_alignment));
+}
+
+void DosTextOutput::give_back(char* buffer)
+{
+    std::lock_guard<std::mutex> hold(kept.guard);
+    for (std::size_t i = 0; i < kept_blocks; ++i)
+        if (buffer == kept_block[i]) {
+            kept.taken[i] = false;
+            return;
+        }
+    ::operator delete[](buffer, buffer_alignment);
+}
 
 namespace {
 

@@ -120,16 +120,19 @@ private:
     // write: blocks this large keep the writes few, while the memory held
     // stays the same for any number of callers. Only the pages a bulletin
     // reaches are touched, so a small one costs no more memory.
-    // On the heap: two bulletins are written at once from one frame, and a
-    // run must fit a small stack (ulimit -s). Page-aligned, as the kernel
-    // copies from such a block fastest.
+    // Two bulletins are written at once from one frame, and a run must fit
+    // a small stack (ulimit -s): the first two outputs alive take blocks
+    // kept in the program's data, which cost neither a call to get nor
+    // memory until a bulletin reaches their pages; any more come from the
+    // heap. Page-aligned, as the kernel copies from such a block fastest.
     static constexpr std::size_t buffer_size = 256 * 1024;
     static constexpr std::align_val_t buffer_alignment{4096};
-    struct BufferDelete {
-        void operator()(char* p) const { ::operator delete[](p, buffer_alignment); }
+    static char* take_buffer();
+    static void give_back(char* buffer);
+    struct BufferReturn {
+        void operator()(char* p) const { give_back(p); }
     };
-    std::unique_ptr<char[], BufferDelete> buffer_{
-        static_cast<char*>(::operator new[](buffer_size, buffer_alignment))};
+    std::unique_ptr<char[], BufferReturn> buffer_{take_buffer()};
 };
 
 }  // namespace zelk

@@ -1,4 +1,5 @@
 // Users, the machine's name and the environment on POSIX systems.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,11 +11,40 @@ extern char** environ;
 
 namespace zelk::host {
 
-unsigned effective_user() { return ::geteuid(); }
+namespace {
+
+// The user and group we run as, asked once a process: the rules ask for
+// them at every file they look at, and the program never changes them. A
+// forked child may take another user before it runs on, so it asks again.
+struct OwnIds {
+    bool known = false;
+    uid_t user = 0;
+    gid_t group = 0;
+};
+
+OwnIds ids;
+
+void forget_own_ids() { ids.known = false; }
+
+const OwnIds& own_ids()
+{
+    if (!ids.known) {
+        static const bool forgotten_in_children = ::pthread_atfork(nullptr, nullptr, forget_own_ids) == 0;
+        (void)forgotten_in_children;
+        ids.user = ::geteuid();
+        ids.group = ::getegid();
+        ids.known = true;
+    }
+    return ids;
+}
+
+}  // namespace
+
+unsigned effective_user() { return own_ids().user; }
 
 bool in_my_groups(unsigned group)
 {
-    if (group == ::getegid())
+    if (group == own_ids().group)
         return true;
     // As many as the user has: a user of many groups may be one of the
     // board's group through any of them.
