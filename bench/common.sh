@@ -72,11 +72,14 @@ timed_run() {
   timed=$line
 }
 
-# timed_floor DIR: the floor of the board's run, for the bulletins it has.
+# timed_floor DIR: the floor of the board's run, for the bulletins it has:
+# the same inputs read once, the caller's record (66 bytes) written back and
+# flushed as the run's one flush, and files of the bulletins' sizes.
 timed_floor() {
   local dir=$1
   local line
-  line=$("$tools/timeit" "$tools/floor" "$dir/GT.CNF" "$dir/GTUSER.BBS" "$dir/_USER.CTL" "$dir/ZELK.DAT" -- \
+  line=$("$tools/timeit" "$tools/floor" "$dir/GT.CNF" "$dir/GTUSER.BBS" "$dir/_USER.CTL" "$dir/ZELK.DAT" \
+    --record "$dir/ZELK.DAT" 66 -- \
     "$dir/FLOOR.ASC" "$(stat -c %s "$dir/TODAY.ASC")" "$dir/FLOOR.ANS" "$(stat -c %s "$dir/TODAY.ANS")")
   [ "${line##* }" = 0 ] || fail "$dir: the floor failed"
   echo "$line"

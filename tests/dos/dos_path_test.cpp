@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/file_lock.h"
+#include "dos/host_files.h"
 #include "support/temp_dir.h"
 
 namespace zelk {
@@ -48,6 +50,43 @@ TEST(HostPath, FindsExistingComponentsIgnoringCaseAndKeepsNewNamesAsGiven)
     // The whole directory upper-cased, as the program holds it, still finds the file
     // as long as the components exist in some case.
     EXPECT_EQ(host_path(upper(dir.path()) + "/GT/GT.CNF"), dir.path() + "/Gt/gt.cnf");
+}
+
+// A folder is read for names once, and read again once the run itself has
+// made, renamed or removed a name: the next lookup of a DOS name finds the
+// name as the folder now holds it.
+TEST(HostPath, ANameTheRunChangesIsFoundAsItNowIsByTheNextLookup)
+{
+    TempDir dir;
+    write_file(dir.file("old.src"), "x");
+    write_file(dir.file("gone.dat"), "x");
+    OpenResult folder = host::open_root(dir.path() + "/");
+    ASSERT_TRUE(folder.ok());
+    const int at = folder.fd.get();
+    auto make = [at](const char* name) {
+        host::OpenRequest request;
+        request.access = host::Access::read_write;
+        request.create = true;
+        return host::open_in(at, name, request).error;
+    };
+
+    struct Case {
+        const char* what;
+        std::string dos;
+        std::string before;  // the host name before the change
+        std::function<int()> change;
+        std::string after;
+    } cases[] = {
+        {"made", "MADE.TXT", "MADE.TXT", [&] { return make("made.txt"); }, "made.txt"},
+        {"renamed", "NEW.DAT", "NEW.DAT", [&] { return host::rename_in(at, "old.src", at, "New.Dat"); }, "New.Dat"},
+        {"removed", "GONE.DAT", "gone.dat", [&] { return host::remove_in(at, "gone.dat"); }, "GONE.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host_path(dir.path() + "/" + c.dos), dir.path() + "/" + c.before);
+        ASSERT_EQ(c.change(), 0);
+        EXPECT_EQ(host_path(dir.path() + "/" + c.dos), dir.path() + "/" + c.after);
+    }
 }
 
 TEST(HostPath, DriveLettersGoThroughTheDriveTable)

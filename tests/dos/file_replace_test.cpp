@@ -53,6 +53,42 @@ TEST(SetAside, NotThroughAnotherUsersLinkInASharedFolder)
     EXPECT_FALSE(file_exists(dir.file("victim/ZELK.OLD")));
 }
 
+// Walks to files of one folder start from the folder the first walk
+// reached: the link rule still holds at the last name, and a walk after
+// forget_walked_folders() (a lost network handle) reaches whatever folder is
+// at the path now.
+TEST(FindWritePlace, AFolderWalkedToOnceStillRefusesALinkOfAnotherUserAndIsForgottenOnRequest)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant a link owned by another user";
+    TempDir dir;
+    std::string shared = dir.file("public");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    write_file(shared + "/ZELK.DAT", "x");
+    write_file(dir.file("secret"), "root's own");
+    WritePlace first = find_write_place(HostPath(shared + "/ZELK.DAT"));
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(first.name, "ZELK.DAT");
+
+    ASSERT_EQ(::symlink(dir.file("secret").c_str(), (shared + "/TODAY.ASC").c_str()), 0);
+    ASSERT_EQ(::lchown((shared + "/TODAY.ASC").c_str(), 65534, 65534), 0);
+    WritePlace link = find_write_place(HostPath(shared + "/TODAY.ASC"));
+    EXPECT_FALSE(link.ok());
+    EXPECT_TRUE(link.refused_link);
+    EXPECT_EQ(link.error, ELOOP);
+
+    ASSERT_EQ(::rename(shared.c_str(), dir.file("moved").c_str()), 0);
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    forget_walked_folders();
+    WritePlace again = find_write_place(HostPath(shared + "/ZELK.DAT"));
+    ASSERT_TRUE(again.ok());
+    struct stat held {}, now {};
+    ASSERT_EQ(::fstat(again.dir.get(), &held), 0);
+    ASSERT_EQ(::stat(shared.c_str(), &now), 0);
+    EXPECT_EQ(held.st_ino, now.st_ino);
+}
+
 // Temporaries in the folder of a replacement: one that no open file holds is
 // what a killed run left, and goes; one its writer holds (a write lock while
 // it writes, a read lock once it has closed its writing descriptor and is
