@@ -106,6 +106,9 @@ WritePlace PlaceWalk::walk()
         folder_ = path_.substr(0, path_.size() - names_.back().size());
     auto known = folder_.empty() ? walked_folders().end() : walked_folders().find(folder_);
     OpenResult start = known != walked_folders().end() ? host::duplicate(known->second.get()) : OpenResult{};
+    // A folder no link leads to is reached at once, as the walk would reach it.
+    if (!start.ok() && !folder_.empty() && names_.size() > 1)
+        start = host::open_folder_without_links(folder_);
     if (start.ok()) {
         names_.erase(names_.begin(), names_.end() - 1);
     } else {

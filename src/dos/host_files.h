@@ -87,6 +87,11 @@ struct Entry {
 Entry open_entry(int folder, const std::string& name);
 // The state open_entry would find at the name, without holding it open.
 StateResult entry_state_in(int folder, const std::string& name);
+// The folder at `path` (from the root, or from the current folder) opened
+// to walk from in one step, where the system can refuse every link on the
+// way: ELOOP when a link is met, and any error at all where it cannot (the
+// walk then goes one name at a time).
+OpenResult open_folder_without_links(const std::string& path);
 // A second descriptor of what `fd` has open, closed on its own.
 OpenResult duplicate(int fd);
 // Where an entry opened as a link points.

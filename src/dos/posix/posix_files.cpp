@@ -1,5 +1,7 @@
 // The host's file system on POSIX systems (Linux: O_PATH, O_TMPFILE, memfd).
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,6 +157,20 @@ StateResult entry_state_in(int folder, const std::string& name)
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return {{}, errno};
     return {state_from(st), 0};
+}
+
+OpenResult open_folder_without_links(const std::string& path)
+{
+    OpenResult out;
+    struct open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    long fd = ::syscall(SYS_openat2, AT_FDCWD, path.empty() ? "." : path.c_str(), &how, sizeof how);
+    if (fd < 0)
+        out.error = errno;
+    else
+        out.fd.reset(static_cast<int>(fd));
+    return out;
 }
 
 OpenResult duplicate(int fd)

@@ -293,6 +293,9 @@ StateResult entry_state_in(int folder, const std::string& name)
     return {entry.state, entry.error};
 }
 
+// The walk goes one name at a time: a reparse point is told only there.
+OpenResult open_folder_without_links(const std::string&) { return {UniqueFd(), ENOSYS}; }
+
 OpenResult duplicate(int fd)
 {
     OpenResult out;
