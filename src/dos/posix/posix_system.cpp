@@ -13,13 +13,15 @@ namespace zelk::host {
 
 namespace {
 
-// The user and group we run as, asked once a process: the rules ask for
-// them at every file they look at, and the program never changes them. A
-// forked child may take another user before it runs on, so it asks again.
+// The user and group we run as, and our process, asked once a process: the
+// rules ask for the user and group at every file they look at, and the
+// program never changes them. A forked child is another process and may take
+// another user before it runs on, so it asks again.
 struct OwnIds {
     bool known = false;
     uid_t user = 0;
     gid_t group = 0;
+    pid_t process = 0;
 };
 
 OwnIds ids;
@@ -33,6 +35,7 @@ const OwnIds& own_ids()
         (void)forgotten_in_children;
         ids.user = ::geteuid();
         ids.group = ::getegid();
+        ids.process = ::getpid();
         ids.known = true;
     }
     return ids;
@@ -63,7 +66,7 @@ bool running_program_replaced_cleanly() { return true; }
 
 const char* manual_name() { return "zelk(1)"; }
 
-unsigned process_id() { return static_cast<unsigned>(::getpid()); }
+unsigned process_id() { return static_cast<unsigned>(own_ids().process); }
 
 std::string machine_host_name()
 {
