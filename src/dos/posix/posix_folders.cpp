@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "dos/host_files.h"
@@ -23,9 +25,14 @@ std::uint64_t changes = 0;
 template <typename Each>
 int each_entry(int listing, Each each)
 {
-    alignas(8) char block[32 * 1024];
+    // On the heap: a run must fit a small stack (ulimit -s).
+    constexpr std::size_t block_size = 32 * 1024;
+    std::unique_ptr<char[]> held(new (std::nothrow) char[block_size]);
+    if (!held)
+        return ENOMEM;
+    char* block = held.get();
     for (;;) {
-        ssize_t got = ::getdents64(listing, block, sizeof block);
+        ssize_t got = ::getdents64(listing, block, block_size);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
