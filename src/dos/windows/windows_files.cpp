@@ -216,8 +216,23 @@ OpenResult open_file(const std::string& path, const OpenRequest& request)
     return opened_path(wide(path), request, request.follow_link);
 }
 
+// Whether the folder held as `folder` is still the one its path names: a
+// system that lets a held folder be renamed anyway (wine) would otherwise
+// have a name in another folder opened in its place.
+bool still_named(int folder)
+{
+    const OpenHandle* opened = find_handle(folder);
+    if (!opened || !opened->folder || opened->handle == INVALID_HANDLE_VALUE)
+        return true;
+    StateResult held = state_of_handle(opened->handle);
+    StateResult named = state_by_path(opened->path, true);
+    return held.ok() && named.ok() && same_file(held.state, named.state);
+}
+
 OpenResult open_in(int folder, const std::string& name, const OpenRequest& request)
 {
+    if (!still_named(folder))
+        return {UniqueFd(), ENOENT};
     return opened_path(path_in(folder, name), request, false);
 }
 
