@@ -16,6 +16,9 @@
 // a run as root keeps to the rules above. A file with other hard links is
 // never written in place in a folder others may write, group or not. In a
 // folder only its owner may write, links are followed as the kernel does.
+// Windows has neither root nor groups of that kind: SYSTEM and the
+// Administrators stand in root's place, and a folder is written by others
+// where its access list lets anyone else add names (host_rights.h).
 // The path is walked one name at a time through opened folders, so a name
 // swapped between the check and the use is never followed.
 //

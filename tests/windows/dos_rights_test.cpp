@@ -59,6 +59,55 @@ TEST(WindowsRights, StrangersMayAddWhereTheListGrantsSomeoneOutsideTheBoardANewN
         EXPECT_EQ(host::strangers_granted_adding(c.has_list, c.entries), c.strangers) << c.what;
 }
 
+host::Sid sid(const wchar_t* text)
+{
+    PSID made = nullptr;
+    if (!ConvertStringSidToSidW(text, &made))
+        return {};
+    host::Sid out(GetLengthSid(made));
+    CopySid(static_cast<DWORD>(out.size()), out.data(), made);
+    LocalFree(made);
+    return out;
+}
+
+TEST(WindowsRights, AFileIsTheBoardsWhenTheRunTheSystemOrTheFolderOwnerOwnsIt)
+{
+    const wchar_t* user = L"S-1-5-21-1-2-3-1001";
+    const wchar_t* other = L"S-1-5-21-1-2-3-1002";
+    const wchar_t* system = L"S-1-5-18";
+    const wchar_t* administrators = L"S-1-5-32-544";
+    const wchar_t* everyone = L"S-1-1-0";
+    const host::RunAs plain{sid(user), sid(user)};
+    const host::RunAs elevated{sid(user), sid(administrators)};
+    struct Case {
+        const wchar_t* owner;
+        const wchar_t* folder_owner;  // nullptr: the folder's could not be read
+        const host::RunAs& run;
+        bool mine, board;
+    };
+    const Case cases[] = {
+        {user, user, plain, true, true},
+        {user, other, plain, true, true},
+        {other, user, plain, false, false},
+        {other, other, plain, false, true},  // the folder owner's
+        {other, nullptr, plain, false, false},
+        {system, user, plain, false, true},
+        {administrators, user, plain, false, true},
+        {administrators, user, elevated, true, true},  // what an elevated run makes
+        {everyone, user, plain, false, false},
+        {everyone, user, elevated, false, false},
+    };
+    for (const Case& c : cases) {
+        host::Sid owner = sid(c.owner), folder_owner = c.folder_owner ? sid(c.folder_owner) : host::Sid();
+        SCOPED_TRACE(testing::Message() << "owner " << std::string(c.owner, c.owner + wcslen(c.owner)));
+        EXPECT_EQ(host::owner_is_mine(owner, c.run), c.mine);
+        EXPECT_EQ(host::owner_is_board(owner, folder_owner, c.run), c.board);
+    }
+    // An owner that could not be read is nobody's.
+    EXPECT_FALSE(host::owner_is_mine({}, plain));
+    EXPECT_FALSE(host::owner_is_board({}, {}, plain));
+}
+
 // `path` given to Everyone to add files to, the folder's own entries kept;
 // false where the system does not keep the change.
 bool granted_to_everyone(const std::string& path)
@@ -109,13 +158,58 @@ TEST(WindowsRights, AFolderOfOursIsNoStrangersUntilItsListLetsEveryoneAddFiles)
                                      host::open_root(shared + "/").fd.get()));
     if (!granted_to_everyone(shared))
         GTEST_SKIP() << "this system keeps no change of a folder's access list (error " << GetLastError() << ")";
-    if (!strangers_may_add_to(shared))
-        GTEST_SKIP() << "this system shows no entry added to a folder's access list";
+    EXPECT_TRUE(strangers_may_add_to(shared));
     // Our own file stays the board's where strangers may add names.
     OpenResult file = host::open_file(shared + "/BOARD.DAT", {});
     OpenResult folder = host::open_root(shared + "/");
     ASSERT_TRUE(file.ok() && folder.ok());
     EXPECT_TRUE(made_by_trusted_user(file.fd.get(), folder.fd.get()));
+}
+
+// `path` given to Everyone as its owner; false where the system does not.
+bool given_to_everyone(const std::string& path)
+{
+    PSID everyone = nullptr;
+    ConvertStringSidToSidW(L"S-1-1-0", &everyone);
+    std::wstring name = wide_path(path);
+    bool ok = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, everyone, nullptr, nullptr,
+                                    nullptr) == ERROR_SUCCESS;
+    // Some systems take the change and keep the old owner (wine).
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ok = ok && GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                     nullptr, &descriptor) == ERROR_SUCCESS &&
+         EqualSid(owner, everyone);
+    LocalFree(descriptor);
+    LocalFree(everyone);
+    return ok;
+}
+
+TEST(WindowsRights, AStrangersFileWhereStrangersMayAddNamesIsNotWrittenInPlace)
+{
+    TempDir dir;
+    std::string shared = dir.file("SHARED"), own = dir.file("OWN");
+    for (const std::string& folder : {shared, own}) {
+        ASSERT_TRUE(CreateDirectoryW(wide_path(folder).c_str(), nullptr));
+        write_file(folder + "/CALLERS.LOG", "theirs");
+        if (!given_to_everyone(folder + "/CALLERS.LOG"))
+            GTEST_SKIP() << "this system gives no file to another owner here (wine keeps the old one)";
+    }
+    if (!granted_to_everyone(shared))
+        GTEST_SKIP() << "this system keeps no change of a folder's access list (error " << GetLastError() << ")";
+    // Where only the board may add names, anyone's file is the board's.
+    BoardFile kept = open_for_writing(HostPath(own + "/CALLERS.LOG"), WriteRequest{});
+    EXPECT_TRUE(kept.ok()) << kept.error;
+    EXPECT_EQ(kept.refusal, FileRefusal::none);
+    BoardFile refused = open_for_writing(HostPath(shared + "/CALLERS.LOG"), WriteRequest{});
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.refusal, FileRefusal::foreign_owner);
+    EXPECT_EQ(refused.error, EPERM);
+    EXPECT_EQ(check_open_for_writing(HostPath(shared + "/CALLERS.LOG"), false).refusal, FileRefusal::foreign_owner);
+    EXPECT_EQ(test::read_file(shared + "/CALLERS.LOG"), "theirs");
+    BoardFile read = open_board_file(HostPath(shared + "/CALLERS.LOG"));
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_FALSE(read.trusted);
 }
 
 TEST(WindowsRights, AFileOfOursIsMadeByUsAndCarriesTheReadOnlyAttributeOver)
@@ -206,6 +300,7 @@ TEST(WindowsWalk, ANameIsNeverOpenedInAFolderSwappedInForTheHeldOne)
         EXPECT_EQ(test::read_file(folder + "/ZELK.DAY"), "ours");
     } else {
         EXPECT_EQ(opened.error, ENOENT);
+        EXPECT_EQ(host::open_entry(place.dir.get(), place.name).error, ENOENT);
         EXPECT_EQ(test::read_file(folder + "/ZELK.DAY"), "planted");
     }
 }

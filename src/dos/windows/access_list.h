@@ -1,10 +1,28 @@
-// How the rules read a folder's access control list, apart from the system
-// calls that fetch it, so that a table of lists can show the answers.
+// How the rules read owner SIDs and a folder's access control list, apart
+// from the system calls that fetch them, so that tables of cases can show
+// the answers that a system keeping no such things (wine) cannot.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 namespace zelk::host {
+
+// A SID's bytes; empty where none could be read.
+using Sid = std::vector<unsigned char>;
+
+// Whom the run is: its token's user, and the owner its token gives what it
+// makes (the user, or the Administrators for an elevated administrator).
+struct RunAs {
+    Sid user;
+    Sid owner;
+};
+
+// Whether something owned by `owner` is the run's own.
+bool owner_is_mine(const Sid& owner, const RunAs& run);
+// Whether something owned by `owner`, in a folder owned by `folder_owner`,
+// counts as the board's: the run's, the system's (SYSTEM, the
+// Administrators) or the folder owner's.
+bool owner_is_board(const Sid& owner, const Sid& folder_owner, const RunAs& run);
 
 // One entry of a folder's list, as the question "may strangers put names
 // here?" reads it.

@@ -278,6 +278,10 @@ Entry open_entry(int folder, const std::string& name)
         out.error = EBADF;
         return out;
     }
+    if (!still_named(folder)) {
+        out.error = ENOENT;
+        return out;
+    }
     if (is_device_name(name)) {
         out.fd.reset(device_descriptor(path));
         out.state = device_state();

@@ -16,8 +16,6 @@
 namespace zelk::host {
 namespace {
 
-using Sid = std::vector<unsigned char>;
-
 Sid copy_sid(PSID sid)
 {
     if (!sid || !IsValidSid(sid))
@@ -43,13 +41,25 @@ bool same_sid(const Sid& a, PSID b)
     return !a.empty() && b && IsValidSid(b) && EqualSid(const_cast<unsigned char*>(a.data()), b);
 }
 
+bool same_sid(const Sid& a, const Sid& b) { return !b.empty() && same_sid(a, const_cast<unsigned char*>(b.data())); }
+
+const Sid& system_sid()
+{
+    static const Sid sid = sid_of_text(L"S-1-5-18");
+    return sid;
+}
+
+const Sid& administrators_sid()
+{
+    static const Sid sid = sid_of_text(L"S-1-5-32-544");
+    return sid;
+}
+
 // The running user as its token tells it, read once.
 struct Token {
-    Sid user;   // whose the run is
-    Sid owner;  // the owner of what it makes: the user, or the Administrators for an elevated one
+    RunAs run;
     bool elevated = false;
-    Sid system = sid_of_text(L"S-1-5-18");
-    Sid administrators = sid_of_text(L"S-1-5-32-544");
+    // Entries of a list for whoever owns the folder, or what is made in it.
     Sid owner_rights = sid_of_text(L"S-1-3-4");
     Sid creator_owner = sid_of_text(L"S-1-3-0");
 };
@@ -72,10 +82,10 @@ Token read_token()
         return out;
     std::vector<unsigned char> user = token_information(token, TokenUser);
     if (!user.empty())
-        out.user = copy_sid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+        out.run.user = copy_sid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
     std::vector<unsigned char> owner = token_information(token, TokenOwner);
     if (!owner.empty())
-        out.owner = copy_sid(reinterpret_cast<TOKEN_OWNER*>(owner.data())->Owner);
+        out.run.owner = copy_sid(reinterpret_cast<TOKEN_OWNER*>(owner.data())->Owner);
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
     if (GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size))
@@ -90,9 +100,6 @@ const Token& token()
     return read;
 }
 
-bool is_mine(PSID sid) { return same_sid(token().user, sid) || same_sid(token().owner, sid); }
-
-bool is_systems(PSID sid) { return same_sid(token().system, sid) || same_sid(token().administrators, sid); }
 
 // The owner and the access list of a file, read through a handle of its
 // own that asks for nothing but to read them.
@@ -145,7 +152,7 @@ HANDLE rights_handle(Met file, int folder)
     return CreateFileW(path.c_str(), READ_CONTROL, share_all, nullptr, OPEN_EXISTING, as_it_is, nullptr);
 }
 
-std::vector<AccessEntry> entries_of(PACL list, PSID folder_owner)
+std::vector<AccessEntry> entries_of(PACL list, const Sid& folder_owner)
 {
     std::vector<AccessEntry> out;
     ACL_SIZE_INFORMATION size{};
@@ -162,11 +169,11 @@ std::vector<AccessEntry> entries_of(PACL list, PSID folder_owner)
         switch (header->AceType) {
         case ACCESS_ALLOWED_ACE_TYPE: {
             const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(raw);
-            PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+            Sid sid = copy_sid(const_cast<DWORD*>(&allowed->SidStart));
             entry.allows = true;
             entry.mask = allowed->Mask;
-            entry.board = is_mine(sid) || is_systems(sid) || same_sid(copy_sid(folder_owner), sid) ||
-                          same_sid(me.owner_rights, sid) || same_sid(me.creator_owner, sid);
+            entry.board = owner_is_board(sid, folder_owner, me.run) || same_sid(me.owner_rights, sid) ||
+                          same_sid(me.creator_owner, sid);
             break;
         }
         case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
@@ -184,19 +191,26 @@ std::vector<AccessEntry> entries_of(PACL list, PSID folder_owner)
     return out;
 }
 
-// Whether strangers may add names to the folder; when its list cannot be
-// read, as if they might.
-bool strangers_add(Met folder)
+// Whether strangers may add names to the folder of the descriptor; when its
+// list cannot be read, as if they might.
+bool strangers_add(const Descriptor& folder)
 {
-    Descriptor rights(rights_handle(folder, -1));
-    if (!rights.ok())
+    if (!folder.ok())
         return true;
-    if (!rights.list())
+    if (!folder.list())
         return strangers_granted_adding(false, {});
-    return strangers_granted_adding(true, entries_of(rights.list(), rights.owner()));
+    return strangers_granted_adding(true, entries_of(folder.list(), copy_sid(folder.owner())));
 }
 
 }  // namespace
+
+bool owner_is_mine(const Sid& owner, const RunAs& run) { return same_sid(run.user, owner) || same_sid(run.owner, owner); }
+
+bool owner_is_board(const Sid& owner, const Sid& folder_owner, const RunAs& run)
+{
+    return owner_is_mine(owner, run) || same_sid(system_sid(), owner) || same_sid(administrators_sid(), owner) ||
+           same_sid(folder_owner, owner);
+}
 
 std::uint32_t adding_rights()
 {
@@ -215,28 +229,25 @@ bool strangers_granted_adding(bool has_list, const std::vector<AccessEntry>& ent
 
 bool privileged() { return token().elevated; }
 
-bool strangers_may_add(Met folder) { return strangers_add(folder); }
+bool strangers_may_add(Met folder) { return strangers_add(Descriptor(rights_handle(folder, -1))); }
 
 // The nodes of a board share a folder by its list, not by a group of
 // users: whoever besides the board may add names is a stranger.
-bool others_may_add(Met folder) { return strangers_add(folder); }
+bool others_may_add(Met folder) { return strangers_may_add(folder); }
 
 bool board_owns(Met folder, Met file)
 {
-    if (!strangers_add(folder))
-        return true;
     Descriptor dir(rights_handle(folder, -1));
+    if (!strangers_add(dir))
+        return true;
     Descriptor own(rights_handle(file, folder.fd));
-    if (!own.ok())
-        return false;
-    return is_mine(own.owner()) || is_systems(own.owner()) ||
-           (dir.ok() && dir.owner() && own.owner() && EqualSid(dir.owner(), own.owner()));
+    return own.ok() && owner_is_board(copy_sid(own.owner()), dir.ok() ? copy_sid(dir.owner()) : Sid(), token().run);
 }
 
 bool made_by_me(Met file)
 {
     Descriptor own(rights_handle(file, -1));
-    return own.ok() && is_mine(own.owner());
+    return own.ok() && owner_is_mine(copy_sid(own.owner()), token().run);
 }
 
 // No sticky bit: a rename over another user's file is refused, if at all,
@@ -275,7 +286,7 @@ OwnerAfter owner_after(Met folder, Met old)
     // file has no group anyone shares it by here, so none is lost.
     OwnerAfter out;
     Descriptor own(rights_handle(old, folder.fd));
-    out.owner_kept = own.ok() && same_sid(token().owner, own.owner());
+    out.owner_kept = own.ok() && same_sid(token().run.owner, own.owner());
     out.group_kept = true;
     return out;
 }
