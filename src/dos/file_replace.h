@@ -140,8 +140,9 @@ bool same_contents(int a, int b);
 struct ReplaceOptions {
     bool keep_times = false;  // the target's access and modification times stay
     bool to_disk = true;      // on the disk before the rename, the folder after it
-    // Root may write any file; when set, root too leaves alone a target that
-    // has no write permission bit at all.
+    // A privileged run (root, an elevated administrator) may write any file;
+    // when set, it too leaves alone a target that is read-only by its own
+    // marks (no write permission bit at all, the read-only attribute).
     bool root_respects_read_only = false;
 };
 

@@ -216,6 +216,8 @@ OpenResult open_file(const std::string& path, const OpenRequest& request)
     return opened_path(wide(path), request, request.follow_link);
 }
 
+namespace {
+
 // Whether the folder held as `folder` is still the one its path names: a
 // system that lets a held folder be renamed anyway (wine) would otherwise
 // have a name in another folder opened in its place.
@@ -228,6 +230,8 @@ bool still_named(int folder)
     StateResult named = state_by_path(opened->path, true);
     return held.ok() && named.ok() && same_file(held.state, named.state);
 }
+
+}  // namespace
 
 OpenResult open_in(int folder, const std::string& name, const OpenRequest& request)
 {
