@@ -282,11 +282,13 @@ int carry_rights(int fd, Met old)
 
 OwnerAfter owner_after(Met folder, Met old)
 {
-    // The new file is the owner's the token gives what the run makes; a
-    // file has no group anyone shares it by here, so none is lost.
+    // The new file is the run's: the old owner stays where it was the run's
+    // already. (The token names the owner of what the run makes, but wine
+    // names a group there and gives new files the user.) A file has no
+    // group anyone shares it by here, so none is lost.
     OwnerAfter out;
     Descriptor own(rights_handle(old, folder.fd));
-    out.owner_kept = own.ok() && same_sid(token().run.owner, own.owner());
+    out.owner_kept = own.ok() && owner_is_mine(copy_sid(own.owner()), token().run);
     out.group_kept = true;
     return out;
 }
