@@ -100,7 +100,6 @@ const Token& token()
     return read;
 }
 
-
 // The owner and the access list of a file, read through a handle of its
 // own that asks for nothing but to read them.
 class Descriptor {
@@ -109,6 +108,9 @@ public:
     {
         if (handle == INVALID_HANDLE_VALUE)
             return;
+        DWORD flags = 0;
+        if (GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+            kept_ = (flags & FILE_PERSISTENT_ACLS) != 0;
         ok_ = GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner_,
                               nullptr, &list_, nullptr, &descriptor_) == ERROR_SUCCESS;
         CloseHandle(handle);
@@ -121,11 +123,15 @@ public:
             LocalFree(descriptor_);
     }
     bool ok() const { return ok_; }
+    // False on a file system that keeps no owners and rights (FAT): what it
+    // shows for them is made up by the system.
+    bool kept() const { return kept_; }
     PSID owner() const { return owner_; }
     PACL list() const { return list_; }
 
 private:
     bool ok_ = false;
+    bool kept_ = true;
     PSID owner_ = nullptr;
     PACL list_ = nullptr;
     PSECURITY_DESCRIPTOR descriptor_ = nullptr;
@@ -192,9 +198,13 @@ std::vector<AccessEntry> entries_of(PACL list, const Sid& folder_owner)
 }
 
 // Whether strangers may add names to the folder of the descriptor; when its
-// list cannot be read, as if they might.
+// list cannot be read, as if they might. A file system that keeps no
+// owners tells nobody's files from the board's: there every file is the
+// board's, as it was for DOS.
 bool strangers_add(const Descriptor& folder)
 {
+    if (!folder.kept())
+        return false;
     if (!folder.ok())
         return true;
     if (!folder.list())
