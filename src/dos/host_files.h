@@ -92,7 +92,8 @@ StateResult entry_state_in(int folder, const std::string& name);
 // way: ELOOP when a link is met, and any error at all where it cannot (the
 // walk then goes one name at a time).
 OpenResult open_folder_without_links(const std::string& path);
-// A second descriptor of what `fd` has open, closed on its own.
+// A second descriptor of what `fd` has open, closed on its own; ENOSYS
+// where the platform offers none (the walk then keeps no folder).
 OpenResult duplicate(int fd);
 // Where an entry opened as a link points.
 struct LinkText {

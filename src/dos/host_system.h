@@ -1,4 +1,4 @@
-// The host's users, name, environment and local time, as the rest of
+// The host's name, environment and local time, as the rest of
 // src/dos uses them; implemented in the platform's folder.
 #pragma once
 #include <cstdint>
@@ -8,9 +8,7 @@
 
 namespace zelk::host {
 
-// The user and groups whose rights the run has.
-unsigned effective_user();
-bool in_my_groups(unsigned group);
+// The running process, as the names of temporaries tell it apart.
 unsigned process_id();
 
 // Whether a save of the running program's own file leaves nothing behind:

@@ -1,3 +1,4 @@
+#include "dos/host_rights.h"
 #include "dos/host_system.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,14 @@ TEST(HostSystem, AForkedChildThatTakesAnotherUserIsToldItsOwnUserAndProcess)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to take another user in the child";
-    ASSERT_EQ(host::effective_user(), 0u);
+    ASSERT_TRUE(host::privileged());
     const unsigned parent = host::process_id();
     ASSERT_EQ(parent, static_cast<unsigned>(::getpid()));
-    Identity nobody;
-    EXPECT_TRUE(as_user(nobody, [&] {
-        return host::effective_user() == nobody.uid && host::in_my_groups(nobody.gid) && !host::in_my_groups(0) &&
-               host::process_id() == static_cast<unsigned>(::getpid()) && host::process_id() != parent;
+    EXPECT_TRUE(as_user(Identity{}, [&] {
+        return !host::privileged() && host::process_id() == static_cast<unsigned>(::getpid()) &&
+               host::process_id() != parent;
     }));
-    EXPECT_EQ(host::effective_user(), 0u);
-    EXPECT_TRUE(host::in_my_groups(0));
+    EXPECT_TRUE(host::privileged());
 }
 
 }  // namespace

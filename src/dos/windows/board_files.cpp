@@ -12,6 +12,7 @@
 #include "dos/dos_file.h"
 #include "dos/file_replace.h"
 #include "dos/host_files.h"
+#include "dos/host_rights.h"
 #include "dos/windows/device_names.h"
 #include "dos/windows/file_io.h"
 #include "dos/windows/file_state_of.h"
@@ -68,8 +69,9 @@ bool others_may_write_folder_of(const std::string& host)
 {
     std::size_t cut = host.find_last_of("/\\");
     std::string dir = cut == std::string::npos ? std::string(".") : host.substr(0, cut + 1);
-    StateResult folder = host::state_at_path(dir);
-    return !folder.ok() || others_may_write(folder.state);
+    OpenResult opened = host::open_root(dir);
+    StateResult folder = opened.ok() ? host::state_of(opened.fd.get()) : StateResult{{}, opened.error};
+    return !folder.ok() || host::others_may_add({folder.state, opened.fd.get()});
 }
 
 OpenFileFacts open_file_facts(int fd)
