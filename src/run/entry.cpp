@@ -147,13 +147,13 @@ bool unconfigured_copy = false;
 // ran out are the end of a script piped in, and the screen it drove still
 // stands, so it says so there too; without any input there is no screen to
 // see.
-[[noreturn]] void no_key_for_the_screens(bool ran_out)
+void tell_no_key_for_the_screens(bool ran_out)
 {
     if (!ran_out) {
         diagnose(unconfigured_copy ? "this copy is not configured yet: run zelk CONFIG in a terminal to configure it "
                                      "(or pipe its keys in, ending with S)"
                                    : "this screen needs a terminal able to show 80x25 colour, and a key from it");
-        end_program(2);
+        return;
     }
     diagnose(unconfigured_copy ? "the keys from standard input ran out before the save (S): nothing was saved, and "
                                  "this copy is still not configured; run zelk CONFIG in a terminal"
@@ -164,8 +164,13 @@ bool unconfigured_copy = false;
     center_line("\nThe Keys Ran Out Before The Save\n");
     center_line(unconfigured_copy ? "Nothing Was Saved: Run ZELK CONFIG\n" : "Nothing Was Saved\n");
     console_hide_cursor();
-    end_program(2);
 }
+
+// The wait for a key that cannot come, on its way to start.
+struct NoKeyCanCome {
+    bool ran_out;
+};
+[[noreturn]] void no_key_for_the_screens(bool ran_out) { throw NoKeyCanCome{ran_out}; }
 
 void missing_config_screen()
 {
@@ -191,23 +196,18 @@ void missing_config_screen()
 }
 
 // The configuration from the program file: a file without one gets the
-// red screen and the editor; a file that cannot be read ends the run.
-void load_program_config()
+// red screen and the editor.
+LoadResult load_program_config()
 {
     LoadResult loaded = load_config(config(), HostPath(program_path()));
-    switch (loaded.status) {
-    case ConfigLoad::stored:
-        break;
-    case ConfigLoad::missing:
+    if (loaded.status == ConfigLoad::missing)
         missing_config_screen();
-        break;
-    case ConfigLoad::unreadable:
-        diagnose_file("cannot read the configuration from the program file", HostPath(program_path()), loaded.error);
-        console_puts("Fatal Error Reading Configuration");
-        end_program(2);
-    }
+    return loaded;
 }
 
+// The daily run, or the settings screen. The screens' own failures end
+// here, whichever screen met them: no key that can come, or no memory for a
+// frame (told where the frame was to be drawn).
 void start(int argc, char** argv, const std::string& own_file, bool config_asked)
 {
     install_exit_handler(restore_console);
@@ -217,24 +217,40 @@ void start(int argc, char** argv, const std::string& own_file, bool config_asked
     if (!check_environment_settings())
         end_program(2);
     set_program_path(own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
-    // What an earlier save had to set aside, now that it may have stopped.
-    remove_set_aside_program_files(program_path());
-    GtEnvironmentRead found = find_gt_environment();
-    if (std::optional<int> code = show_gt_environment_problem(found))
-        end_program(*code);
-    bbs_environment() = std::move(found.environment);
-    const BbsEnvironment& env = bbs_environment();
-    load_program_config();
-    if (config_asked)
-        config_screen();
-    char version = config().gt_version;
-    if (version == '1' || version == '2')
-        run_daily(env, config(), program_path());
-    // Only a damaged record gets here: the editor stores nothing else.
-    console_text_color(Color::light_red);
-    console_puts("\nUnknown GT Version In The Configuration: Run ZELK CONFIG\n");
-    diagnose("the configuration names no known GT version; run zelk CONFIG to choose one");
-    end_program(2);
+    try {
+        try {
+            // What an earlier save had to set aside, now that it may have stopped.
+            remove_set_aside_program_files(program_path());
+            GtEnvironmentRead found = find_gt_environment();
+            if (std::optional<int> code = show_gt_environment_problem(found))
+                end_program(*code);
+            bbs_environment() = std::move(found.environment);
+            const BbsEnvironment& env = bbs_environment();
+            LoadResult loaded = load_program_config();
+            if (loaded.status == ConfigLoad::unreadable) {
+                diagnose_file("cannot read the configuration from the program file", HostPath(program_path()),
+                              loaded.error);
+                console_puts("Fatal Error Reading Configuration");
+                end_program(2);
+            }
+            if (config_asked)
+                config_screen();
+            char version = config().gt_version;
+            if (version == '1' || version == '2')
+                run_daily(env, config(), program_path());
+            // Only a damaged record gets here: the editor stores nothing else.
+            console_text_color(Color::light_red);
+            console_puts("\nUnknown GT Version In The Configuration: Run ZELK CONFIG\n");
+            diagnose("the configuration names no known GT version; run zelk CONFIG to choose one");
+            end_program(2);
+        } catch (const NoKeyCanCome& no_key) {
+            tell_no_key_for_the_screens(no_key.ran_out);
+            end_program(2);
+        }
+    } catch (const FrameMemoryRanOut&) {
+        console_puts("Error Mallocing\n");
+        end_program(0);
+    }
 }
 
 int run_start(int argc, char** argv, const std::string& own_file, bool config_asked)
