@@ -80,15 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reader alone: whole records, in order, the cut one at the end left out.
     CallerLogReader reader;
     ZELK_FUZZ_CHECK(reader.open("F:\\ZELK.DAT") == LogOpen::opened);
-    CallerRecord record;
     std::size_t records = 0;
     std::uint64_t total = 0;
-    while (reader.next(record)) {
-        ZELK_FUZZ_CHECK(std::memcmp(&record, log + records * sizeof record, sizeof record) == 0);
-        total += static_cast<std::uint16_t>(record.calls_today);
+    while (std::optional<CallerRecord> record = reader.next()) {
+        ZELK_FUZZ_CHECK(std::memcmp(&*record, log + records * sizeof(CallerRecord), sizeof(CallerRecord)) == 0);
+        total += static_cast<std::uint16_t>(record->calls_today);
         ++records;
     }
-    ZELK_FUZZ_CHECK(records == log_size / sizeof record);
+    ZELK_FUZZ_CHECK(records == log_size / sizeof(CallerRecord));
     reader.close();
 
     ZELK_FUZZ_CHECK(write_today_bulletins(cfg, "F:\\").result == BulletinResult::done);

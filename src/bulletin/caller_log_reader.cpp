@@ -63,11 +63,12 @@ void CallerLogReader::rewind()
     error_ = 0;
 }
 
-bool CallerLogReader::next(CallerRecord& record)
+std::optional<CallerRecord> CallerLogReader::next()
 {
+    CallerRecord record;
     if (len_ - pos_ < sizeof record) {
         if (ended_ || fd_ < 0)
-            return false;
+            return std::nullopt;
         // A record may straddle two blocks: keep its first part in front.
         std::size_t kept = len_ - pos_;
         std::memmove(block_.get(), block_.get() + pos_, kept);
@@ -96,12 +97,12 @@ bool CallerLogReader::next(CallerRecord& record)
         len_ = kept + got;
         if (len_ < sizeof record) {
             pos_ = len_;
-            return false;
+            return std::nullopt;
         }
     }
     std::memcpy(&record, block_.get() + pos_, sizeof record);
     pos_ += sizeof record;
-    return true;
+    return record;
 }
 
 }  // namespace zelk

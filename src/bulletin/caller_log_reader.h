@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,9 +45,9 @@ public:
     // Back to the first record, for the next bulletin of the same log.
     void rewind();
 
-    // The next whole record; false at the end. Bytes at the end that do not
+    // The next whole record; none at the end. Bytes at the end that do not
     // make up a whole record are not a caller and are passed over.
-    bool next(CallerRecord& record);
+    std::optional<CallerRecord> next();
 
     // Why the last next() ended before the end of the file, or why open()
     // found the log unreadable; 0 for neither. The bulletins show what could

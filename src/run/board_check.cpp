@@ -141,29 +141,30 @@ bool check_environment(Report& report)
     return true;
 }
 
-bool check_configuration(Report& report, const std::string& program_file, ConfigRecord& config)
+// The configuration a run would go on with; none when it would stop there.
+std::optional<ConfigRecord> check_configuration(Report& report, const std::string& program_file)
 {
-    config = default_config();
-    LoadResult stored = load_config(config, HostPath(program_file));
+    LoadResult stored = load_config(HostPath(program_file));
+    const ConfigRecord& config = stored.record;
     if (stored.status == ConfigLoad::unreadable) {
         report.error("configuration", program_file, "the program file cannot be read: " + reason(stored.error));
-        return false;
+        return std::nullopt;
     }
     if (stored.status == ConfigLoad::missing) {
         report.error("configuration", program_file,
                      "no configuration is stored in the program file: run zelk CONFIG to set the board up");
-        return false;
+        return std::nullopt;
     }
     char version = config.gt_version;
     if (version != '1' && version != '2') {
         report.error("configuration", program_file,
                      "the stored GT version is damaged: run zelk CONFIG and choose the BBS version");
-        return false;
+        return std::nullopt;
     }
     std::string name(config.bbs_name, ::strnlen(config.bbs_name, sizeof config.bbs_name));
     report.ok("configuration", program_file,
               "BBS " + quoted(name) + ", GT version " + version + " (" + user_control_file_name(version) + ")");
-    return true;
+    return config;
 }
 
 // The troubles of the board's day that a run would meet before the day
@@ -464,11 +465,10 @@ LogContents read_log_contents(Report& report, const std::string& dos, const std:
     long long size = open_file_facts(held.get()).size;
     CallerLogReader reader;
     reader.attach(held.get());
-    CallerRecord record;
     long long records = 0, calls = 0;
-    while (reader.next(record)) {
+    while (std::optional<CallerRecord> record = reader.next()) {
         ++records;
-        calls += static_cast<std::uint16_t>(record.calls_today);  // as --list shows the counts
+        calls += static_cast<std::uint16_t>(record->calls_today);  // as --list shows the counts
     }
     int error = reader.read_error();
     reader.close();
@@ -529,17 +529,16 @@ void check_next_call(Report& report, const char* caller, const UserControlRecord
     if (log.open(dos) != LogOpen::opened)
         return;
     const auto count = static_cast<std::uint16_t>(user_total_calls(user) & 0xFFFF);
-    CallerRecord record;
     auto unreadable = [&] {
         report.error("next call", host_path(dos),
                      "ZELK.DAT cannot be read: " + reason(log.read_error()) + ": a call to be logged ends with exit code 1");
     };
-    while (log.next(record)) {
+    while (std::optional<CallerRecord> record = log.next()) {
         if (log.read_error() != 0)
             return unreadable();
-        if (!same_name(record.name, ::strnlen(record.name, sizeof record.name), caller, ::strnlen(caller, 31)))
+        if (!same_name(record->name, ::strnlen(record->name, sizeof record->name), caller, ::strnlen(caller, 31)))
             continue;
-        if (static_cast<std::uint16_t>(record.total_calls) == count)
+        if (static_cast<std::uint16_t>(record->total_calls) == count)
             report.warning("next call", host_path(dos),
                            quoted(caller) + " has the call count " + std::to_string(count) +
                                " of the last logged call: the next run is an incomplete logon (exit code 1, "
@@ -607,9 +606,12 @@ bool check_bulletin(Report& report, const char* item, const char (&field)[N])
 std::vector<CheckItem> check_board(const std::string& program_file)
 {
     Report report;
-    ConfigRecord config;
-    if (!check_environment(report) || !check_configuration(report, program_file, config))
+    if (!check_environment(report))
         return report.items;
+    std::optional<ConfigRecord> checked = check_configuration(report, program_file);
+    if (!checked)
+        return report.items;
+    ConfigRecord config = *checked;
     BoardPlace place{data_dir(), program_file, &config};
     if (std::optional<CheckItem> fs = data_folder_file_system(host_path(data_dir())))
         report.items.push_back(*fs);

@@ -141,9 +141,8 @@ LogDay board_day_of_log(const std::string& data_dir, const std::string& own_file
     // another day, or none, for the log's callers.
     if (board.file == DayFile::unreadable)
         return {{}, stopped("cannot read the board's day", data_dir + board_day_name, board.error)};
-    ConfigRecord stored = default_config();
     std::uint32_t program_bits = 0;
-    LoadResult loaded = load_config(stored, HostPath(own_file));
+    LoadResult loaded = load_config(HostPath(own_file));
     if (loaded.status == ConfigLoad::unreadable) {
         // The program's own file is a host path: told as it is on disk.
         diagnose_file("cannot read the configuration from the program file", HostPath(own_file), loaded.error);
@@ -152,7 +151,7 @@ LogDay board_day_of_log(const std::string& data_dir, const std::string& own_file
         return {{}, told};
     }
     if (loaded.status == ConfigLoad::stored)
-        program_bits = static_cast<std::uint32_t>(stored.last_run_day);
+        program_bits = static_cast<std::uint32_t>(loaded.record.last_run_day);
     DayOutlook outlook = day_outlook(board, program_bits, now);
     return {outlook.board_day == 0 ? std::string() : date_text(stamp_date(outlook.board_day)), std::nullopt};
 }
@@ -205,10 +204,9 @@ Stopped write_records(int fd, const std::string& day, ListFormat format, std::st
 {
     CallerLogReader reader;
     reader.attach(fd);
-    CallerRecord record;
     std::string line;
-    while (reader.next(record)) {
-        line = format == ListFormat::csv ? caller_csv_line(record, day) : caller_json_line(record, day);
+    while (std::optional<CallerRecord> record = reader.next()) {
+        line = format == ListFormat::csv ? caller_csv_line(*record, day) : caller_json_line(*record, day);
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
             break;
     }
@@ -295,11 +293,10 @@ Stopped list_days(const std::string& data_dir, ListFormat format)
             return file.stopped;
         CallerLogReader reader;
         reader.attach(file.fd.get());
-        CallerRecord record;
         unsigned long callers = 0, calls = 0;
-        while (reader.next(record)) {
+        while (std::optional<CallerRecord> record = reader.next()) {
             ++callers;
-            calls += count_value(record.calls_today);
+            calls += count_value(record->calls_today);
         }
         if (int error = reader.read_error(); error != 0)
             return stopped("cannot read the kept day", dos, error);

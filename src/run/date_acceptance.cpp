@@ -34,8 +34,8 @@ void accept_board_date(int count, char** options, const std::string& program_fil
     GtEnvironmentRead found = find_gt_environment();
     if (std::optional<int> code = tell_gt_environment_problem(found))
         end_program(*code);
-    ConfigRecord stored = default_config();
-    LoadResult loaded = load_config(stored, HostPath(program_file));
+    LoadResult loaded = load_config(HostPath(program_file));
+    ConfigRecord stored = loaded.record;
     if (loaded.status == ConfigLoad::unreadable) {
         diagnose_file("cannot read the configuration from the program file", HostPath(program_file), loaded.error);
         end_program(1);

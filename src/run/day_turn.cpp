@@ -42,10 +42,10 @@ void fault_point(int step)
 // the file cannot be read.
 std::optional<std::uint32_t> stored_program_bits(const BoardPlace& place)
 {
-    ConfigRecord scratch = *place.config;
-    if (load_config(scratch, HostPath(place.program_file)).status != ConfigLoad::stored)
+    LoadResult loaded = load_config(HostPath(place.program_file));
+    if (loaded.status != ConfigLoad::stored)
         return std::nullopt;
-    return static_cast<std::uint32_t>(scratch.last_run_day);
+    return static_cast<std::uint32_t>(loaded.record.last_run_day);
 }
 
 // A copy of the program that another node's turn has left behind gets the

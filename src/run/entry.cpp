@@ -199,7 +199,9 @@ void missing_config_screen()
 // red screen and the editor.
 LoadResult load_program_config()
 {
-    LoadResult loaded = load_config(config(), HostPath(program_path()));
+    LoadResult loaded = load_config(HostPath(program_path()));
+    if (loaded.status == ConfigLoad::stored)
+        config() = loaded.record;
     if (loaded.status == ConfigLoad::missing)
         missing_config_screen();
     return loaded;
