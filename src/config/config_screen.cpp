@@ -66,7 +66,7 @@ void show_save_failure(const std::string& reason, const char* last_line)
     center_line("Unable To Save Configuration");
     console_text_color(Color::white);
     console_goto(1, 3);
-    center_line(fit(program_path(), width).c_str());
+    center_line(fit(program_path().text, width).c_str());
     console_goto(1, 4);
     center_line(fit(reason, width).c_str());
     console_goto(1, 6);
@@ -82,7 +82,7 @@ void show_save_failure(const std::string& reason, const char* last_line)
 // the nodes have stored since. Once saved the screen is left.
 MenuStep save_and_exit()
 {
-    SaveResult saved = save_config_settings(config(), HostPath(program_path()));
+    SaveResult saved = save_config_settings(config(), program_path());
     if (!saved.ok && console_backend().keys_piped())
         return {true, saved.reason};
     if (!saved.ok) {
@@ -206,7 +206,7 @@ void config_screen()
         step = act_on(read_key());
     }
     if (step.unsaved) {
-        diagnose_file("the save (S) failed, nothing was saved", HostPath(program_path()), *step.unsaved);
+        diagnose_file("the save (S) failed, nothing was saved", program_path(), *step.unsaved);
         show_save_failure(*step.unsaved, "Nothing Was Saved");
         console_hide_cursor();
         end_program(config_save_failed_exit_code);

@@ -19,7 +19,7 @@ namespace {
 
 // Process-wide: the file of the running program, found once by the entry;
 // its configuration is loaded from and saved to it.
-std::string kept_program_path;
+HostPath kept_program_path;
 
 // The tail of a program file that holds a configuration: a line feed and the
 // marker (found in any case), then the record.
@@ -196,8 +196,8 @@ SaveResult save_with(const HostPath& path, const RecordChange& change)
 
 }  // namespace
 
-void set_program_path(std::string path) { kept_program_path = std::move(path); }
-const std::string& program_path() { return kept_program_path; }
+void set_program_path(HostPath path) { kept_program_path = std::move(path); }
+const HostPath& program_path() { return kept_program_path; }
 
 LoadResult load_config(const HostPath& path)
 {

@@ -9,8 +9,8 @@
 namespace zelk {
 
 // The program's own executable file, kept by the entry before anything else.
-void set_program_path(std::string path);
-const std::string& program_path();
+void set_program_path(HostPath path);
+const HostPath& program_path();
 
 enum class ConfigLoad {
     stored,      // the record was read from the program file

@@ -102,9 +102,9 @@ BoardDay read_board_day(int fd)
     return parse_board_day(std::string_view(text, n));
 }
 
-BoardDay peek_board_day(const std::string& host_path)
+BoardDay peek_board_day(const HostPath& path)
 {
-    BoardFile opened = open_board_file(HostPath(host_path));
+    BoardFile opened = open_board_file(path);
     if (!opened.ok()) {
         BoardDay none;
         if (opened.error != ENOENT) {
@@ -118,28 +118,28 @@ BoardDay peek_board_day(const std::string& host_path)
 
 namespace {
 
-// `host_path` opened read-only when it is still the file open at `locked`.
-UniqueFd open_same_day_file(int locked, const std::string& host_path)
+// `path` opened read-only when it is still the file open at `locked`.
+UniqueFd open_same_day_file(int locked, const HostPath& path)
 {
-    BoardFile opened = open_board_file(HostPath(host_path));
+    BoardFile opened = open_board_file(path);
     // The file is never replaced: a name that still leads to the locked
     // file after the open was that file at the open.
-    if (!opened.ok() || !names_open_file(host_path, locked))
+    if (!opened.ok() || !names_open_file(path.text, locked))
         return {};
     return std::move(opened.fd);
 }
 
 }  // namespace
 
-BoardDay read_locked_board_day(int locked, const std::string& host_path)
+BoardDay read_locked_board_day(int locked, const HostPath& path)
 {
-    UniqueFd fresh = open_same_day_file(locked, host_path);
+    UniqueFd fresh = open_same_day_file(locked, path);
     if (!fresh)
         return read_board_day(locked);
     BoardDay day = read_board_day(fresh.get());
     // A handle the network folder lost track of meanwhile: one more open.
     if (day.file == DayFile::unreadable && stale_handle(day.error))
-        if (UniqueFd again = open_same_day_file(locked, host_path))
+        if (UniqueFd again = open_same_day_file(locked, path))
             day = read_board_day(again.get());
     return day;
 }

@@ -49,9 +49,9 @@ void show_credits(TextWindow& credits)
 }
 
 // The log as today's bulletins found it, when that ends the run.
-FileFailure log_unusable(const std::string& data_dir, const BulletinsWritten& written)
+FileFailure log_unusable(const DosPath& data_dir, const BulletinsWritten& written)
 {
-    FileFailure failed{"Unable to Open", "cannot open the caller log", data_dir + caller_log_name, written.error, {}};
+    FileFailure failed{"Unable to Open", "cannot open the caller log", data_dir.file(caller_log_name), written.error, {}};
     if (written.result == BulletinResult::log_busy)
         failed.reason = lock_held_reason();
     if (written.result == BulletinResult::log_unreadable) {
@@ -63,7 +63,7 @@ FileFailure log_unusable(const std::string& data_dir, const BulletinsWritten& wr
 
 // Today's bulletins, unless another node keeps the log locked too long or
 // it cannot be read.
-Stopped today_bulletins(const std::string& data_dir, const ConfigRecord& config)
+Stopped today_bulletins(const DosPath& data_dir, const ConfigRecord& config)
 {
     BulletinsWritten written = write_today_bulletins(config, data_dir);
     if (written.result == BulletinResult::log_busy || written.result == BulletinResult::log_unreadable)
@@ -79,7 +79,7 @@ struct BulletinsAfterCount {
     Stopped stopped;
     bool written = false;
 };
-BulletinsAfterCount today_bulletins_after_count(const std::string& data_dir, const ConfigRecord& config)
+BulletinsAfterCount today_bulletins_after_count(const DosPath& data_dir, const ConfigRecord& config)
 {
     BulletinsWritten written = write_today_bulletins(config, data_dir);
     if (written.result == BulletinResult::log_unreadable)
@@ -87,7 +87,7 @@ BulletinsAfterCount today_bulletins_after_count(const std::string& data_dir, con
     if (written.result != BulletinResult::log_busy)
         return {std::nullopt, true};
     diagnose_file("today's bulletins not written: the log was held too long by another node",
-                  data_dir + caller_log_name);
+                  data_dir.file(caller_log_name));
     return {};
 }
 
@@ -117,10 +117,10 @@ struct DayChange {
 };
 DayChange change_of_day(BoardPlace& place, TextWindow& status, std::int64_t now)
 {
-    const std::string& data_dir = place.data_dir;
+    const DosPath& data_dir = place.data_dir;
     DayLook look = look_at_day(place, now);
     if (look.board.file == DayFile::unreadable)
-        return {FileFailure{"Unable to Open", "cannot read the board's day", data_dir + board_day_name,
+        return {FileFailure{"Unable to Open", "cannot read the board's day", data_dir.file(board_day_name),
                             look.board.error, {}}};
     if (look.outlook.verdict == DayVerdict::node_behind)
         tell_node_behind(look.outlook, now);
@@ -168,7 +168,7 @@ struct CountedUser {
 CountedUser counted_user(const BbsEnvironment& env, const ConfigRecord& config, const std::string& caller,
                          TextWindow& status)
 {
-    const std::string& data = data_dir_of(env);
+    const DosPath& data = data_dir_of(env);
     UserLookup user = look_up_user(data, config, caller.c_str());
     switch (user.result) {
     case LookupResult::included:
@@ -199,10 +199,10 @@ CountedUser counted_user(const BbsEnvironment& env, const ConfigRecord& config, 
 
 // The call counted and the bulletins written, from a clock that tells the
 // day: what ended it.
-RunEnd counted_call(const BbsEnvironment& env, const ConfigRecord& config, const std::string& program_file,
+RunEnd counted_call(const BbsEnvironment& env, const ConfigRecord& config, const HostPath& program_file,
                     std::int64_t now, TextWindow& status, TextWindow& credits)
 {
-    const std::string& data = data_dir_of(env);
+    const DosPath& data = data_dir_of(env);
     // The turn keeps the copy's own day current in a record of its own.
     ConfigRecord kept = config;
     BoardPlace place{data, program_file, &kept};
@@ -229,7 +229,7 @@ RunEnd counted_call(const BbsEnvironment& env, const ConfigRecord& config, const
         if (Stopped failed = today_bulletins(data, config))
             return file_problem(std::move(*failed));
         diagnose("incomplete logon of '" + caller.name + "': the call count in " +
-                 shown_host_path(data + user_control_file_name(config.gt_version)) +
+                 shown_host_path(data.file(user_control_file_name(config.gt_version))) +
                  " has not moved since the last logged call; nothing is logged");
         return {RunEnd::Kind::incomplete_logon};
     }
@@ -270,7 +270,7 @@ void open_run_windows(TextWindow& status, TextWindow& credits)
 
 }  // namespace
 
-void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const std::string& program_file)
+void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const HostPath& program_file)
 {
     std::int64_t now = clock_now();
     TextWindow status;
@@ -296,7 +296,7 @@ void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const std:
         end_program(1);
     case RunEnd::Kind::file_problem:
         diagnose_file_failure(end.failure);
-        show_file_problem(status, Color::yellow, end.failure.headline, end.failure.dos_path);
+        show_file_problem(status, Color::yellow, end.failure.headline, end.failure.dos_path.text);
         end_program(1);
     case RunEnd::Kind::no_caller_file:
         diagnose_file_failure(end.failure);
@@ -304,7 +304,7 @@ void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const std:
         end_program(1);
     case RunEnd::Kind::no_user_file:
         diagnose_file_failure(end.failure);
-        show_user_file_unopened(end.failure.dos_path, env.lan_path.has_value());
+        show_user_file_unopened(end.failure.dos_path.text, env.lan_path.has_value());
         end_program(2);
     }
     end_program(1);

@@ -109,7 +109,7 @@ void show_caller_file_problem(const FileFailure& failed)
     TextWindow window;
     static_cast<void>(text_window_open(window, Rect{20, 5, 61, 11}, Background::red, Color::white,
                                        Frame::double_line, Shadow::black));
-    show_file_problem(window, Color::yellow, failed.headline, failed.dos_path);
+    show_file_problem(window, Color::yellow, failed.headline, failed.dos_path.text);
 }
 
 void show_user_file_unopened(const std::string& path, bool lan_path)

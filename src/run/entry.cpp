@@ -39,7 +39,7 @@ namespace {
 struct Option {
     std::initializer_list<const char*> names;
     const char* help;  // its line in --help; nullptr: told in the text above the table
-    int (*run)(int argc, char** argv, const std::string& own_file);
+    int (*run)(int argc, char** argv, const HostPath& own_file);
 };
 
 // A command that only prints draws nothing and reads no key: the terminal is
@@ -61,12 +61,12 @@ int print_asked(const std::string& text, const char* what)
     return 0;
 }
 
-int show_usage(int, char**, const std::string&);
-int show_version(int, char**, const std::string&);
-int configure(int argc, char** argv, const std::string& own_file);
-int list_callers(int argc, char** argv, const std::string& own_file);
-int check_board(int argc, char** argv, const std::string& own_file);
-int accept_date(int argc, char** argv, const std::string& own_file);
+int show_usage(int, char**, const HostPath&);
+int show_version(int, char**, const HostPath&);
+int configure(int argc, char** argv, const HostPath& own_file);
+int list_callers(int argc, char** argv, const HostPath& own_file);
+int check_board(int argc, char** argv, const HostPath& own_file);
+int accept_date(int argc, char** argv, const HostPath& own_file);
 
 const Option options[] = {
     {{"--help", "-h", "-?", "/?"}, "this text", show_usage},
@@ -86,7 +86,7 @@ const Option* option_named(const char* argument)
     return nullptr;
 }
 
-int show_usage(int, char**, const std::string&)
+int show_usage(int, char**, const HostPath&)
 {
     plain_output();
     std::string text =
@@ -133,7 +133,7 @@ int show_usage(int, char**, const std::string&)
     return print_asked(text, "the help");
 }
 
-int show_version(int, char**, const std::string&)
+int show_version(int, char**, const HostPath&)
 {
     plain_output();
     return print_asked(std::string(program_title) + "\n", "the version");
@@ -199,7 +199,7 @@ void missing_config_screen()
 // red screen and the editor.
 LoadResult load_program_config()
 {
-    LoadResult loaded = load_config(HostPath(program_path()));
+    LoadResult loaded = load_config(program_path());
     if (loaded.status == ConfigLoad::stored)
         config() = loaded.record;
     if (loaded.status == ConfigLoad::missing)
@@ -210,7 +210,7 @@ LoadResult load_program_config()
 // The daily run, or the settings screen. The screens' own failures end
 // here, whichever screen met them: no key that can come, or no memory for a
 // frame (told where the frame was to be drawn).
-void start(int argc, char** argv, const std::string& own_file, bool config_asked)
+void start(int argc, char** argv, const HostPath& own_file, bool config_asked)
 {
     install_exit_handler(restore_console);
     set_no_key_can_come(no_key_for_the_screens);
@@ -222,7 +222,7 @@ void start(int argc, char** argv, const std::string& own_file, bool config_asked
     try {
         try {
             // What an earlier save had to set aside, now that it may have stopped.
-            remove_set_aside_program_files(program_path());
+            remove_set_aside_program_files(program_path().text);
             GtEnvironmentRead found = find_gt_environment();
             if (std::optional<int> code = show_gt_environment_problem(found))
                 end_program(*code);
@@ -230,7 +230,7 @@ void start(int argc, char** argv, const std::string& own_file, bool config_asked
             const BbsEnvironment& env = bbs_environment();
             LoadResult loaded = load_program_config();
             if (loaded.status == ConfigLoad::unreadable) {
-                diagnose_file("cannot read the configuration from the program file", HostPath(program_path()),
+                diagnose_file("cannot read the configuration from the program file", program_path(),
                               loaded.error);
                 console_puts("Fatal Error Reading Configuration");
                 end_program(2);
@@ -255,15 +255,15 @@ void start(int argc, char** argv, const std::string& own_file, bool config_asked
     }
 }
 
-int run_start(int argc, char** argv, const std::string& own_file, bool config_asked)
+int run_start(int argc, char** argv, const HostPath& own_file, bool config_asked)
 {
     return run_to_exit([&] { start(argc, argv, own_file, config_asked); });
 }
 
-int configure(int argc, char** argv, const std::string& own_file) { return run_start(argc, argv, own_file, true); }
+int configure(int argc, char** argv, const HostPath& own_file) { return run_start(argc, argv, own_file, true); }
 
 // Today's callers for scripts: no configuration, no screen, no change.
-int list_callers(int argc, char** argv, const std::string& own_file)
+int list_callers(int argc, char** argv, const HostPath& own_file)
 {
     plain_output();
     return run_to_exit([&] {
@@ -275,7 +275,7 @@ int list_callers(int argc, char** argv, const std::string& own_file)
 }
 
 // The board looked over for the sysop: no screen, nothing changed.
-int check_board(int argc, char** argv, const std::string& own_file)
+int check_board(int argc, char** argv, const HostPath& own_file)
 {
     plain_output();
     return run_to_exit([&] {
@@ -287,7 +287,7 @@ int check_board(int argc, char** argv, const std::string& own_file)
 }
 
 // The sysop's word that this machine's date is right: plain lines.
-int accept_date(int argc, char** argv, const std::string& own_file)
+int accept_date(int argc, char** argv, const HostPath& own_file)
 {
     plain_output();
     return run_to_exit([&] {
@@ -299,7 +299,7 @@ int accept_date(int argc, char** argv, const std::string& own_file)
 }
 
 // The first argument, as the board's batch and the sysop give it.
-int dispatch(int argc, char** argv, const std::string& own_file)
+int dispatch(int argc, char** argv, const HostPath& own_file)
 {
     const char* argument = argc > 1 && argv[1] ? argv[1] : "";
     if (const Option* option = option_named(argument))
@@ -364,7 +364,7 @@ int end_after_failure(const char* what) noexcept
 
 }  // namespace
 
-int run_program(int argc, char** argv, const std::string& own_file)
+int run_program(int argc, char** argv, const HostPath& own_file)
 {
     int code;
     try {

@@ -172,11 +172,11 @@ constexpr std::chrono::milliseconds longest_pause(32);
 
 }  // namespace
 
-UserSearch find_user(const std::string& data_dir, const char* caller_name, char version)
+UserSearch find_user(const DosPath& data_dir, const char* caller_name, char version)
 {
     UserSearch out;
-    out.path = data_dir + user_control_file_name(version);
-    OpenResult opened = open_dos_file(DosPath(out.path));
+    out.path = data_dir.file(user_control_file_name(version));
+    OpenResult opened = open_dos_file(out.path);
     if (!opened.ok()) {
         out.error = opened.error;
         return out;
@@ -253,7 +253,7 @@ UserSearch find_user(const std::string& data_dir, const char* caller_name, char 
     }
 }
 
-UserLookup look_up_user(const std::string& data_dir, const ConfigRecord& config, const char* caller_name)
+UserLookup look_up_user(const DosPath& data_dir, const ConfigRecord& config, const char* caller_name)
 {
     UserSearch search = find_user(data_dir, caller_name, config.gt_version);
     UserLookup out;

@@ -26,7 +26,7 @@ TEST(CallerLogReader, ATailIsPassedOverAndAFailedReadIsTold)
     write_file(dir.file("ZELK.DAT"), log);
 
     CallerLogReader reader;
-    ASSERT_EQ(reader.open(dir.file("ZELK.DAT")), LogOpen::opened);
+    ASSERT_EQ(reader.open(DosPath(dir.file("ZELK.DAT"))), LogOpen::opened);
     int count = 0;
     while (std::optional<CallerRecord> record = reader.next()) {
         EXPECT_STREQ(record->name, ("CALLER " + std::to_string(count)).c_str());

@@ -50,7 +50,7 @@ void ConfigWithProgramFile::reset()
 {
     ConfigTest::reset();
     write_file(program, program_bytes);
-    set_program_path(program);
+    set_program_path(HostPath(program));
 }
 
 // Colours of the menu: the cyan screen with its yellow border, the blue box,

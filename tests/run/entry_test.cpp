@@ -61,7 +61,7 @@ struct EntryRun : ::testing::Test {
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        return run_program(static_cast<int>(args.size()), argv.data(), board.file("zelk"));
+        return run_program(static_cast<int>(args.size()), argv.data(), HostPath(board.file("zelk")));
     }
 };
 
