@@ -38,8 +38,6 @@ struct HostPath {
 
 // The host path for a DOS path; empty when the path names an unmapped drive.
 HostPath host_path(const DosPath& dos_path);
-// The same for a caller that still holds the DOS path as a string.
-std::string host_path(std::string_view dos_path);
 
 // The folder of a host path, up to and with its last separator; empty for
 // a name alone.
