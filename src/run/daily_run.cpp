@@ -296,7 +296,7 @@ void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const Host
         end_program(1);
     case RunEnd::Kind::file_problem:
         diagnose_file_failure(end.failure);
-        show_file_problem(status, Color::yellow, end.failure.headline, end.failure.dos_path.text);
+        show_file_problem(status, Color::yellow, end.failure.headline, end.failure.dos_path);
         end_program(1);
     case RunEnd::Kind::no_caller_file:
         diagnose_file_failure(end.failure);
@@ -304,7 +304,7 @@ void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const Host
         end_program(1);
     case RunEnd::Kind::no_user_file:
         diagnose_file_failure(end.failure);
-        show_user_file_unopened(end.failure.dos_path.text, env.lan_path.has_value());
+        show_user_file_unopened(end.failure.dos_path, env.lan_path.has_value());
         end_program(2);
     }
     end_program(1);

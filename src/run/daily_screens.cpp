@@ -109,10 +109,10 @@ void show_caller_file_problem(const FileFailure& failed)
     TextWindow window;
     static_cast<void>(text_window_open(window, Rect{20, 5, 61, 11}, Background::red, Color::white,
                                        Frame::double_line, Shadow::black));
-    show_file_problem(window, Color::yellow, failed.headline, failed.dos_path.text);
+    show_file_problem(window, Color::yellow, failed.headline, failed.dos_path);
 }
 
-void show_user_file_unopened(const std::string& path, bool lan_path)
+void show_user_file_unopened(const DosPath& path, bool lan_path)
 {
     console_window(Rect{1, 1, 80, 24});
     console_text_background(Background::black);
@@ -121,7 +121,7 @@ void show_user_file_unopened(const std::string& path, bool lan_path)
     framed_screen(Rect{20, 5, 61, 10}, Background::red, Color::white, Frame::double_line, shadow_in(Color::dark_grey));
     center_line("\nFATAL ERROR!\n");
     center_line("\aUnable to Open\n");
-    center_line(path.c_str());
+    center_line(path.text.c_str());
     console_text_color(Color::yellow);
     center_line(lan_path ? "\nPlease Double Check Your LAN PATH" : "\nPlease Double Check Your GTPATH");
 }

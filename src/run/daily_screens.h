@@ -30,7 +30,7 @@ void show_caller_file_problem(const FileFailure& failed);
 
 // The user control file at `path` could not be opened: the full red screen
 // that names it and the folder to check.
-void show_user_file_unopened(const std::string& path, bool lan_path);
+void show_user_file_unopened(const DosPath& path, bool lan_path);
 
 // The caller is not in the user control file (the run goes on).
 void show_caller_not_found(const std::string& caller);
