@@ -166,12 +166,6 @@ void tell_no_key_for_the_screens(bool ran_out)
     console_hide_cursor();
 }
 
-// The wait for a key that cannot come, on its way to start.
-struct NoKeyCanCome {
-    bool ran_out;
-};
-[[noreturn]] void no_key_for_the_screens(bool ran_out) { throw NoKeyCanCome{ran_out}; }
-
 void missing_config_screen()
 {
     unconfigured_copy = true;
@@ -213,7 +207,6 @@ LoadResult load_program_config()
 void start(int argc, char** argv, const HostPath& own_file, bool config_asked)
 {
     install_exit_handler(restore_console);
-    set_no_key_can_come(no_key_for_the_screens);
     // Before any file is opened: a setting that cannot be read would be
     // dropped without a word, and the run would go on with another.
     if (!check_environment_settings())

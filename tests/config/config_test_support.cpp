@@ -43,7 +43,7 @@ void ConfigTest::type(std::string_view text)
 
 int ConfigTest::run_screen()
 {
-    return run_to_exit([] { config_screen(); });
+    return run_as_screen([] { config_screen(); });
 }
 
 void ConfigWithProgramFile::reset()
