@@ -41,15 +41,21 @@ public:
     std::vector<CheckItem> items;
 
     // `where`: the file or folder as the sysop is shown it.
-    void ok(std::string item, std::string where, std::string text) { add(CheckLevel::ok, item, where, text); }
+    void ok(std::string item, std::string where, std::string text)
+    {
+        add(CheckLevel::ok, std::move(item), std::move(where), std::move(text));
+    }
     void warning(std::string item, std::string where, std::string text)
     {
-        add(CheckLevel::warning, item, where, text);
+        add(CheckLevel::warning, std::move(item), std::move(where), std::move(text));
     }
-    void error(std::string item, std::string where, std::string text) { add(CheckLevel::error, item, where, text); }
+    void error(std::string item, std::string where, std::string text)
+    {
+        add(CheckLevel::error, std::move(item), std::move(where), std::move(text));
+    }
 
 private:
-    void add(CheckLevel level, std::string& item, std::string& where, std::string& text)
+    void add(CheckLevel level, std::string item, std::string where, std::string text)
     {
         items.push_back({level, std::move(item), std::move(where), std::move(text)});
     }

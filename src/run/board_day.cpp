@@ -14,10 +14,11 @@ namespace {
 
 bool starts_with(std::string_view text, std::string_view word) { return text.substr(0, word.size()) == word; }
 
-void skip_blanks(std::string_view& text)
+std::string_view without_blanks(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
+    return text;
 }
 
 }  // namespace
@@ -34,7 +35,7 @@ BoardDay parse_board_day(std::string_view text)
     if (error != std::errc() || end == text.data() || value < INT32_MIN || value > UINT32_MAX)
         return out;
     text.remove_prefix(static_cast<std::size_t>(end - text.data()));
-    skip_blanks(text);
+    text = without_blanks(text);
     if (starts_with(text, "LIST")) {
         out.pending = DayPending::list;
         text.remove_prefix(4);
@@ -42,7 +43,7 @@ BoardDay parse_board_day(std::string_view text)
         out.pending = DayPending::empty;
         text.remove_prefix(5);
     }
-    skip_blanks(text);
+    text = without_blanks(text);
     if (out.pending != DayPending::none && !text.empty() && text.front() >= '0' && text.front() <= '9') {
         unsigned long long kept = 0;
         auto [kept_end, kept_error] = std::from_chars(text.data(), text.data() + text.size(), kept);
@@ -50,7 +51,7 @@ BoardDay parse_board_day(std::string_view text)
             return out;
         out.kept_bits = static_cast<std::uint32_t>(kept);
         text.remove_prefix(static_cast<std::size_t>(kept_end - text.data()));
-        skip_blanks(text);
+        text = without_blanks(text);
     }
     if (starts_with(text, "@")) {
         std::size_t stop = text.find_first_of(" \r\n");
@@ -58,7 +59,7 @@ BoardDay parse_board_day(std::string_view text)
             return out;  // cut short
         out.machine = std::string(text.substr(1, stop - 1));
         text.remove_prefix(stop);
-        skip_blanks(text);
+        text = without_blanks(text);
     }
     if (!starts_with(text, "\r\n") && !starts_with(text, "\n"))
         return out;  // cut short, or words no run writes
