@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The reader alone: whole records, in order, the cut one at the end left out.
     CallerLogReader reader;
-    ZELK_FUZZ_CHECK(reader.open("F:\\ZELK.DAT") == LogOpen::opened);
+    ZELK_FUZZ_CHECK(reader.open(DosPath("F:\\ZELK.DAT")) == LogOpen::opened);
     std::size_t records = 0;
     std::uint64_t total = 0;
     while (std::optional<CallerRecord> record = reader.next()) {
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZELK_FUZZ_CHECK(records == log_size / sizeof(CallerRecord));
     reader.close();
 
-    ZELK_FUZZ_CHECK(write_today_bulletins(cfg, "F:\\").result == BulletinResult::done);
+    ZELK_FUZZ_CHECK(write_today_bulletins(cfg, DosPath("F:\\")).result == BulletinResult::done);
     std::string ascii = fuzz::get_file(fuzz::scratch_file("T.TXT"));
     std::string ansi = fuzz::get_file(fuzz::scratch_file("T.ANS"));
     ZELK_FUZZ_CHECK(ascii.empty() == !(which & 1));
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As the change of day writes them: from the log it holds open.
     {
         UniqueFd held(::open(log_file.c_str(), O_RDONLY));
-        ZELK_FUZZ_CHECK(write_yesterday_bulletins(cfg, "F:\\", HeldLog{held.get()}).result == BulletinResult::done);
+        ZELK_FUZZ_CHECK(write_yesterday_bulletins(cfg, DosPath("F:\\"), HeldLog{held.get()}).result == BulletinResult::done);
     }
     if (cfg.ascii_bits == '7')
         ZELK_FUZZ_CHECK(fuzz::get_file(fuzz::scratch_file("Y.TXT")).find('\x1B') == std::string::npos);
