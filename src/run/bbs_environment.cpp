@@ -22,7 +22,7 @@ bool starts_with_lr(const std::string& line)
 }
 
 // The LAN directory named by the value after "LR=", or nothing.
-std::optional<std::string> lan_path_from(std::string value)
+std::optional<DosPath> lan_path_from(std::string value)
 {
     // Read as text, the line ends at a NUL byte as any C string does; kept,
     // it would name one directory on screen and open another.
@@ -41,7 +41,7 @@ std::optional<std::string> lan_path_from(std::string value)
     // which a BBS batch may change: such a value is not used.
     if (relative_to_current_drive(value))
         return std::nullopt;
-    return in_system_separators(std::move(value));
+    return DosPath(in_system_separators(std::move(value)));
 }
 
 }  // namespace
@@ -61,19 +61,18 @@ GtEnvironmentRead find_gt_environment()
         result.status = GtEnvironmentStatus::gtpath_not_set;
         return result;
     }
-    env.gt_dir = gtpath;
-    if (env.gt_dir.empty() || !is_path_separator(env.gt_dir.back()))
-        env.gt_dir += '\\';
-    upper_case(env.gt_dir);
-    env.gt_dir = in_system_separators(std::move(env.gt_dir));
+    std::string gt_dir = gtpath;
+    if (gt_dir.empty() || !is_path_separator(gt_dir.back()))
+        gt_dir += '\\';
+    upper_case(gt_dir);
+    env.gt_dir = DosPath(in_system_separators(std::move(gt_dir)));
 
-    result.cnf_path = env.gt_dir + "GT.CNF";
+    result.cnf_path = env.gt_dir.file("GT.CNF");
     DosTextFile cnf;
-    DosPath cnf_path(result.cnf_path);
-    if (!cnf.open(cnf_path)) {
+    if (!cnf.open(result.cnf_path)) {
         result.status = GtEnvironmentStatus::gt_cnf_unopened;
         // An unmapped drive fails without a reason of the system's.
-        result.error = host_path(cnf_path).empty() ? 0 : cnf.open_error();
+        result.error = host_path(result.cnf_path).empty() ? 0 : cnf.open_error();
         return result;
     }
     std::string line;
@@ -126,11 +125,11 @@ std::optional<int> show_gt_environment_problem(const GtEnvironmentRead& found)
         break;
     case GtEnvironmentStatus::gt_cnf_unopened:
         console_text_color(Color::red);
-        console_printf("\nUnable To Open %s\n", found.cnf_path.c_str());
+        console_printf("\nUnable To Open %s\n", found.cnf_path.text.c_str());
         break;
     case GtEnvironmentStatus::gt_cnf_unreadable:
         console_text_color(Color::red);
-        console_printf("\nUnable To Read %s\n", found.cnf_path.c_str());
+        console_printf("\nUnable To Read %s\n", found.cnf_path.text.c_str());
         break;
     }
     return tell_gt_environment_problem(found);

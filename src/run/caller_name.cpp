@@ -8,14 +8,14 @@
 
 namespace zelk {
 
-std::string caller_file_path(const std::string& gt_dir) { return gt_dir + "GTUSER.BBS"; }
+DosPath caller_file_path(const DosPath& gt_dir) { return gt_dir.file("GTUSER.BBS"); }
 
-CallerName read_caller_name(const std::string& gt_dir)
+CallerName read_caller_name(const DosPath& gt_dir)
 {
     CallerName out;
-    std::string path = caller_file_path(gt_dir);
+    DosPath path = caller_file_path(gt_dir);
     static DosTextFile file;
-    if (!file.open(DosPath(path))) {
+    if (!file.open(path)) {
         out.failure = FileFailure{"Unable to Open", "cannot open the caller's name", path, file.open_error(), {}};
         return out;
     }

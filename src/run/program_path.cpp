@@ -5,8 +5,9 @@
 #include "run/entry.h"
 
 namespace zelk {
+namespace {
 
-std::string find_program_path(const char* argv0)
+std::string program_file_of(const char* argv0)
 {
     // The kernel knows the file it is running, whatever argv[0] says.
     std::string running = running_program_file();
@@ -32,5 +33,9 @@ std::string find_program_path(const char* argv0)
     }
     return name;
 }
+
+}  // namespace
+
+HostPath find_program_path(const char* argv0) { return HostPath(program_file_of(argv0)); }
 
 }  // namespace zelk

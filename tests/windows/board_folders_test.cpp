@@ -57,8 +57,9 @@ TEST(WindowsBoardFolders, GtpathAndTheLanFolderTakeTheSystemsSeparator)
         write_file(board.file("GT.CNF"), std::string("NAME=Test\r\n") + c.lr_line + "\r\n");
         GtEnvironmentRead found = find_gt_environment();
         ASSERT_EQ(found.status, GtEnvironmentStatus::found);
-        EXPECT_EQ(found.environment.gt_dir, upper(backslashed(board.path())) + "\\");
-        EXPECT_EQ(found.environment.lan_path, c.lan_path);
+        EXPECT_EQ(found.environment.gt_dir.text, upper(backslashed(board.path())) + "\\");
+        EXPECT_EQ(found.environment.lan_path ? std::optional<std::string>(found.environment.lan_path->text) : std::nullopt,
+                  c.lan_path);
     }
     test::unset_variable("GTPATH");
 }
@@ -72,7 +73,7 @@ TEST(WindowsBoardFolders, MessagesNameFilesWithBackslashes)
     EXPECT_EQ(shown_host_path(DosPath(dos)), shown);
     EXPECT_EQ(shown_host_path(HostPath(board.path() + "/GT.CNF")), shown);
     take_diagnostics();
-    diagnose_file("cannot open the BBS configuration", dos, "a reason");
+    diagnose_file("cannot open the BBS configuration", DosPath(dos), "a reason");
     diagnose_file("cannot read the configuration from the program file", HostPath(board.path() + "/ZELK.EXE"));
     std::vector<std::string> lines = take_diagnostics();
     ASSERT_EQ(lines.size(), 2u);
