@@ -1,5 +1,6 @@
 #include "dos/dos_path.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -77,6 +78,7 @@ bool same_ignoring_case(const std::string& a, const std::string& b)
 // run only ever needed to see it as it was when the run looked.
 struct Listing {
     std::uint64_t changes = 0;
+    std::chrono::steady_clock::time_point read;
     std::vector<std::string> names;
 };
 
@@ -87,14 +89,15 @@ std::map<std::string, Listing>& listings()
 }
 
 // The folder's names as now known, read again once the run itself has
-// changed a name anywhere; nullptr when the folder cannot be read (then it
-// is tried again next time: a run at its limit of open files may have a
-// descriptor free later).
+// changed a name anywhere, or once they are older than folder_memory_span;
+// nullptr when the folder cannot be read (then it is tried again next time:
+// a run at its limit of open files may have a descriptor free later).
 const Listing* listing_of(const std::string& dir)
 {
     std::uint64_t changes = host::name_changes();
+    auto now = std::chrono::steady_clock::now();
     auto known = listings().find(dir);
-    if (known != listings().end() && known->second.changes == changes)
+    if (known != listings().end() && known->second.changes == changes && now - known->second.read < folder_memory_span)
         return &known->second;
     host::NameList list = host::list_names(dir);
     if (!list.read) {
@@ -104,6 +107,7 @@ const Listing* listing_of(const std::string& dir)
     }
     Listing& listing = listings()[dir];
     listing.changes = changes;
+    listing.read = now;
     listing.names = std::move(list.names);
     return &listing;
 }

@@ -8,6 +8,7 @@
 //   - a drive "X:" is replaced by the directory in ZELK_DRIVE_X, and a drive
 //     without such a setting maps to nothing, so that the open fails.
 #pragma once
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +36,12 @@ struct HostPath {
     bool operator==(const HostPath&) const = default;
     std::string text;
 };
+
+// How long what a run has seen of a folder (its names, the folder a walk
+// reached) is taken as it stands: a counted call is over in far less, while
+// a session at the configuration screens, open for minutes, sees a folder
+// as other programs change it.
+inline constexpr std::chrono::milliseconds folder_memory_span{1000};
 
 // The host path for a DOS path; empty when the path names an unmapped drive.
 HostPath host_path(const DosPath& dos_path);

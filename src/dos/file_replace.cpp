@@ -44,11 +44,32 @@ std::deque<std::string> names_of(const std::string& path)
 // The run's memory of the folders its walks have reached, by the path that
 // named them ("/srv/bbs/c/" for "/srv/bbs/c/ZELK.DAT"): every board file
 // of one folder is opened from the folder walked to once, not from the root
-// again. Each held folder is the one the link rule let the walk reach then.
-std::map<std::string, UniqueFd>& walked_folders()
+// again. Each held folder is the one the link rule let the walk reach then,
+// kept for folder_memory_span; a few folders at most are held at once.
+struct WalkedFolder {
+    UniqueFd fd;
+    std::chrono::steady_clock::time_point reached;
+};
+constexpr std::size_t most_walked_folders = 16;
+
+std::map<std::string, WalkedFolder>& walked_folders()
 {
-    static std::map<std::string, UniqueFd> folders;
+    static std::map<std::string, WalkedFolder> folders;
     return folders;
+}
+
+// A second descriptor of the folder a walk reached at `folder` lately, or
+// none.
+OpenResult remembered_folder(const std::string& folder)
+{
+    auto known = folder.empty() ? walked_folders().end() : walked_folders().find(folder);
+    if (known == walked_folders().end())
+        return {};
+    if (std::chrono::steady_clock::now() - known->second.reached >= folder_memory_span) {
+        walked_folders().erase(known);
+        return {};
+    }
+    return host::duplicate(known->second.fd.get());
 }
 
 // The walk of a path one name at a time, from the root or the current
@@ -97,8 +118,7 @@ WritePlace PlaceWalk::walk()
     names_ = names_of(path_.substr(root_length));
     if (!names_.empty() && !host::is_separator(path_.back()))
         folder_ = path_.substr(0, path_.size() - names_.back().size());
-    auto known = folder_.empty() ? walked_folders().end() : walked_folders().find(folder_);
-    OpenResult start = known != walked_folders().end() ? host::duplicate(known->second.get()) : OpenResult{};
+    OpenResult start = remembered_folder(folder_);
     // A folder no link leads to is reached at once, as the walk would reach it.
     if (!start.ok() && !folder_.empty() && names_.size() > 1)
         start = host::open_folder_without_links(folder_);
@@ -129,8 +149,11 @@ void PlaceWalk::remember_folder()
     if (folder_.empty() || walked_folders().count(folder_) != 0)
         return;
     OpenResult kept = host::duplicate(dir_.get());
-    if (kept.ok())
-        walked_folders()[folder_] = std::move(kept.fd);
+    if (!kept.ok())
+        return;
+    if (walked_folders().size() >= most_walked_folders)
+        walked_folders().clear();
+    walked_folders()[folder_] = WalkedFolder{std::move(kept.fd), std::chrono::steady_clock::now()};
 }
 
 PlaceWalk::Next PlaceWalk::step()

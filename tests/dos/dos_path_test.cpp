@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "dos/diagnostics.h"
 #include "dos/dos_file.h"
@@ -87,6 +88,18 @@ TEST(HostPath, ANameTheRunChangesIsFoundAsItNowIsByTheNextLookup)
         ASSERT_EQ(c.change(), 0);
         EXPECT_EQ(host_path(DosPath(dir.path() + "/" + c.dos)).text, dir.path() + "/" + c.after);
     }
+}
+
+// Another program's names are seen as it changes them once what was read
+// of the folder is older than folder_memory_span: the configuration screens
+// stay open for minutes while the sysop works on the board in a shell.
+TEST(HostPath, ANameAnotherProgramMakesIsFoundOnceTheMemoryOfTheFolderHasPassed)
+{
+    TempDir dir;
+    EXPECT_EQ(host_path(DosPath(dir.path() + "/LATER.TXT")).text, dir.path() + "/LATER.TXT");
+    write_file(dir.file("later.txt"), "x");
+    std::this_thread::sleep_for(folder_memory_span + std::chrono::milliseconds(100));
+    EXPECT_EQ(host_path(DosPath(dir.path() + "/LATER.TXT")).text, dir.path() + "/later.txt");
 }
 
 TEST(HostPath, DriveLettersGoThroughTheDriveTable)
