@@ -88,16 +88,19 @@ std::map<std::string, Listing>& listings()
     return read;
 }
 
-// The folder's names as now known, read again once the run itself has
-// changed a name anywhere, or once they are older than folder_memory_span;
-// nullptr when the folder cannot be read (then it is tried again next time:
-// a run at its limit of open files may have a descriptor free later).
-const Listing* listing_of(const std::string& dir)
+// The folder's names as now known, read again when `again`, once the run
+// itself has changed a name anywhere, or once they are older than
+// folder_memory_span; nullptr when the folder cannot be read (then it is
+// tried again next time: a run at its limit of open files may have a
+// descriptor free later).
+const Listing* listing_of(const std::string& dir, bool again, bool& read_now)
 {
+    read_now = false;
     std::uint64_t changes = host::name_changes();
     auto now = std::chrono::steady_clock::now();
     auto known = listings().find(dir);
-    if (known != listings().end() && known->second.changes == changes && now - known->second.read < folder_memory_span)
+    if (!again && known != listings().end() && known->second.changes == changes &&
+        now - known->second.read < folder_memory_span)
         return &known->second;
     host::NameList list = host::list_names(dir);
     if (!list.read) {
@@ -105,11 +108,25 @@ const Listing* listing_of(const std::string& dir)
             listings().erase(known);
         return nullptr;
     }
+    read_now = true;
     Listing& listing = listings()[dir];
     listing.changes = changes;
     listing.read = now;
     listing.names = std::move(list.names);
     return &listing;
+}
+
+// The entry of the listing that is `component` ignoring case: the exact
+// name first.
+const std::string* match_in(const Listing& listing, const std::string& component)
+{
+    for (const std::string& name : listing.names)
+        if (name == component)
+            return &name;
+    for (const std::string& name : listing.names)
+        if (same_ignoring_case(name, component))
+            return &name;
+    return nullptr;
 }
 
 // The name under which `component` exists in `dir` ignoring case, or the
@@ -120,18 +137,22 @@ std::string find_component(const std::string& dir, const std::string& component)
         return component;
     std::string exact = joined(dir, component);
     if (!host::system_ignores_case()) {
-        const Listing* listing = listing_of(dir);
+        // A name missing from the names known is looked for in the folder
+        // as it is now: another program may have made it since.
+        bool read_now = false;
+        const Listing* listing = listing_of(dir, false, read_now);
+        const std::string* found = listing ? match_in(*listing, component) : nullptr;
+        if (listing && !found && !read_now) {
+            listing = listing_of(dir, true, read_now);
+            found = listing ? match_in(*listing, component) : nullptr;
+        }
         if (!listing)
             return exists(exact) ? component : find_without_reading(dir, component).value_or(component);
-        for (const std::string& name : listing->names)
-            if (name == component)
-                return component;
-        for (const std::string& name : listing->names)
-            if (same_ignoring_case(name, component)) {
-                names_found()[exact] = name;
-                return name;
-            }
-        return component;
+        if (!found)
+            return component;
+        if (*found != component)
+            names_found()[exact] = *found;
+        return *found;
     }
     host::NameSearch search = host::find_name_ignoring_case(dir, component);
     if (!search.read)

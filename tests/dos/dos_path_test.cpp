@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -90,16 +91,23 @@ TEST(HostPath, ANameTheRunChangesIsFoundAsItNowIsByTheNextLookup)
     }
 }
 
-// Another program's names are seen as it changes them once what was read
-// of the folder is older than folder_memory_span: the configuration screens
-// stay open for minutes while the sysop works on the board in a shell.
-TEST(HostPath, ANameAnotherProgramMakesIsFoundOnceTheMemoryOfTheFolderHasPassed)
+// Another program's changes to a folder: a name it made is found at once
+// (a name missing from the names known is looked for in the folder again),
+// a name it removed is forgotten once what was read of the folder is older
+// than folder_memory_span, as the configuration screens stay open for
+// minutes while the sysop works on the board in a shell.
+TEST(HostPath, NamesAnotherProgramMakesAreFoundAtOnceAndThoseItRemovesAreForgottenSoon)
 {
     TempDir dir;
+    write_file(dir.file("Gone.txt"), "x");
     EXPECT_EQ(host_path(DosPath(dir.path() + "/LATER.TXT")).text, dir.path() + "/LATER.TXT");
     write_file(dir.file("later.txt"), "x");
-    std::this_thread::sleep_for(folder_memory_span + std::chrono::milliseconds(100));
     EXPECT_EQ(host_path(DosPath(dir.path() + "/LATER.TXT")).text, dir.path() + "/later.txt");
+
+    EXPECT_EQ(host_path(DosPath(dir.path() + "/GONE.TXT")).text, dir.path() + "/Gone.txt");
+    ASSERT_EQ(::unlink(dir.file("Gone.txt").c_str()), 0);
+    std::this_thread::sleep_for(folder_memory_span + std::chrono::milliseconds(100));
+    EXPECT_EQ(host_path(DosPath(dir.path() + "/GONE.TXT")).text, dir.path() + "/GONE.TXT");
 }
 
 TEST(HostPath, DriveLettersGoThroughTheDriveTable)
