@@ -35,8 +35,8 @@ bool cannot_write(std::string_view dos_path, int error)
     std::string host = host_path(dos_path);
     // A name without a folder lies in the current one.
     const std::string folder = host_folder_of(host);
-    bool no_folder = host.empty() || !is_folder(folder.empty() ? current_folder_name : folder);
-    if (is_other_than_plain_file(host))
+    bool no_folder = host.empty() || !is_folder(HostPath(folder.empty() ? current_folder_name : folder));
+    if (is_other_than_plain_file(HostPath(host)))
         diagnose_file("cannot write the bulletin", dos_path, "not a plain file");
     else
         diagnose_file("cannot write the bulletin", dos_path, no_folder ? ENOENT : error != 0 ? error : EACCES);

@@ -6,6 +6,7 @@
 #include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/file_lock.h"
+#include "dos/host_files.h"
 
 namespace zelk {
 CallerLogReader::CallerLogReader() : block_(new unsigned char[block_size]) {}
@@ -71,7 +72,7 @@ bool CallerLogReader::next(CallerRecord& record)
         // A record may straddle two blocks: keep its first part in front.
         std::size_t kept = len_ - pos_;
         std::memmove(block_.get(), block_.get() + pos_, kept);
-        ReadResult read = read_at(fd_, block_.get() + kept, block_size - kept, offset_);
+        ReadResult read = host::read_at(fd_, block_.get() + kept, block_size - kept, offset_);
         // A log this reader opened itself, which the network folder lost
         // track of since, is opened once more under the same lock.
         if (read.count < block_size - kept && stale_handle(read.error) && owned_ && !path_.empty()) {
@@ -81,7 +82,7 @@ bool CallerLogReader::next(CallerRecord& record)
             if (again) {
                 owned_ = std::move(again);
                 fd_ = owned_.get();
-                read = read_at(fd_, block_.get() + kept, block_size - kept, offset_);
+                read = host::read_at(fd_, block_.get() + kept, block_size - kept, offset_);
             } else {
                 read.error = error;
             }

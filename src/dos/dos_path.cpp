@@ -11,7 +11,7 @@
 namespace zelk {
 namespace {
 
-bool exists(const std::string& path) { return host::name_exists(path); }
+bool exists(const std::string& path) { return host::name_exists(HostPath(path)); }
 
 std::string joined(const std::string& dir, const std::string& component)
 {

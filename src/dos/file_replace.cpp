@@ -376,7 +376,7 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
         join_folder_group(opened.fd.get(), place.dir.get());
     int error = refusal_errno(out.refusal);
     if (error == 0 && request.truncate)
-        error = host::truncate_file(opened.fd.get());
+        error = host::cut_file_to(opened.fd.get(), 0);
     if (error != 0) {
         out.error = error;
         return out;
@@ -432,7 +432,7 @@ int copy_whole(int from, int to)
     if (!block)
         return ENOMEM;
     for (std::int64_t offset = 0;;) {
-        ReadResult read = host::read_fully_at(from, block.get(), copy_block, offset);
+        ReadResult read = host::read_at(from, block.get(), copy_block, offset);
         if (read.error != 0)
             return read.error;
         if (int error = host::write_all(to, block.get(), read.count); error != 0)
@@ -463,7 +463,7 @@ AsideMove set_aside_board_file(int held, const HostPath& from, const HostPath& t
         return out;
     // A name that must be new is looked at first; the callers take turns
     // under a lock of their own.
-    if (target == MoveTarget::new_name && host::name_exists(to.text)) {
+    if (target == MoveTarget::new_name && host::name_exists(to)) {
         out.error = EEXIST;
         return out;
     }
@@ -479,9 +479,9 @@ AsideMove set_aside_board_file(int held, const HostPath& from, const HostPath& t
         return out;
     }
     out.copied = true;
-    out.error = host::truncate_file(held);
+    out.error = host::cut_file_to(held, 0);
     if (out.error == 0)
-        out.error = host::sync_file(held);
+        out.error = host::sync_file(held, host::Sync::all);
     return out;
 }
 
@@ -500,8 +500,8 @@ bool same_contents(int a, int b)
     if (!one || !two)
         return false;
     for (std::int64_t offset = 0;;) {
-        ReadResult first = host::read_fully_at(a, one.get(), copy_block, offset);
-        ReadResult second = host::read_fully_at(b, two.get(), copy_block, offset);
+        ReadResult first = host::read_at(a, one.get(), copy_block, offset);
+        ReadResult second = host::read_at(b, two.get(), copy_block, offset);
         if (first.error != 0 || second.error != 0 || first.count != second.count ||
             std::memcmp(one.get(), two.get(), first.count) != 0)
             return false;
@@ -598,7 +598,7 @@ ReplaceStart FileReplacement::begin_in_place()
     }
     if (in_place_refusal(opened.fd.get(), place_.dir.get()) != FileRefusal::none)
         return ReplaceStart::not_writable;
-    if (int error = host::truncate_file(opened.fd.get()); error != 0) {
+    if (int error = host::cut_file_to(opened.fd.get(), 0); error != 0) {
         error_ = error;
         return ReplaceStart::failed;
     }
@@ -679,7 +679,7 @@ bool FileReplacement::commit()
     // Some file systems report a full disk only when a file is closed.
     note(fd_.close());
     if (error_ == 0 && options_.to_disk)
-        note(host::sync_file(held.fd.get()));
+        note(host::sync_file(held.fd.get(), host::Sync::all));
     if (error_ == 0)
         note(host::rename_in(place_.dir.get(), temporary_, place_.dir.get(), place_.name));
     bool ok = error_ == 0;

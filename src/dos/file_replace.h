@@ -95,7 +95,7 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request);
 
 // Opens a board file (ZELK.DAT, ZELK.OLD, ZELK.DAY) read-only under the same
 // link rule as the writes. Never waits on a FIFO, and keeps only a plain
-// file (as open_host_file); `trusted` says whether the file was made by the
+// file (as open_dos_file); `trusted` says whether the file was made by the
 // running user, root or the owner of the folder it was found in.
 BoardFile open_board_file(const HostPath& path);
 

@@ -27,4 +27,11 @@ struct ReadResult {
     int error = 0;
 };
 
+// What one write took: a count short of what was asked with error 0 is a
+// write the system cut short (the disk full, the file-size limit).
+struct WriteResult {
+    std::size_t count = 0;
+    int error = 0;
+};
+
 }  // namespace zelk

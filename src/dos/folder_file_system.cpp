@@ -106,15 +106,15 @@ std::optional<FolderFileSystem> folder_file_system_in(std::string_view mountinfo
     return found;
 }
 
-std::optional<FolderFileSystem> folder_file_system(const std::string& folder)
+std::optional<FolderFileSystem> folder_file_system(const HostPath& folder)
 {
-    std::string resolved = host::resolved_path(folder);
+    HostPath resolved = host::real_path(folder);
     if (resolved.empty())
         return std::nullopt;
     std::string table = host::mount_table();
     if (table.empty())
         return std::nullopt;
-    return folder_file_system_in(table, resolved);
+    return folder_file_system_in(table, resolved.text);
 }
 
 SharingFit sharing_fit(const FolderFileSystem& fs)

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_path.h"
+
 namespace zelk {
 
 struct FolderFileSystem {
@@ -22,7 +24,7 @@ std::optional<FolderFileSystem> folder_file_system_in(std::string_view mountinfo
 
 // The file system of `folder` on this machine, where the system says; the
 // folder's links are followed first.
-std::optional<FolderFileSystem> folder_file_system(const std::string& folder);
+std::optional<FolderFileSystem> folder_file_system(const HostPath& folder);
 
 enum class SharingFit {
     usual,           // nothing known against it

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_path.h"
 #include "dos/file_result.h"
 
 namespace zelk::host {
@@ -40,7 +41,7 @@ struct OpenRequest {
 };
 
 // Opens `path`, following links as the system does.
-OpenResult open_file(const std::string& path, const OpenRequest& request);
+OpenResult open_file(const HostPath& path, const OpenRequest& request);
 // Opens `name` in the opened folder `folder`, never through a link at that
 // name (ELOOP).
 OpenResult open_in(int folder, const std::string& name, const OpenRequest& request);
@@ -91,8 +92,11 @@ LinkText read_link(int link);
 StateResult state_of(int fd);
 // The name itself: a link is a link.
 StateResult state_in(int folder, const std::string& name);
+// What `path` names, followed through links unless `follow_link` is false
+// (then a link is a link); a DOS device counts as there and no plain file.
+StateResult state_at(const HostPath& path, bool follow_link = true);
 // Whether anything has the name: a file, a folder, a link to nowhere.
-bool name_exists(const std::string& path);
+bool name_exists(const HostPath& path);
 
 enum class Permission {
     write_as_real_user,  // the file may be written by the user who started us
@@ -103,7 +107,8 @@ enum class Permission {
 int access_error_in(int folder, const std::string& name, Permission permission);
 
 int remove_in(int folder, const std::string& name);
-int remove_file(const std::string& path);
+// The name `path` itself (a link, not what it points to).
+int remove_file(const HostPath& path);
 // A file held open there, a running program's file among them, is replaced
 // as any other: where the system replaces no file in use (Windows), the old
 // one steps aside first (a running program's copies are removed at a later
@@ -113,13 +118,18 @@ int rename_in(int from_folder, const std::string& from, int to_folder, const std
 // EEXIST then, and both names stay as they were.
 int rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to);
 
-int truncate_file(int fd);
+// Cuts (or grows) the file to `size` bytes.
+int cut_file_to(int fd, std::int64_t size);
 // The owner and group where the system lets us give the file away, else
 // the group alone where we belong to it; else it stays as it was made.
 void give_owner(int fd, unsigned owner, unsigned group);
 int set_mode(int fd, unsigned mode);
 int set_times(int fd, FileTime accessed, FileTime modified);
-int sync_file(int fd);
+// What was written, on the disk: `data` the bytes and what reading them
+// back needs, `all` every fact of the file too. A file that cannot be
+// flushed (a pipe, some network files, a handle only read) is EINVAL.
+enum class Sync { all, data };
+int sync_file(int fd, Sync what);
 // The folder's names on the disk; nothing to do where it cannot be done.
 void sync_folder(int folder);
 // Asks the disk to start writing a range already written, without waiting.
@@ -127,18 +137,21 @@ void start_writeback(int fd, std::int64_t from, std::int64_t length);
 
 // One read from the file position, again after a signal.
 ReadResult read_some(int fd, void* buffer, std::size_t size);
-// Exactly `size` bytes from `offset` unless the file ends first, without
-// moving the file position.
-ReadResult read_fully_at(int fd, void* buffer, std::size_t size, std::int64_t offset);
-// All `size` bytes, again after a signal; 0 or the reason. A non-blocking
-// descriptor that takes no more fails with EAGAIN; what was written before
-// a failure stays written.
+// Exactly `size` bytes from `offset` unless the file ends first (a short
+// count with error 0), without moving the file position.
+ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset);
+// All `size` bytes from the file position, again after a signal; 0 or the
+// reason. A non-blocking descriptor that takes no more fails with EAGAIN;
+// what was written before a failure stays written.
 int write_all(int fd, const void* buffer, std::size_t size);
+// One write of at most `size` bytes at `offset`, again after a signal,
+// without moving the file position.
+WriteResult write_at(int fd, const void* buffer, std::size_t size, std::int64_t offset);
 
 // A file of our own with no name: in $TMPDIR (or /tmp) where that folder
 // takes one, else in memory outside the process; `in_memory` asks for that
 // at once.
-OpenResult open_scratch(bool in_memory);
+OpenResult open_scratch(bool in_memory = false);
 
 // Calls `each` with every name in the opened folder; 0, or why the folder
 // could not be read.
@@ -163,8 +176,9 @@ std::string current_folder();
 // knows (ESTALE); 0 where the platform has no such reason.
 int stale_handle_reason();
 
-// `path` from the root with every link followed; empty when it cannot be.
-std::string resolved_path(const std::string& path);
+// `path` from the root with every link and dot resolved; empty when it
+// cannot be.
+HostPath real_path(const HostPath& path);
 // The system's table of mounts in the form of Linux's /proc/self/mountinfo;
 // empty where there is none.
 std::string mount_table();

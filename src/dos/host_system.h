@@ -1,10 +1,13 @@
 // The host's users, name, environment and local time, as the rest of
 // src/dos uses them; implemented in the platform's folder.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "dos/dos_path.h"
 
 namespace zelk::host {
 
@@ -12,6 +15,27 @@ namespace zelk::host {
 unsigned effective_user();
 bool in_my_groups(unsigned group);
 unsigned process_id();
+
+// The program's own file as the system names it; empty when it will not.
+HostPath running_program_file();
+// A plain file that we may run.
+bool is_runnable_file(const HostPath& path);
+// Removes the copies of the program file `program` that a save of the
+// settings set aside beside it while they were running (on a system that
+// will not replace a running program's file), where none runs any more.
+void remove_set_aside_program_files(const HostPath& program);
+
+// A write past the file-size limit (ulimit -f) then fails with EFBIG as
+// any failed write does, instead of ending the process by a signal.
+void ignore_file_size_limit_signal();
+// Standard output and error end their lines as the system's own text
+// does: in LF on POSIX; in CR LF on Windows, where the logoff batch's log
+// holds the batch's own CR LF lines beside ours and Notepad shows both.
+// Every other byte goes out as it is.
+void end_standard_stream_lines_as_the_system_does();
+// Writes `text` straight to standard error, with no buffer or memory, its
+// lines ended as above.
+void write_to_standard_error(const char* text, std::size_t size);
 
 // Whether a save of the running program's own file leaves nothing behind:
 // POSIX renames the new file over it, and the running process keeps the

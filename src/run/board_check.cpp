@@ -18,6 +18,7 @@
 #include "dos/dos_text.h"
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
+#include "dos/host_files.h"
 #include "dos/text_output.h"
 #include "dos/unique_fd.h"
 #include "run/bbs_environment.h"
@@ -99,7 +100,7 @@ bool check_folder(Report& report, const char* item, const std::string& dos, cons
         report.error(item, dos, unmapped_drive(dos));
         return false;
     }
-    if (!is_folder(host)) {
+    if (!is_folder(HostPath(host))) {
         report.error(item, host, "no such folder: " + what + " (" + dos + ") must name the BBS's existing folder");
         return false;
     }
@@ -365,7 +366,7 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
         char other = version == '2' ? '1' : '2';
         std::string other_dos = data_dir() + user_control_file_name(other);
         std::string other_host = host_path(other_dos);
-        if (host_name_taken(other_host))
+        if (host::state_at(HostPath(other_host)).ok())
             text += std::string(": only ") + user_control_file_name(other) + " is there, the file of GT version " +
                     other + ": choose that version in zelk CONFIG";
         else
@@ -381,7 +382,7 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
     }
     std::size_t size = user_record_size(version);
     OpenResult file = open_dos_file(DosPath(dos));
-    auto bytes = file.ok() ? static_cast<std::size_t>(open_file_facts(file.fd.get()).size) : 0;
+    auto bytes = file.ok() ? static_cast<std::size_t>(host::state_of(file.fd.get()).state.size) : 0;
     std::string text = std::to_string(size) + "-byte records: " +
                        count_of(static_cast<long long>(bytes / size), "whole record", "whole records");
     if (bytes % size != 0)
@@ -461,7 +462,7 @@ LogContents read_log_contents(Report& report, const std::string& dos, const std:
     }
     UniqueFd held = std::move(log.fresh);
     UniqueFd lock = std::move(log.fd);
-    long long size = open_file_facts(held.get()).size;
+    long long size = host::state_of(held.get()).state.size;
     CallerLogReader reader;
     reader.attach(held.get());
     CallerRecord record;

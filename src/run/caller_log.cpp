@@ -11,6 +11,7 @@
 #include "dos/board_files.h"
 #include "dos/dos_file.h"
 #include "dos/file_lock.h"
+#include "dos/host_files.h"
 #include "dos/unique_fd.h"
 
 namespace zelk {
@@ -35,7 +36,7 @@ int put_record(int fd, const CallerRecord& record, long long at, const CallerRec
         if (before)
             static_cast<void>(write_once_at(fd, before, sizeof *before, at));
         else
-            static_cast<void>(cut_file_to(fd, at));
+            static_cast<void>(host::cut_file_to(fd, at));
     }
     return error;
 }
@@ -109,7 +110,7 @@ LogUpdate update_caller_log(const std::string& data_dir, const char* caller_name
         return unusable("Unable to Open", "cannot read the caller log", path, ENOMEM);
     long long offset = 0;
     for (;;) {
-        ReadResult read = read_at(fd.get(), block.get(), block_bytes, offset);
+        ReadResult read = host::read_at(fd.get(), block.get(), block_bytes, offset);
         std::size_t got = read.count;
         // A network folder that lost track of the file since it was opened
         // gets one more open under the same lock; the search starts again.

@@ -18,6 +18,7 @@
 #include "dos/dos_path.h"
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
+#include "dos/host_files.h"
 #include "dos/host_system.h"
 #include "dos/machine_name.h"
 #include "dos/unique_fd.h"
@@ -81,10 +82,10 @@ TurnFailure failure(const char* headline, std::string what, const std::string& d
 // Whether `name` in the data folder is the file open as `fd`.
 bool names_file(const std::string& dos_path, int fd)
 {
-    return names_open_file(host_path(dos_path), fd);
+    return names_open_file(host_path(DosPath(dos_path)), fd);
 }
 
-bool name_taken(const std::string& dos_path) { return dos_file_exists(DosPath(dos_path)); }
+bool name_taken(const std::string& dos_path) { return host::name_exists(host_path(DosPath(dos_path))); }
 
 // Deletes a file of the board. A reply that it was not there is checked
 // against the folder: a network folder may report a lost reply that way.
@@ -93,7 +94,7 @@ std::optional<TurnFailure> delete_board_file(const std::string& dos_path, const 
     std::string host = host_path(dos_path);
     if (host.empty())
         return failure("Unable to Write", what, dos_path, ENOENT);
-    int error = remove_host_file(host);
+    int error = host::remove_file(HostPath(host));
     if (error == 0)
         return std::nullopt;
     if (!name_taken(dos_path))
@@ -135,8 +136,8 @@ UniqueFd older_set_aside(const BoardPlace& place)
         return UniqueFd{};
     }
     // A file with other names is somebody's file elsewhere as well.
-    OpenFileFacts facts = open_file_facts(opened.fd.get());
-    if (!opened.trusted || facts.error != 0 || (facts.links != 1 && others_may_write_folder_of(host))) {
+    StateResult facts = host::state_of(opened.fd.get());
+    if (!opened.trusted || !facts.ok() || (facts.state.links != 1 && others_may_write_folder_of(HostPath(host)))) {
         diagnose_file("not taken as a log: made by another user in a folder others may write, or linked elsewhere",
                       dos);
         return UniqueFd{};
@@ -234,8 +235,8 @@ std::optional<TurnFailure> lock_the_log(Turn& turn)
     turn.log = std::move(log.fd);
     // Made to be locked, and nobody counted a call in it before we had the
     // lock: no log. (A node may open and lock a file the moment it is made.)
-    OpenFileFacts held = open_file_facts(turn.log.get());
-    turn.made_empty = log.created && held.error == 0 && held.size == 0;
+    StateResult held = host::state_of(turn.log.get());
+    turn.made_empty = log.created && held.ok() && held.state.size == 0;
     return std::nullopt;
 }
 
@@ -272,7 +273,7 @@ std::optional<TurnFailure> empty_a_copied_log(Turn& turn, std::int64_t day)
     if (auto failed = lock_the_log(turn))
         return failed;
     if (!turn.made_empty && same_contents(turn.log.get(), kept.fd.get()))
-        if (int error = cut_file_to(turn.log.get(), 0); error != 0)
+        if (int error = host::cut_file_to(turn.log.get(), 0); error != 0)
             return failure("Unable to Write", "the change of day stopped: cannot empty the copied caller log",
                            log_path, error);
     turn.log.reset();
@@ -284,7 +285,7 @@ std::optional<TurnFailure> empty_a_copied_log(Turn& turn, std::int64_t day)
 // nearest earlier day whose name is free, and never under today.
 std::int64_t day_for_unnamed_log(const Turn& turn)
 {
-    StateResult state = state_of_open_file(turn.log.get());
+    StateResult state = host::state_of(turn.log.get());
     std::int64_t yesterday = day_stamp_of(turn.now) - 86400;
     std::int64_t day = state.ok() ? std::min(day_stamp_of(state.state.modified.seconds), yesterday) : yesterday;
     for (int tries = 0; tries < 366 && day_is_kept(turn.place.data_dir, stamp_date(day)); ++tries)
@@ -458,7 +459,7 @@ namespace {
 std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
 {
     std::string day_path = turn.file(board_day_name);
-    BoardFile day = open_or_make_for_writing(host_path(day_path));
+    BoardFile day = open_or_make_for_writing(host_path(DosPath(day_path)));
     turn.day = std::move(day.fd);
     std::optional<TurnFailure> refused;
     if (!turn.day)

@@ -13,7 +13,6 @@
 
 #include "config/config_screen.h"
 #include "config/config_storage.h"
-#include "dos/board_files.h"
 #include "dos/diagnostics.h"
 #include "dos/dos_path.h"
 #include "dos/dos_text.h"
@@ -218,7 +217,7 @@ void start(int argc, char** argv, const std::string& own_file, bool config_asked
         end_program(2);
     set_program_path(own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
     // What an earlier save had to set aside, now that it may have stopped.
-    remove_set_aside_program_files(program_path());
+    host::remove_set_aside_program_files(HostPath(program_path()));
     GtEnvironmentRead found = find_gt_environment();
     if (std::optional<int> code = show_gt_environment_problem(found))
         end_program(*code);
@@ -339,7 +338,7 @@ int end_after_failure(const char* what) noexcept
         // No memory even for the line: straight to standard error, after
         // whatever was held before.
         const char text[] = "zelk: the run stopped: out of memory\n";
-        write_to_standard_error(text, sizeof text - 1);
+        host::write_to_standard_error(text, sizeof text - 1);
     }
     return code;
 }

@@ -28,7 +28,7 @@ CheckItem folder_file_system_item(const std::string& folder, const FolderFileSys
 
 std::optional<CheckItem> data_folder_file_system(const std::string& folder)
 {
-    std::optional<FolderFileSystem> fs = folder_file_system(folder);
+    std::optional<FolderFileSystem> fs = folder_file_system(HostPath(folder));
     if (!fs)
         return std::nullopt;
     return folder_file_system_item(folder, *fs);

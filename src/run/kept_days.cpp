@@ -82,7 +82,7 @@ KeptDays find_kept_days(const std::string& data_dir, Date today)
 
 bool day_is_kept(const std::string& data_dir, Date day)
 {
-    return dos_file_exists(DosPath(data_dir + kept_day_name(day)));
+    return host::name_exists(host_path(DosPath(data_dir + kept_day_name(day))));
 }
 
 void prune_kept_days(const std::string& data_dir, Date today, int keep_days)

@@ -50,7 +50,7 @@ TEST(OpenHostFile, OnlyAPlainFileOpensAndItIsLeftBlocking)
             host::OpenRequest request;
             request.access = way.access;
             request.create = way.create;
-            OpenResult opened = host::open_file(dir.file(c.name), request);
+            OpenResult opened = host::open_file(HostPath(dir.file(c.name)), request);
             if (c.error) {
                 EXPECT_FALSE(opened.ok());
                 EXPECT_EQ(opened.error, c.error);
@@ -85,17 +85,17 @@ TEST(DosFileExists, AnyNameInUseCountsAndDeleteTakesALinkItself)
     ASSERT_EQ(::mkdir(dir.file("FOLDER").c_str(), 0777), 0);
 
     for (const char* name : {"ZELK.OLD", "DANGLING", "LINK", "FOLDER"})
-        EXPECT_TRUE(dos_file_exists(DosPath(dir.file(name)))) << name;
-    EXPECT_FALSE(dos_file_exists(DosPath(dir.file("MISSING"))));
-    EXPECT_FALSE(dos_file_exists(DosPath("Q:\\ZELK.OLD"))) << "a drive without a setting names nothing";
+        EXPECT_TRUE(host::name_exists(host_path(DosPath(dir.file(name))))) << name;
+    EXPECT_FALSE(host::name_exists(host_path(DosPath(dir.file("MISSING")))));
+    EXPECT_FALSE(host::name_exists(host_path(DosPath("Q:\\ZELK.OLD")))) << "a drive without a setting names nothing";
 
-    EXPECT_EQ(remove_host_file(host_path(DosPath(dir.file("LINK"))).text), 0);
-    EXPECT_EQ(remove_host_file(host_path(DosPath(dir.file("DANGLING"))).text), 0);
-    EXPECT_EQ(remove_host_file(host_path(DosPath(dir.file("ZELK.OLD"))).text), 0);
+    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("LINK")))), 0);
+    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("DANGLING")))), 0);
+    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("ZELK.OLD")))), 0);
     for (const char* name : {"LINK", "DANGLING", "ZELK.OLD"})
-        EXPECT_FALSE(dos_file_exists(DosPath(dir.file(name)))) << name;
+        EXPECT_FALSE(host::name_exists(host_path(DosPath(dir.file(name))))) << name;
     EXPECT_EQ(test::read_file(dir.file("TARGET")), "kept");
-    EXPECT_NE(remove_host_file(host_path(DosPath(dir.file("MISSING"))).text), 0);
+    EXPECT_NE(host::remove_file(host_path(DosPath(dir.file("MISSING")))), 0);
 }
 
 TEST(DosTextFile, ReadsCrLfAsOneLineFeedAndStopsAtCtrlZ)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dos/dos_file.h"
+#include "dos/host_files.h"
 
 #include "support/temp_dir.h"
 
@@ -86,7 +87,7 @@ TEST(FileReplacement, RemovesOnlyTemporariesThatNobodyHolds)
     ::close(holders[0]);
     FileReplacement replacement;
     ASSERT_EQ(replacement.begin(HostPath(dir.file("BULLETIN.TXT")), ReplaceOptions{}), ReplaceStart::ready);
-    ASSERT_EQ(write_all(replacement.fd(), "new", 3), 0);
+    ASSERT_EQ(host::write_all(replacement.fd(), "new", 3), 0);
     ASSERT_TRUE(replacement.commit());
     EXPECT_EQ(read_file(dir.file("BULLETIN.TXT")), "new");
     for (const Left& l : left)

@@ -61,7 +61,7 @@ TEST(FolderFileSystem, GlusterFsNeedsItsSettings)
 
 TEST(FolderFileSystem, ThisMachinesTableNamesTheRootsFileSystem)
 {
-    std::optional<FolderFileSystem> fs = folder_file_system("/");
+    std::optional<FolderFileSystem> fs = folder_file_system(HostPath("/"));
     if (!fs)
         GTEST_SKIP() << "this system has no /proc/self/mountinfo";
     EXPECT_EQ(fs->mount_point, "/");

@@ -60,7 +60,7 @@ TEST(WindowsLinks, ALinkIsRefusedWhereNoLinkMayBeFollowed)
     EXPECT_NE(text.text.find("TARGET.TXT"), std::string::npos) << text.text;
     EXPECT_EQ(host::open_in(root.fd.get(), "LINK.TXT", host::OpenRequest{}).error, ELOOP);
     // A link is deleted itself, never what it points to.
-    EXPECT_EQ(remove_host_file(host_path(DosPath(dir.file("LINK.TXT"))).text), 0);
+    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("LINK.TXT")))), 0);
     EXPECT_TRUE(test::file_exists(dir.file("TARGET.TXT")));
 }
 

@@ -102,10 +102,10 @@ OpenResult kept_if_plain(int fd, const OpenRequest& request)
 
 }  // namespace
 
-OpenResult open_file(const std::string& path, const OpenRequest& request)
+OpenResult open_file(const HostPath& path, const OpenRequest& request)
 {
     int flags = open_flags(request) | (request.follow_link ? 0 : O_NOFOLLOW);
-    return kept_if_plain(::open(path.c_str(), flags, 0666), request);
+    return kept_if_plain(::open(path.text.c_str(), flags, 0666), request);
 }
 
 OpenResult open_in(int folder, const std::string& name, const OpenRequest& request)
@@ -166,10 +166,20 @@ StateResult state_in(int folder, const std::string& name)
     return {state_from(st), 0};
 }
 
-bool name_exists(const std::string& path)
+StateResult state_at(const HostPath& path, bool follow_link)
 {
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    if (path.empty())
+        return {{}, ENOENT};
+    if ((follow_link ? ::stat(path.text.c_str(), &st) : ::lstat(path.text.c_str(), &st)) != 0)
+        return {{}, errno};
+    return {state_from(st), 0};
+}
+
+bool name_exists(const HostPath& path)
+{
+    struct stat st;
+    return ::lstat(path.text.c_str(), &st) == 0;
 }
 
 int access_error_in(int folder, const std::string& name, Permission permission)
@@ -191,7 +201,7 @@ int access_error_in(int folder, const std::string& name, Permission permission)
 
 int remove_in(int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno; }
 
-int remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+int remove_file(const HostPath& path) { return ::unlink(path.text.c_str()) == 0 ? 0 : errno; }
 
 int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
 {
@@ -223,7 +233,7 @@ int rename_in_new(int from_folder, const std::string& from, int to_folder, const
     return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
 }
 
-int truncate_file(int fd) { return ::ftruncate(fd, 0) == 0 ? 0 : errno; }
+int cut_file_to(int fd, std::int64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno; }
 
 void give_owner(int fd, unsigned owner, unsigned group)
 {
@@ -241,7 +251,11 @@ int set_times(int fd, FileTime accessed, FileTime modified)
     return ::futimens(fd, times) == 0 ? 0 : errno;
 }
 
-int sync_file(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+int sync_file(int fd, Sync what)
+{
+    int result = what == Sync::data ? ::fdatasync(fd) : ::fsync(fd);
+    return result == 0 ? 0 : errno;
+}
 
 void sync_folder(int folder)
 {
@@ -270,7 +284,7 @@ ReadResult read_some(int fd, void* buffer, std::size_t size)
     return {static_cast<std::size_t>(n), 0};
 }
 
-ReadResult read_fully_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
+ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
 {
     auto* p = static_cast<unsigned char*>(buffer);
     ReadResult out;
@@ -304,6 +318,17 @@ int write_all(int fd, const void* buffer, std::size_t size)
     return 0;
 }
 
+WriteResult write_at(int fd, const void* buffer, std::size_t size, std::int64_t offset)
+{
+    ssize_t n;
+    do
+        n = ::pwrite(fd, buffer, size, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return {0, errno};
+    return {static_cast<std::size_t>(n), 0};
+}
+
 OpenResult open_scratch(bool in_memory)
 {
     OpenResult out;
@@ -331,12 +356,12 @@ int close_descriptor(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
 int stale_handle_reason() { return ESTALE; }
 
-std::string resolved_path(const std::string& path)
+HostPath real_path(const HostPath& path)
 {
-    char* resolved = ::realpath(path.c_str(), nullptr);
+    char* resolved = ::realpath(path.text.c_str(), nullptr);
     if (!resolved)
         return {};
-    std::string out = resolved;
+    HostPath out(resolved);
     std::free(resolved);
     return out;
 }

@@ -161,6 +161,16 @@ std::string link_target(const std::wstring& text)
     return narrow(target);
 }
 
+// "C:\BBS\..." for "\\?\C:\BBS\...", "\\server\..." for "\\?\UNC\server\...".
+std::wstring without_long_prefix(const std::wstring& path)
+{
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return L"\\\\" + path.substr(8);
+    if (path.rfind(L"\\\\?\\", 0) == 0)
+        return path.substr(4);
+    return path;
+}
+
 // REPARSE_DATA_BUFFER, which the user-mode headers do not all declare.
 struct ReparseHeader {
     DWORD tag;
@@ -174,9 +184,9 @@ struct ReparseHeader {
 
 }  // namespace
 
-OpenResult open_file(const std::string& path, const OpenRequest& request)
+OpenResult open_file(const HostPath& path, const OpenRequest& request)
 {
-    return opened_path(wide(path), request, request.follow_link);
+    return opened_path(wide(path.text), request, request.follow_link);
 }
 
 OpenResult open_in(int folder, const std::string& name, const OpenRequest& request)
@@ -289,15 +299,18 @@ StateResult state_of(int fd)
 
 StateResult state_in(int folder, const std::string& name) { return state_by_path(path_in(folder, name), false); }
 
-StateResult state_at_path(const std::string& path) { return state_by_path(wide(path), true); }
+StateResult state_at(const HostPath& path, bool follow_link)
+{
+    return path.empty() ? StateResult{{}, ENOENT} : state_by_path(wide(path.text), follow_link);
+}
 
-bool name_exists(const std::string& path)
+bool name_exists(const HostPath& path)
 {
     if (path.empty())
         return false;
-    if (is_device_name(path))
+    if (is_device_name(path.text))
         return true;
-    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(wide(path.text).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 int access_error_in(int folder, const std::string& name, Permission permission)
@@ -347,11 +360,11 @@ int remove_in(int folder, const std::string& name)
     return DeleteFileW(path.c_str()) ? 0 : last_errno();
 }
 
-int remove_file(const std::string& path)
+int remove_file(const HostPath& path)
 {
-    if (is_device_name(path))
+    if (is_device_name(path.text))
         return EACCES;
-    return DeleteFileW(wide(path).c_str()) ? 0 : last_errno();
+    return DeleteFileW(wide(path.text).c_str()) ? 0 : last_errno();
 }
 
 int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
@@ -385,12 +398,12 @@ int rename_in_new(int from_folder, const std::string& from, int to_folder, const
     return errno_from_win32(GetLastError());
 }
 
-int truncate_file(int fd)
+int cut_file_to(int fd, std::int64_t size)
 {
     const OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
         return EBADF;
-    return set_file_end(opened->handle, 0);
+    return set_file_end(opened->handle, size);
 }
 
 // Files have no owner the program could give them on Windows.
@@ -426,11 +439,17 @@ int set_times(int fd, FileTime accessed, FileTime modified)
     return SetFileTime(opened->handle, nullptr, &access_time, &write_time) ? 0 : last_errno();
 }
 
-int sync_file(int fd)
+int sync_file(int fd, Sync what)
 {
     const OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
         return EBADF;
+    if (what == Sync::data) {
+        // A handle that cannot be flushed (one only read) is as a pipe is
+        // on POSIX.
+        int error = FlushFileBuffers(opened->handle) ? 0 : last_errno();
+        return error == EACCES ? EINVAL : error;
+    }
     if (opened->writable)
         return FlushFileBuffers(opened->handle) ? 0 : last_errno();
     // A flush needs write access; what it flushes is the file's, whichever
@@ -459,7 +478,7 @@ ReadResult read_some(int fd, void* buffer, std::size_t size)
     return read;
 }
 
-ReadResult read_fully_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
+ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
 {
     const OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
@@ -485,16 +504,23 @@ int write_all(int fd, const void* buffer, std::size_t size)
     const auto* p = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
-        std::size_t put = 0;
-        int error = write_handle_at(opened->handle, p + done, size - done, opened->position, put);
-        opened->position += static_cast<std::int64_t>(put);
-        done += put;
-        if (error != 0)
-            return error;
-        if (put == 0)
+        WriteResult put = write_handle_at(opened->handle, p + done, size - done, opened->position);
+        opened->position += static_cast<std::int64_t>(put.count);
+        done += put.count;
+        if (put.error != 0)
+            return put.error;
+        if (put.count == 0)
             return EIO;
     }
     return 0;
+}
+
+WriteResult write_at(int fd, const void* buffer, std::size_t size, std::int64_t offset)
+{
+    const OpenHandle* opened = find_handle(fd);
+    if (!opened || opened->handle == INVALID_HANDLE_VALUE)
+        return {0, EBADF};
+    return write_handle_at(opened->handle, buffer, size, offset);
 }
 
 OpenResult open_scratch(bool in_memory)
@@ -534,8 +560,25 @@ OpenResult open_scratch(bool in_memory)
 // A share that lost a file reports it as gone, or as a failed read.
 int stale_handle_reason() { return 0; }
 
-// Only the mount table's answer is used, and Windows keeps none.
-std::string resolved_path(const std::string& path) { return path; }
+HostPath real_path(const HostPath& path)
+{
+    HANDLE handle = CreateFileW(wide(path.text).c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    std::vector<wchar_t> buffer(1024);
+    DWORD got = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    if (got >= buffer.size()) {
+        buffer.resize(got + 1);
+        got = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(handle);
+    if (got == 0 || got >= buffer.size())
+        return {};
+    return HostPath(narrow(without_long_prefix(std::wstring(buffer.data(), got))));
+}
+
+// Windows keeps no table of mounts.
 std::string mount_table() { return {}; }
 
 }  // namespace zelk::host

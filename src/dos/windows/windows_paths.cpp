@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <string>
 
-#include "dos/board_files.h"
 #include "dos/dos_text.h"
 #include "dos/host_files.h"
 #include "dos/host_system.h"
@@ -111,21 +110,20 @@ int replace_setting_aside(const std::wstring& source, int folder, const std::str
     return EEXIST;
 }
 
-}  // namespace host
-
-void remove_set_aside_program_files(const std::string& program)
+void remove_set_aside_program_files(const HostPath& program_path)
 {
+    const std::string& program = program_path.text;
     std::size_t cut = program.find_last_of("/\\:");
     std::string folder = cut == std::string::npos ? std::string(".") : program.substr(0, cut + 1);
-    std::string prefix = host::set_aside_prefix(cut == std::string::npos ? program : program.substr(cut + 1));
+    std::string prefix = set_aside_prefix(cut == std::string::npos ? program : program.substr(cut + 1));
     if (prefix.size() <= 5)
         return;  // no program name
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(host::joined_path(host::wide(folder), host::wide(prefix) + L"*").c_str(), &found);
+    HANDLE search = FindFirstFileW(joined_path(wide(folder), wide(prefix) + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        std::string name = host::narrow(found.cFileName);
+        std::string name = narrow(found.cFileName);
         bool named = name.size() > prefix.size();
         for (std::size_t i = 0; named && i < prefix.size(); ++i)
             named = upper(name[i]) == upper(prefix[i]);
@@ -133,9 +131,11 @@ void remove_set_aside_program_files(const std::string& program)
         bool ours = !number.empty() && number.find_first_not_of("0123456789-") == std::string::npos;
         // A copy that still runs cannot be deleted, and is left for a later start.
         if (ours && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            DeleteFileW(host::joined_path(host::wide(folder), found.cFileName).c_str());
+            DeleteFileW(joined_path(wide(folder), found.cFileName).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
+
+}  // namespace host
 
 }  // namespace zelk
