@@ -54,9 +54,10 @@ Output open_output(DosTextOutput& out, const char (&path)[N], BulletinDay day)
 {
     if (names_none(path))
         return Output::left_out;
-    if (out.open(DosPath(std::string(path_of(path))), day == BulletinDay::yesterday))
+    FileError opened = out.open(DosPath(std::string(path_of(path))), day == BulletinDay::yesterday);
+    if (opened.ok())
         return Output::open;
-    int error = out.error();
+    int error = opened.error;
     if (out.refused_link())
         return Output::left_out;  // told already; a planted link must not hold the board up
     return cannot_write(path_of(path), error) ? Output::left_out : Output::failed;
@@ -65,9 +66,10 @@ Output open_output(DosTextOutput& out, const char (&path)[N], BulletinDay day)
 template <std::size_t N>
 bool commit_output(DosTextOutput& out, const char (&path)[N])
 {
-    if (out.commit())
+    FileError committed = out.commit();
+    if (committed.ok())
         return true;
-    cannot_write(path_of(path), out.error());
+    cannot_write(path_of(path), committed.error);
     return false;
 }
 

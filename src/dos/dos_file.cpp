@@ -15,16 +15,15 @@ OpenResult open_dos_file(const DosPath& path)
     return host::open_file(host, host::OpenRequest{});
 }
 
-bool DosTextFile::open(const DosPath& path)
+FileError DosTextFile::open(const DosPath& path)
 {
     OpenResult opened = open_dos_file(path);
     fd_ = std::move(opened.fd);
-    open_error_ = opened.error;
     read_error_ = 0;
     ended_ = false;
     pushed_ = -1;
     pos_ = len_ = 0;
-    return is_open();
+    return {opened.error};
 }
 
 int DosTextFile::raw()
@@ -72,9 +71,9 @@ int DosTextFile::get()
     return c;
 }
 
-bool DosTextFile::read_piece(std::string& out, std::size_t max_chars)
+std::optional<std::string> DosTextFile::read_piece(std::size_t max_chars)
 {
-    out.clear();
+    std::string out;
     while (out.size() < max_chars) {
         int c = get();
         if (c < 0)
@@ -83,7 +82,9 @@ bool DosTextFile::read_piece(std::string& out, std::size_t max_chars)
         if (c == '\n')
             break;
     }
-    return !out.empty();
+    if (out.empty())
+        return std::nullopt;
+    return out;
 }
 
 }  // namespace zelk

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,9 +28,8 @@ public:
     DosTextFile(const DosTextFile&) = delete;
     DosTextFile& operator=(const DosTextFile&) = delete;
 
-    // False when it cannot be opened; open_error() says why.
-    bool open(const DosPath& path);
-    int open_error() const { return open_error_; }
+    // Why it cannot be opened, if it cannot.
+    FileError open(const DosPath& path);
     bool is_open() const { return static_cast<bool>(fd_); }
     void close() { fd_.reset(); }
 
@@ -38,9 +38,9 @@ public:
     int get();
 
     // Up to `max_chars` characters, ending after a line feed when one comes
-    // first (as fgets with a buffer of max_chars + 1); false at the end.
+    // first (as fgets with a buffer of max_chars + 1); nullopt at the end.
     // A piece that a failed read cut short is no line: check read_error().
-    bool read_piece(std::string& out, std::size_t max_chars);
+    std::optional<std::string> read_piece(std::size_t max_chars);
 
     // Why the file stopped before its end: the system's reason of the read
     // that failed, 0 when it was read to the end (or so far).
@@ -49,7 +49,6 @@ public:
 private:
     int raw();
     UniqueFd fd_;
-    int open_error_ = 0;
     int read_error_ = 0;
     bool ended_ = false;
     int pushed_ = -1;

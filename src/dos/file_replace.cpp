@@ -216,7 +216,11 @@ void remove_stale_once(int dir)
 
 // A new name in `dir` that nobody else uses, created, locked, and still
 // under that name once locked (a cleaner may have taken it for dead before).
-OpenResult create_temporary(int dir, std::string& name)
+struct Temporary {
+    OpenResult opened;
+    std::string name;
+};
+Temporary create_temporary(int dir)
 {
     static unsigned counter = 0;
     auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
@@ -236,7 +240,7 @@ OpenResult create_temporary(int dir, std::string& name)
         if (!opened.ok()) {
             if (opened.error == EEXIST)
                 continue;
-            return opened;
+            return {std::move(opened), {}};
         }
         host::LockTry locked = host::lock_open_file(opened.fd.get(), true);
         if (locked == host::LockTry::failed) {
@@ -244,18 +248,16 @@ OpenResult create_temporary(int dir, std::string& name)
             int error = errno != 0 ? errno : EIO;
             opened.fd.reset();
             host::remove_in(dir, tag);
-            return {UniqueFd(), error};
+            return {{UniqueFd(), error}, {}};
         }
         if (locked == host::LockTry::held)
             continue;
         StateResult mine = host::state_of(opened.fd.get());
         StateResult named = host::state_in(dir, tag);
-        if (mine.ok() && named.ok() && same_file(mine.state, named.state)) {
-            name = tag;
-            return opened;
-        }
+        if (mine.ok() && named.ok() && same_file(mine.state, named.state))
+            return {std::move(opened), tag};
     }
-    return {UniqueFd(), EEXIST};
+    return {{UniqueFd(), EEXIST}, {}};
 }
 
 // Whether the file open at `fd` in the folder `dir` may be written in place.
@@ -513,24 +515,29 @@ bool same_contents(int a, int b)
 
 namespace {
 
-// The target found by the walk, and whether it may be replaced at all;
-// `ready` when nothing stands in the way before the temporary is made.
-ReplaceStart examine_target(const WritePlace& place, const ReplaceOptions& options, FileState& old)
+// The target found by the walk (missing: it does not exist), and whether
+// it may be replaced at all; `ready` when nothing stands in the way before
+// the temporary is made.
+struct Target {
+    ReplaceStart start = ReplaceStart::ready;
+    FileState old;
+};
+Target examine_target(const WritePlace& place, const ReplaceOptions& options)
 {
     StateResult found = host::state_in(place.dir.get(), place.name);
-    old = found.ok() ? found.state : FileState{};
     if (!found.ok())
-        return ReplaceStart::ready;
+        return {};
+    const FileState& old = found.state;
     // A link swapped in since the walk is not followed.
     if (old.kind == FileKind::link)
-        return ReplaceStart::refused_link;
+        return {ReplaceStart::refused_link, old};
     if (old.kind != FileKind::plain)
-        return ReplaceStart::not_writable;
+        return {ReplaceStart::not_writable, old};
     bool writable =
         host::effective_user() == 0 && options.root_respects_read_only
             ? (old.mode & mode_bits::any_write) != 0
             : host::access_error_in(place.dir.get(), place.name, host::Permission::write_as_real_user) == 0;
-    return writable ? ReplaceStart::ready : ReplaceStart::not_writable;
+    return {writable ? ReplaceStart::ready : ReplaceStart::not_writable, old};
 }
 
 // A read-only descriptor of the temporary `name` that `writing` was opened
@@ -565,20 +572,23 @@ ReplaceStart FileReplacement::begin(const HostPath& path, const ReplaceOptions& 
         error_ = place_.error;
         return place_.refused_link ? ReplaceStart::refused_link : ReplaceStart::failed;
     }
-    if (ReplaceStart start = examine_target(place_, options, old_); start != ReplaceStart::ready)
-        return start;
+    Target target = examine_target(place_, options);
+    old_ = target.old;
+    if (target.start != ReplaceStart::ready)
+        return target.start;
     if (StateResult folder = host::state_of(place_.dir.get()); folder.ok() && sticky_refuses_rename(old_, folder.state)) {
         error_ = EPERM;
         return allow_in_place ? begin_in_place() : ReplaceStart::failed;
     }
 
     remove_stale_once(place_.dir.get());
-    OpenResult temporary = create_temporary(place_.dir.get(), temporary_);
-    if (temporary.ok()) {
-        fd_ = std::move(temporary.fd);
+    Temporary temporary = create_temporary(place_.dir.get());
+    if (temporary.opened.ok()) {
+        fd_ = std::move(temporary.opened.fd);
+        temporary_ = std::move(temporary.name);
         return ReplaceStart::ready;
     }
-    error_ = temporary.error;
+    error_ = temporary.opened.error;
     // Only a folder that refuses us new files gets the file written in
     // place; a full disk (no inode left) must not cost the old contents.
     if (!allow_in_place || (error_ != EACCES && error_ != EPERM))
@@ -721,7 +731,9 @@ ReplacePlan plan_replacement(const HostPath& path, const ReplaceOptions& options
     }
     plan.name = place.name;
     plan.folder = host::state_of(place.dir.get()).state;
-    plan.start = examine_target(place, options, plan.old);
+    Target target = examine_target(place, options);
+    plan.start = target.start;
+    plan.old = target.old;
     if (plan.start != ReplaceStart::ready)
         return plan;
     // The temporary is made in the folder and renamed over the target: the

@@ -9,6 +9,13 @@
 
 namespace zelk {
 
+// What an operation that makes nothing comes to: the system's reason for
+// its failure, 0 when it worked.
+struct [[nodiscard]] FileError {
+    int error = 0;
+    bool ok() const { return error == 0; }
+};
+
 struct OpenResult {
     UniqueFd fd;
     int error = 0;  // the system's reason, when !fd

@@ -62,8 +62,12 @@ struct CivilTime {
 CivilTime local_time(std::int64_t when);
 // The time the local date and time stand for, daylight saving found by the
 // zone's rules; fields out of their range carry over (day 32 is the first of
-// the next month), and `time` is given back normalised that way. nullopt
-// when the system has no such time.
-std::optional<std::int64_t> seconds_of_local_time(CivilTime& time);
+// the next month), and `normalised` is the date and time that way. No
+// `seconds` when the system has no such time.
+struct LocalSeconds {
+    std::optional<std::int64_t> seconds;
+    CivilTime normalised;
+};
+LocalSeconds seconds_of_local_time(const CivilTime& time);
 
 }  // namespace zelk::host

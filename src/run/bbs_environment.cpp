@@ -70,17 +70,17 @@ GtEnvironmentRead find_gt_environment()
     result.cnf_path = env.gt_dir + "GT.CNF";
     DosTextFile cnf;
     DosPath cnf_path(result.cnf_path);
-    if (!cnf.open(cnf_path)) {
+    if (FileError opened = cnf.open(cnf_path); !opened.ok()) {
         result.status = GtEnvironmentStatus::gt_cnf_unopened;
         // An unmapped drive fails without a reason of the system's.
-        result.error = host_path(cnf_path).empty() ? 0 : cnf.open_error();
+        result.error = host_path(cnf_path).empty() ? 0 : opened.error;
         return result;
     }
-    std::string line;
     // A read that fails is no end of the file: the LR= line may have been
     // behind it (or cut by it), and a run in the BBS's own folder would
     // count the call into another log than the other nodes'.
-    while (cnf.read_piece(line, 78) && cnf.read_error() == 0) {
+    for (std::optional<std::string> piece; (piece = cnf.read_piece(78)) && cnf.read_error() == 0;) {
+        const std::string& line = *piece;
         if (starts_with_lr(line)) {
             env.lan_path = lan_path_from(line.substr(3));
             break;

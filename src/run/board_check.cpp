@@ -330,9 +330,9 @@ std::optional<std::string> check_caller_file(Report& report)
     std::string dos = caller_file_path(bbs_environment().gt_dir);
     std::string host = shown_path(dos, host_path(dos));
     DosTextFile file;
-    if (!file.open(DosPath(dos))) {
+    if (FileError opened = file.open(DosPath(dos)); !opened.ok()) {
         report.error("GTUSER.BBS", host,
-                     "cannot be opened: " + reason(file.open_error() ? file.open_error() : ENOENT) +
+                     "cannot be opened: " + reason(opened.error ? opened.error : ENOENT) +
                          ": the BBS writes it in GTPATH's folder for each call, and a run without it ends with exit "
                          "code 1");
         return std::nullopt;

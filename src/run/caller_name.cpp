@@ -15,8 +15,8 @@ CallerName read_caller_name(const std::string& gt_dir)
     CallerName out;
     std::string path = caller_file_path(gt_dir);
     static DosTextFile file;
-    if (!file.open(DosPath(path))) {
-        out.failure = FileFailure{"Unable to Open", "cannot open the caller's name", path, file.open_error(), {}};
+    if (FileError opened = file.open(DosPath(path)); !opened.ok()) {
+        out.failure = FileFailure{"Unable to Open", "cannot open the caller's name", path, opened.error, {}};
         return out;
     }
     out.opened = true;

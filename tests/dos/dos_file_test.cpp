@@ -69,7 +69,7 @@ TEST(OpenHostFile, OnlyAPlainFileOpensAndItIsLeftBlocking)
     EXPECT_EQ(open_locked(DosPath(dir.file("FIFO")), LockKind::exclusive).status, LockedOpen::failed);
     EXPECT_EQ(open_locked(DosPath(dir.file("ZERO")), LockKind::exclusive).status, LockedOpen::failed);
     DosTextFile text;
-    EXPECT_FALSE(text.open(DosPath(dir.file("FIFO"))));
+    EXPECT_FALSE(text.open(DosPath(dir.file("FIFO"))).ok());
 }
 
 // A set-aside log left as a link (one pointing nowhere too) is still a
@@ -103,7 +103,7 @@ TEST(DosTextFile, ReadsCrLfAsOneLineFeedAndStopsAtCtrlZ)
     TempDir dir;
     write_file(dir.file("T.TXT"), "ab\r\ncd\rx\n\x1Atail");
     DosTextFile f;
-    ASSERT_TRUE(f.open(DosPath(dir.file("T.TXT"))));
+    ASSERT_TRUE(f.open(DosPath(dir.file("T.TXT"))).ok());
     std::string got;
     for (int c; (c = f.get()) >= 0;)
         got += static_cast<char>(c);
@@ -115,11 +115,10 @@ TEST(DosTextFile, ReadsLongLinesInPiecesOfTheGivenSize)
     TempDir dir;
     write_file(dir.file("T.TXT"), std::string(100, 'a') + "\r\nLR=x\r\n");
     DosTextFile f;
-    ASSERT_TRUE(f.open(DosPath(dir.file("T.TXT"))));
-    std::string piece;
+    ASSERT_TRUE(f.open(DosPath(dir.file("T.TXT"))).ok());
     std::vector<std::string> pieces;
-    while (f.read_piece(piece, 78))
-        pieces.push_back(piece);
+    while (std::optional<std::string> piece = f.read_piece(78))
+        pieces.push_back(*piece);
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[0], std::string(78, 'a'));
     EXPECT_EQ(pieces[1], std::string(22, 'a') + "\n");

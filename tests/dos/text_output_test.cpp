@@ -37,11 +37,11 @@ TEST(DosTextOutput, WritesLineFeedsAsCrLfAndOtherBytesUnchanged)
 {
     DriveB drive;
     DosTextOutput out;
-    ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")));
+    ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")).ok());
     out.write(std::string_view("a\nb\x1B\xDB\r\0z\n", 9));
     out.put('\n');
     out.repeat('-', 3);
-    EXPECT_TRUE(out.commit());
+    EXPECT_TRUE(out.commit().ok());
     EXPECT_EQ(read_file(drive.file("OUT.TXT")), std::string("a\r\nb\x1B\xDB\r\0z\r\n\r\n---", 16));
 }
 
@@ -51,7 +51,7 @@ TEST(DosTextOutput, NothingChangesUntilCommitAndAbandonLeavesTheOldFile)
     write_file(drive.file("OUT.TXT"), "old");
     {
         DosTextOutput out;
-        ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")));
+        ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")).ok());
         out.write(std::string(40000, 'n'));  // more than one buffer
         EXPECT_EQ(read_file(drive.file("OUT.TXT")), "old");
         out.abandon();
@@ -59,7 +59,7 @@ TEST(DosTextOutput, NothingChangesUntilCommitAndAbandonLeavesTheOldFile)
     EXPECT_EQ(read_file(drive.file("OUT.TXT")), "old");
     {
         DosTextOutput out;  // dropped without a commit
-        ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")));
+        ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")).ok());
         out.write("new");
     }
     EXPECT_EQ(read_file(drive.file("OUT.TXT")), "old");
@@ -77,9 +77,9 @@ TEST(DosTextOutput, ANewFileTakesTheUmaskAndAReplacedOneKeepsItsMode)
         ScopedUmask mask(c.mask);
         ::unlink(drive.file("NEW.TXT").c_str());
         DosTextOutput out;
-        ASSERT_TRUE(out.open(DosPath("B:\\NEW.TXT")));
+        ASSERT_TRUE(out.open(DosPath("B:\\NEW.TXT")).ok());
         out.write("x");
-        ASSERT_TRUE(out.commit());
+        ASSERT_TRUE(out.commit().ok());
         EXPECT_EQ(mode_of(drive.file("NEW.TXT")), c.expected) << std::oct << c.mask;
     }
 
@@ -88,9 +88,9 @@ TEST(DosTextOutput, ANewFileTakesTheUmaskAndAReplacedOneKeepsItsMode)
         write_file(drive.file("OLD.TXT"), "old");
         ::chmod(drive.file("OLD.TXT").c_str(), mode);
         DosTextOutput out;
-        ASSERT_TRUE(out.open(DosPath("B:\\OLD.TXT")));
+        ASSERT_TRUE(out.open(DosPath("B:\\OLD.TXT")).ok());
         out.write("new");
-        ASSERT_TRUE(out.commit());
+        ASSERT_TRUE(out.commit().ok());
         EXPECT_EQ(mode_of(drive.file("OLD.TXT")), mode) << std::oct << mode;
         EXPECT_EQ(read_file(drive.file("OLD.TXT")), "new");
     }
@@ -105,9 +105,9 @@ TEST(DosTextOutput, AReaderOfTheOldFileKeepsItsWholeContents)
     FILE* reader = std::fopen(drive.file("OUT.TXT").c_str(), "rb");
     ASSERT_NE(reader, nullptr);
     DosTextOutput out;
-    ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")));
+    ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")).ok());
     out.write("new");
-    ASSERT_TRUE(out.commit());
+    ASSERT_TRUE(out.commit().ok());
     char text[32] = {};
     EXPECT_EQ(std::fread(text, 1, sizeof text, reader), 12u);
     EXPECT_STREQ(text, "old contents");
@@ -127,9 +127,9 @@ TEST(DosTextOutput, ALinkedBulletinUpdatesTheFileItNames)
 
     for (const char* name : {"B:\\TODAY.TXT", "B:\\FRESH.TXT"}) {
         DosTextOutput out;
-        ASSERT_TRUE(out.open(DosPath(name)));
+        ASSERT_TRUE(out.open(DosPath(name)).ok());
         out.write("new");
-        EXPECT_TRUE(out.commit());
+        EXPECT_TRUE(out.commit().ok());
     }
     struct stat st;
     for (const char* link : {"TODAY.TXT", "HOP.TXT", "FRESH.TXT"}) {
@@ -152,8 +152,8 @@ TEST(DosTextOutput, LinksInACircleAndNamesThatAreNoPlainFileAreLeftAlone)
     ASSERT_EQ(::mkfifo(drive.file("PIPE").c_str(), 0666), 0);
     for (const char* name : {"B:\\A.TXT", "B:\\DIR", "B:\\PIPE", "Q:\\X.TXT", "B:\\NO\\X.TXT"}) {
         DosTextOutput out;
-        EXPECT_FALSE(out.open(DosPath(name))) << name;
-        EXPECT_FALSE(out.commit());
+        EXPECT_FALSE(out.open(DosPath(name)).ok()) << name;
+        EXPECT_FALSE(out.commit().ok());
     }
     EXPECT_EQ(names_in(drive.dir.path()), (std::set<std::string>{"A.TXT", "B.TXT", "DIR", "PIPE"}));
     EXPECT_TRUE(names_in(drive.file("DIR")).empty());
@@ -189,13 +189,13 @@ TEST(DosTextOutput, AFolderWithoutRoomForATemporaryFileGetsTheFileWrittenInPlace
 
     without_privileges([&] {
         DosTextOutput out;
-        ASSERT_TRUE(out.open(DosPath("B:\\LOCKED\\OPEN.TXT")));
+        ASSERT_TRUE(out.open(DosPath("B:\\LOCKED\\OPEN.TXT")).ok());
         out.write("new\n");
-        EXPECT_TRUE(out.commit());
+        EXPECT_TRUE(out.commit().ok());
         // A file the sysop made read-only is not replaced, even where it could be.
         for (const char* name : {"B:\\LOCKED\\READONLY.TXT", "B:\\PROTECT.TXT", "B:\\LOCKED\\NEW.TXT"}) {
             DosTextOutput skipped;
-            EXPECT_FALSE(skipped.open(DosPath(name))) << name;
+            EXPECT_FALSE(skipped.open(DosPath(name)).ok()) << name;
         }
     });
     EXPECT_EQ(read_file(drive.file("LOCKED/OPEN.TXT")), "new\r\n");
