@@ -85,7 +85,7 @@ int copy_bytes(int from, int to, std::int64_t count)
         ReadResult read = host::read_at(from, buffer.get(), want, offset);
         if (read.count == 0)
             return read.error != 0 ? read.error : EIO;
-        if (int error = host::write_all(to, buffer.get(), read.count); error != 0)
+        if (int error = host::write_all(to, buffer.get(), read.count).error; error != 0)
             return error;
         offset += static_cast<std::int64_t>(read.count);
         if (read.count < want && read.error != 0)
@@ -156,9 +156,9 @@ SaveResult write_changed(FileReplacement& replacement, const RecordChange& chang
     int out = replacement.fd();
     if (int error = copy_bytes(old.fd.get(), out, tail.stored ? size - record_size : size); error != 0)
         return {false, error_text("cannot copy the program file", error)};
-    int error = tail.stored ? 0 : host::write_all(out, tail_start, tail_start_size);
+    int error = tail.stored ? 0 : host::write_all(out, tail_start, tail_start_size).error;
     if (error == 0)
-        error = host::write_all(out, &record, sizeof record);
+        error = host::write_all(out, &record, sizeof record).error;
     if (error != 0)
         return {false, error_text("cannot write the program file", error)};
     return {true, {}};

@@ -59,33 +59,33 @@ bool names_open_file(const HostPath& path, int fd)
     return by_name.ok() && same_file(by_name.state, by_fd.state);
 }
 
-int write_all_at(int fd, const void* data, std::size_t size, std::int64_t offset)
+FileError write_all_at(int fd, const void* data, std::size_t size, std::int64_t offset)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::size_t done = 0;
     while (done < size) {
         WriteResult put = host::write_at(fd, bytes + done, size - done, offset + static_cast<std::int64_t>(done));
         if (put.error != 0)
-            return put.error;
+            return {put.error};
         if (put.count == 0)
-            return EIO;
+            return {EIO};
         done += put.count;
     }
-    return 0;
+    return {0};
 }
 
-int write_once_at(int fd, const void* data, std::size_t size, std::int64_t offset)
+FileError write_once_at(int fd, const void* data, std::size_t size, std::int64_t offset)
 {
     WriteResult put = host::write_at(fd, data, size, offset);
     if (put.error != 0)
-        return put.error;
-    return put.count == size ? 0 : ENOSPC;
+        return {put.error};
+    return {put.count == size ? 0 : ENOSPC};
 }
 
-int flush_file_data(int fd)
+FileError flush_file_data(int fd)
 {
-    int error = host::sync_file(fd, host::Sync::data);
-    return error == EINVAL ? 0 : error;
+    int error = host::sync_file(fd, host::Sync::data).error;
+    return {error == EINVAL ? 0 : error};
 }
 
 }  // namespace zelk

@@ -31,14 +31,14 @@ bool names_open_file(const HostPath& path, int fd);
 
 // Writes all `size` bytes at `offset`, asking again after a short write so
 // that the system says why it stopped: 0, or the reason.
-int write_all_at(int fd, const void* data, std::size_t size, std::int64_t offset);
+FileError write_all_at(int fd, const void* data, std::size_t size, std::int64_t offset);
 
 // One write of all `size` bytes at `offset`: 0, the system's reason, or
 // ENOSPC for a write cut short.
-int write_once_at(int fd, const void* data, std::size_t size, std::int64_t offset);
+FileError write_once_at(int fd, const void* data, std::size_t size, std::int64_t offset);
 
 // Flushes what was written to the disk: 0, or the reason. A file that
 // cannot be flushed (a pipe, some network files) is no failure.
-int flush_file_data(int fd);
+FileError flush_file_data(int fd);
 
 }  // namespace zelk

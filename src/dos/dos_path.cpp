@@ -64,7 +64,7 @@ std::string find_component(const std::string& dir, const std::string& component)
     std::string exact = joined(dir, component);
     if (component == "." || component == ".." || (!host::system_ignores_case() && exists(exact)))
         return component;
-    host::NameSearch search = host::find_name_ignoring_case(dir, component);
+    host::NameSearch search = host::find_name_ignoring_case(HostPath(dir), component);
     if (!search.read)
         return find_without_reading(dir, component).value_or(component);
     if (search.found.empty())

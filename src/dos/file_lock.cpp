@@ -142,9 +142,9 @@ bool lock_whole_file(int fd, LockKind kind, std::chrono::milliseconds wait)
     return lock_until(fd, kind, Clock::now() + wait) == 0;
 }
 
-int lock_whole_file_within(int fd, LockKind kind, std::chrono::milliseconds wait)
+FileError lock_whole_file_within(int fd, LockKind kind, std::chrono::milliseconds wait)
 {
-    return lock_until(fd, kind, Clock::now() + wait);
+    return {lock_until(fd, kind, Clock::now() + wait)};
 }
 
 namespace {

@@ -48,7 +48,7 @@ void set_lock_wait_for_testing(std::optional<std::chrono::milliseconds> wait);
 bool lock_whole_file(int fd, LockKind kind, std::chrono::milliseconds wait);
 // The same, saying why not: 0 when locked, ETIMEDOUT when the wait ran out,
 // else the system's reason (a lock that failed is never taken for one).
-int lock_whole_file_within(int fd, LockKind kind, std::chrono::milliseconds wait);
+FileError lock_whole_file_within(int fd, LockKind kind, std::chrono::milliseconds wait);
 
 // A lock file of its own for a file that is replaced whole (a lock would go
 // with the old file): `name` in the opened folder `folder`, opened or made

@@ -88,7 +88,7 @@ WritePlace PlaceWalk::walk()
     }
     std::size_t root_length = host::root_length(path_);
     names_ = names_of(path_.substr(root_length));
-    OpenResult root = host::open_root(std::string_view(path_).substr(0, root_length));
+    OpenResult root = host::open_root(HostPath(path_.substr(0, root_length)));
     if (!root.ok()) {
         stop_with(root.error);
         return std::move(place_);
@@ -140,7 +140,7 @@ PlaceWalk::Next PlaceWalk::follow(const host::Entry& link)
     std::deque<std::string> more = names_of(target.text.substr(root_length));
     names_.insert(names_.begin(), more.begin(), more.end());
     if (root_length > 0) {
-        OpenResult root = host::open_root(std::string_view(target.text).substr(0, root_length));
+        OpenResult root = host::open_root(HostPath(target.text.substr(0, root_length)));
         if (!root.ok())
             return stop_with(root.error);
         dir_ = std::move(root.fd);
@@ -190,7 +190,7 @@ void remove_if_left_behind(int dir, const char* name, bool shared, std::time_t n
         return;
     StateResult named = host::state_in(dir, name);
     if (named.ok() && same_file(st.state, named.state))
-        host::remove_in(dir, name);
+        static_cast<void>(host::remove_in(dir, name));
 }
 
 void remove_stale_temporaries(int dir)
@@ -198,10 +198,11 @@ void remove_stale_temporaries(int dir)
     StateResult folder = host::state_of(dir);
     bool shared = !folder.ok() || strangers_write(folder.state);
     std::time_t now = std::time(nullptr);
-    host::for_each_name(dir, [&](const char* name) {
+    // A folder that cannot be listed leaves nothing to clean.
+    static_cast<void>(host::for_each_name(dir, [&](const char* name) {
         if (temporary_name(name))
             remove_if_left_behind(dir, name, shared, now);
-    });
+    }));
 }
 
 // Once per folder and run: the folders already cleared.
@@ -247,7 +248,7 @@ Temporary create_temporary(int dir)
             // A folder that fails its locks now would fail the next name too.
             int error = errno != 0 ? errno : EIO;
             opened.fd.reset();
-            host::remove_in(dir, tag);
+            static_cast<void>(host::remove_in(dir, tag));
             return {{UniqueFd(), error}, {}};
         }
         if (locked == host::LockTry::held)
@@ -378,7 +379,7 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
         join_folder_group(opened.fd.get(), place.dir.get());
     int error = refusal_errno(out.refusal);
     if (error == 0 && request.truncate)
-        error = host::cut_file_to(opened.fd.get(), 0);
+        error = host::cut_file_to(opened.fd.get(), 0).error;
     if (error != 0) {
         out.error = error;
         return out;
@@ -411,13 +412,13 @@ BoardFile open_board_file(const HostPath& path)
     return out;
 }
 
-int move_board_file(const HostPath& from, const HostPath& to, MoveTarget target_kind)
+FileError move_board_file(const HostPath& from, const HostPath& to, MoveTarget target_kind)
 {
     WritePlace source = find_write_place(from);
     WritePlace target = find_write_place(to);
     for (const WritePlace* place : {&source, &target})
         if (!place->ok())
-            return place->error;
+            return {place->error};
     if (target_kind == MoveTarget::new_name)
         return host::rename_in_new(source.dir.get(), source.name, target.dir.get(), target.name);
     return host::rename_in(source.dir.get(), source.name, target.dir.get(), target.name);
@@ -437,7 +438,7 @@ int copy_whole(int from, int to)
         ReadResult read = host::read_at(from, block.get(), copy_block, offset);
         if (read.error != 0)
             return read.error;
-        if (int error = host::write_all(to, block.get(), read.count); error != 0)
+        if (int error = host::write_all(to, block.get(), read.count).error; error != 0)
             return error;
         offset += static_cast<std::int64_t>(read.count);
         if (read.count < copy_block)
@@ -460,7 +461,7 @@ bool sticky_refuses_rename(const FileState& old, const FileState& folder)
 AsideMove set_aside_board_file(int held, const HostPath& from, const HostPath& to, MoveTarget target)
 {
     AsideMove out;
-    out.error = move_board_file(from, to, target);
+    out.error = move_board_file(from, to, target).error;
     if (out.error != EPERM || !sticky_keeps_name(held, from))
         return out;
     // A name that must be new is looked at first; the callers take turns
@@ -481,9 +482,9 @@ AsideMove set_aside_board_file(int held, const HostPath& from, const HostPath& t
         return out;
     }
     out.copied = true;
-    out.error = host::cut_file_to(held, 0);
+    out.error = host::cut_file_to(held, 0).error;
     if (out.error == 0)
-        out.error = host::sync_file(held, host::Sync::all);
+        out.error = host::sync_file(held, host::Sync::all).error;
     return out;
 }
 
@@ -536,7 +537,7 @@ Target examine_target(const WritePlace& place, const ReplaceOptions& options)
     bool writable =
         host::effective_user() == 0 && options.root_respects_read_only
             ? (old.mode & mode_bits::any_write) != 0
-            : host::access_error_in(place.dir.get(), place.name, host::Permission::write_as_real_user) == 0;
+            : host::access_error_in(place.dir.get(), place.name, host::Permission::write_as_real_user).ok();
     return {writable ? ReplaceStart::ready : ReplaceStart::not_writable, old};
 }
 
@@ -608,7 +609,7 @@ ReplaceStart FileReplacement::begin_in_place()
     }
     if (in_place_refusal(opened.fd.get(), place_.dir.get()) != FileRefusal::none)
         return ReplaceStart::not_writable;
-    if (int error = host::cut_file_to(opened.fd.get(), 0); error != 0) {
+    if (int error = host::cut_file_to(opened.fd.get(), 0).error; error != 0) {
         error_ = error;
         return ReplaceStart::failed;
     }
@@ -651,9 +652,9 @@ int FileReplacement::carry_over_state()
         if (now.state.group != old_.group)
             mode &= ~mode_bits::set_group;
     }
-    int error = host::set_mode(fd_.get(), mode);
+    int error = host::set_mode(fd_.get(), mode).error;
     if (options_.keep_times) {
-        int times = host::set_times(fd_.get(), old_.accessed, old_.modified);
+        int times = host::set_times(fd_.get(), old_.accessed, old_.modified).error;
         if (error == 0)
             error = times;
     }
@@ -665,7 +666,7 @@ bool FileReplacement::commit()
     if (!fd_)
         return false;
     if (in_place_) {
-        bool ok = fd_.close() == 0;
+        bool ok = fd_.close().ok();
         reset();
         return ok;
     }
@@ -687,14 +688,14 @@ bool FileReplacement::commit()
         note(held.error);
     }
     // Some file systems report a full disk only when a file is closed.
-    note(fd_.close());
+    note(fd_.close().error);
     if (error_ == 0 && options_.to_disk)
-        note(host::sync_file(held.fd.get(), host::Sync::all));
+        note(host::sync_file(held.fd.get(), host::Sync::all).error);
     if (error_ == 0)
-        note(host::rename_in(place_.dir.get(), temporary_, place_.dir.get(), place_.name));
+        note(host::rename_in(place_.dir.get(), temporary_, place_.dir.get(), place_.name).error);
     bool ok = error_ == 0;
     if (!ok)
-        host::remove_in(place_.dir.get(), temporary_);
+        static_cast<void>(host::remove_in(place_.dir.get(), temporary_));
     held.fd.reset();
     if (ok && options_.to_disk)
         host::sync_folder(place_.dir.get());
@@ -707,7 +708,7 @@ bool FileReplacement::commit()
 void FileReplacement::abandon()
 {
     if (fd_ && !in_place_)
-        host::remove_in(place_.dir.get(), temporary_);
+        static_cast<void>(host::remove_in(place_.dir.get(), temporary_));
     reset();
 }
 
@@ -740,7 +741,7 @@ ReplacePlan plan_replacement(const HostPath& path, const ReplaceOptions& options
     // folder must take new names, and in a folder with the sticky bit only
     // the owners of the file or the folder may replace the file.
     bool sticky_refuses = sticky_refuses_rename(plan.old, plan.folder);
-    int error = host::access_error_in(place.dir.get(), ".", host::Permission::add_names);
+    int error = host::access_error_in(place.dir.get(), ".", host::Permission::add_names).error;
     if (error == 0 && sticky_refuses)
         error = EPERM;
     if (error == 0)
@@ -785,7 +786,7 @@ WriteCheck check_existing(const WritePlace& place, const FileState& file)
         if (refusal != FileRefusal::none)
             return {refusal_errno(refusal), refusal};
     }
-    return {host::access_error_in(place.dir.get(), place.name, host::Permission::read_and_write), FileRefusal::none};
+    return {host::access_error_in(place.dir.get(), place.name, host::Permission::read_and_write).error, FileRefusal::none};
 }
 
 }  // namespace
@@ -802,7 +803,7 @@ WriteCheck check_open_for_writing(const HostPath& path, bool create)
         return {found.error, FileRefusal::none};
     if (!create)
         return {ENOENT, FileRefusal::none};
-    return {host::access_error_in(place.dir.get(), ".", host::Permission::add_names), FileRefusal::none};
+    return {host::access_error_in(place.dir.get(), ".", host::Permission::add_names).error, FileRefusal::none};
 }
 
 }  // namespace zelk

@@ -116,7 +116,7 @@ bool made_by_trusted_user(int fd, int folder_fd);
 // name is moved or replaced as the link it is. With `MoveTarget::new_name` a
 // file already under `to` is never replaced (EEXIST). 0, or the reason.
 enum class MoveTarget { may_replace, new_name };
-int move_board_file(const HostPath& from, const HostPath& to, MoveTarget target = MoveTarget::may_replace);
+FileError move_board_file(const HostPath& from, const HostPath& to, MoveTarget target = MoveTarget::may_replace);
 
 // Sets the file at `from`, held open as `held` (and locked by the caller),
 // aside under the name `to`, as move_board_file does. A folder with the

@@ -4,17 +4,11 @@
 #pragma once
 #include <cstddef>
 
+#include "dos/file_error.h"
 #include "dos/file_state.h"
 #include "dos/unique_fd.h"
 
 namespace zelk {
-
-// What an operation that makes nothing comes to: the system's reason for
-// its failure, 0 when it worked.
-struct [[nodiscard]] FileError {
-    int error = 0;
-    bool ok() const { return error == 0; }
-};
 
 struct OpenResult {
     UniqueFd fd;

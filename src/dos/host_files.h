@@ -61,7 +61,7 @@ char own_separator();
 std::size_t root_length(std::string_view path);
 // The folder a root names (the leading root_length() characters of a
 // path; "" for the current folder), opened to walk from, not to read.
-OpenResult open_root(std::string_view root);
+OpenResult open_root(const HostPath& root);
 
 // The host folder a DOS drive letter stands for, ending in a separator;
 // nullopt when the drive stands for none.
@@ -104,32 +104,32 @@ enum class Permission {
     add_names,           // the folder ("."), that new names may be made in it
 };
 // 0, or why not.
-int access_error_in(int folder, const std::string& name, Permission permission);
+FileError access_error_in(int folder, const std::string& name, Permission permission);
 
-int remove_in(int folder, const std::string& name);
+FileError remove_in(int folder, const std::string& name);
 // The name `path` itself (a link, not what it points to).
-int remove_file(const HostPath& path);
+FileError remove_file(const HostPath& path);
 // A file held open there, a running program's file among them, is replaced
 // as any other: where the system replaces no file in use (Windows), the old
 // one steps aside first (a running program's copies are removed at a later
 // start by remove_set_aside_program_files).
-int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to);
+FileError rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to);
 // As rename_in, but a file already under the new name is never replaced:
 // EEXIST then, and both names stay as they were.
-int rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to);
+FileError rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to);
 
 // Cuts (or grows) the file to `size` bytes.
-int cut_file_to(int fd, std::int64_t size);
+FileError cut_file_to(int fd, std::int64_t size);
 // The owner and group where the system lets us give the file away, else
 // the group alone where we belong to it; else it stays as it was made.
 void give_owner(int fd, unsigned owner, unsigned group);
-int set_mode(int fd, unsigned mode);
-int set_times(int fd, FileTime accessed, FileTime modified);
+FileError set_mode(int fd, unsigned mode);
+FileError set_times(int fd, FileTime accessed, FileTime modified);
 // What was written, on the disk: `data` the bytes and what reading them
 // back needs, `all` every fact of the file too. A file that cannot be
 // flushed (a pipe, some network files, a handle only read) is EINVAL.
 enum class Sync { all, data };
-int sync_file(int fd, Sync what);
+FileError sync_file(int fd, Sync what);
 // The folder's names on the disk; nothing to do where it cannot be done.
 void sync_folder(int folder);
 // Asks the disk to start writing a range already written, without waiting.
@@ -143,7 +143,7 @@ ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset);
 // All `size` bytes from the file position, again after a signal; 0 or the
 // reason. A non-blocking descriptor that takes no more fails with EAGAIN;
 // what was written before a failure stays written.
-int write_all(int fd, const void* buffer, std::size_t size);
+FileError write_all(int fd, const void* buffer, std::size_t size);
 // One write of at most `size` bytes at `offset`, again after a signal,
 // without moving the file position.
 WriteResult write_at(int fd, const void* buffer, std::size_t size, std::int64_t offset);
@@ -155,7 +155,7 @@ OpenResult open_scratch(bool in_memory = false);
 
 // Calls `each` with every name in the opened folder; 0, or why the folder
 // could not be read.
-int for_each_name(int folder, const std::function<void(const char* name)>& each);
+FileError for_each_name(int folder, const std::function<void(const char* name)>& each);
 
 // The entry of `folder` (a path, "" for the current folder) whose name is
 // `name` ignoring case. `read` is false when the folder could not be read;
@@ -164,7 +164,7 @@ struct NameSearch {
     bool read = false;
     std::string found;
 };
-NameSearch find_name_ignoring_case(const std::string& folder, const std::string& name);
+NameSearch find_name_ignoring_case(const HostPath& folder, const std::string& name);
 // Whether the system itself finds names ignoring case (Windows): there a
 // name that opens may still differ in case from the folder's entry.
 bool system_ignores_case();

@@ -108,7 +108,7 @@ void DosTextOutput::repeat(char c, int count)
 void DosTextOutput::flush()
 {
     if (fd_ >= 0 && !failed_ && used_ > 0) {
-        if (int error = host::write_all(fd_, buffer_.get(), used_); error == 0) {
+        if (int error = host::write_all(fd_, buffer_.get(), used_).error; error == 0) {
             written_ += used_;
         } else {
             failed_ = true;

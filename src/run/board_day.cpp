@@ -151,11 +151,11 @@ int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::uint32_
     std::string line = board_day_line(bits, pending, kept_bits, machine);
     // One short write at the start, then the rest cut: a reader never sees
     // a line end before the whole line is there.
-    if (int error = write_once_at(fd, line.data(), line.size(), 0); error != 0)
+    if (int error = write_once_at(fd, line.data(), line.size(), 0).error; error != 0)
         return error;
-    if (int error = host::cut_file_to(fd, static_cast<long long>(line.size())); error != 0)
+    if (int error = host::cut_file_to(fd, static_cast<long long>(line.size())).error; error != 0)
         return error;
-    return flush_file_data(fd);
+    return flush_file_data(fd).error;
 }
 
 }  // namespace zelk

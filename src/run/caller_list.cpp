@@ -112,7 +112,7 @@ CopyResult copy_file(int from, int to, std::size_t block_size)
         std::size_t got = read.count;
         int error = read.error;
         if (got > 0) {
-            if (int written = host::write_all(to, block.get(), got); written != 0)
+            if (int written = host::write_all(to, block.get(), got).error; written != 0)
                 return {written, true};
         }
         offset += static_cast<long long>(got);

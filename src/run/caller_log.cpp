@@ -25,11 +25,11 @@ constexpr long long record_size = sizeof(CallerRecord);
 // is put back.
 int put_record(int fd, const CallerRecord& record, long long at, const CallerRecord* before)
 {
-    int error = write_all_at(fd, &record, sizeof record, at);
+    int error = write_all_at(fd, &record, sizeof record, at).error;
     // Flushed before the lock goes, so that a node on another machine
     // reads what we wrote.
     if (error == 0)
-        error = flush_file_data(fd);
+        error = flush_file_data(fd).error;
     if (error != 0) {
         // Nothing more can be done when the undoing fails too: the record
         // stays as far as it got, or the next append replaces the part.

@@ -94,7 +94,7 @@ std::optional<TurnFailure> delete_board_file(const std::string& dos_path, const 
     std::string host = host_path(dos_path);
     if (host.empty())
         return failure("Unable to Write", what, dos_path, ENOENT);
-    int error = host::remove_file(HostPath(host));
+    int error = host::remove_file(HostPath(host)).error;
     if (error == 0)
         return std::nullopt;
     if (!name_taken(dos_path))
@@ -108,7 +108,7 @@ std::optional<TurnFailure> delete_board_file(const std::string& dos_path, const 
 // ENOENT or EEXIST).
 std::optional<TurnFailure> move_held(int fd, const std::string& from, const std::string& to, std::string what)
 {
-    int error = move_board_file(HostPath(host_path(from)), HostPath(host_path(to)), MoveTarget::new_name);
+    int error = move_board_file(HostPath(host_path(from)), HostPath(host_path(to)), MoveTarget::new_name).error;
     if (error == 0)
         return std::nullopt;
     if (!name_taken(from) && names_file(to, fd))
@@ -273,7 +273,7 @@ std::optional<TurnFailure> empty_a_copied_log(Turn& turn, std::int64_t day)
     if (auto failed = lock_the_log(turn))
         return failed;
     if (!turn.made_empty && same_contents(turn.log.get(), kept.fd.get()))
-        if (int error = host::cut_file_to(turn.log.get(), 0); error != 0)
+        if (int error = host::cut_file_to(turn.log.get(), 0).error; error != 0)
             return failure("Unable to Write", "the change of day stopped: cannot empty the copied caller log",
                            log_path, error);
     turn.log.reset();
@@ -464,7 +464,7 @@ std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
     std::optional<TurnFailure> refused;
     if (!turn.day)
         refused = failure("Unable to Open", "cannot open the board's day", day_path, day.error);
-    else if (int locked = lock_whole_file_within(turn.day.get(), LockKind::exclusive, lock_wait()); locked != 0)
+    else if (int locked = lock_whole_file_within(turn.day.get(), LockKind::exclusive, lock_wait()).error; locked != 0)
         refused = locked == ETIMEDOUT
                       ? failure("Unable to Open", "the board's day stayed locked by another node's change of day",
                                 day_path, 0)
@@ -574,7 +574,7 @@ DateAccepted accept_this_date(BoardPlace& place, std::int64_t now)
         if (day.day < today)
             continue;
         std::string from = place.file(day.name.c_str()), to = place.file(ahead_day_name(day.day).c_str());
-        int error = move_board_file(HostPath(host_path(from)), HostPath(host_path(to)), MoveTarget::new_name);
+        int error = move_board_file(HostPath(host_path(from)), HostPath(host_path(to)), MoveTarget::new_name).error;
         if (error != 0 && (name_taken(from) || !name_taken(to))) {
             out.failure = failure("Unable to Write", "cannot rename a kept day written while the clock ran ahead",
                                   from, error);

@@ -89,13 +89,13 @@ TEST(DosFileExists, AnyNameInUseCountsAndDeleteTakesALinkItself)
     EXPECT_FALSE(host::name_exists(host_path(DosPath(dir.file("MISSING")))));
     EXPECT_FALSE(host::name_exists(host_path(DosPath("Q:\\ZELK.OLD")))) << "a drive without a setting names nothing";
 
-    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("LINK")))), 0);
-    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("DANGLING")))), 0);
-    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("ZELK.OLD")))), 0);
+    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("LINK")))).error, 0);
+    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("DANGLING")))).error, 0);
+    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("ZELK.OLD")))).error, 0);
     for (const char* name : {"LINK", "DANGLING", "ZELK.OLD"})
         EXPECT_FALSE(host::name_exists(host_path(DosPath(dir.file(name))))) << name;
     EXPECT_EQ(test::read_file(dir.file("TARGET")), "kept");
-    EXPECT_NE(host::remove_file(host_path(DosPath(dir.file("MISSING")))), 0);
+    EXPECT_NE(host::remove_file(host_path(DosPath(dir.file("MISSING")))).error, 0);
 }
 
 TEST(DosTextFile, ReadsCrLfAsOneLineFeedAndStopsAtCtrlZ)

@@ -39,7 +39,7 @@ TEST(WindowsReplace, AMoveRefusedKeepsTheOldFile)
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     FileReplacement replacement;
     ASSERT_EQ(replacement.begin(HostPath(dir.file("BULLETIN.TXT")), ReplaceOptions{}), ReplaceStart::ready);
-    ASSERT_EQ(host::write_all(replacement.fd(), "new text", 8), 0);
+    ASSERT_EQ(host::write_all(replacement.fd(), "new text", 8).error, 0);
     EXPECT_FALSE(replacement.commit());
     EXPECT_NE(replacement.error(), 0);
     CloseHandle(other);
@@ -58,7 +58,7 @@ TEST(WindowsReplace, AReadOnlyTargetIsLeftAlone)
     FileReplacement replacement;
     ReplaceStart start = replacement.begin(HostPath(dir.file("ZELK.EXE")), options);
     if (start == ReplaceStart::ready) {
-        ASSERT_EQ(host::write_all(replacement.fd(), "changed", 7), 0);
+        ASSERT_EQ(host::write_all(replacement.fd(), "changed", 7).error, 0);
         EXPECT_FALSE(replacement.commit());
     } else {
         EXPECT_EQ(start, ReplaceStart::not_writable);
@@ -108,7 +108,7 @@ TEST(WindowsReplace, TheRunningProgramsFileIsSetAsideAndRemovedAtALaterStart)
     options.keep_times = true;
     FileReplacement replacement;
     ASSERT_EQ(replacement.begin(HostPath(program), options), ReplaceStart::ready);
-    ASSERT_EQ(host::write_all(replacement.fd(), "settings saved", 14), 0);
+    ASSERT_EQ(host::write_all(replacement.fd(), "settings saved", 14).error, 0);
     ASSERT_TRUE(replacement.commit()) << replacement.error();
     EXPECT_EQ(read_file(program), "settings saved");
     std::set<std::string> names = names_in(dir.path());
@@ -176,13 +176,14 @@ TEST(WindowsReplace, ASetAsideWhoseRepliesAreLostOrFalseKeepsTheName)
         TempDir dir;
         write_file(dir.file("BULLETIN.TXT"), "old text");
         write_file(dir.file("BULLETIN.NEW"), "new text");
-        OpenResult folder = host::open_root(dir.path() + "/");
+        OpenResult folder = host::open_root(HostPath(dir.path() + "/"));
         ASSERT_TRUE(folder.ok()) << folder.error;
         move_calls = 0;
         lying = c.lying;
         failing = c.failing;
         int error = host::replace_setting_aside(wide_path(dir.file("BULLETIN.NEW")), folder.fd.get(), "BULLETIN.TXT",
-                                                unreliable_move);
+                                                unreliable_move)
+                        .error;
         EXPECT_EQ(error != 0, c.error != 0) << error;
         EXPECT_EQ(read_file(dir.file("BULLETIN.TXT")), c.left);
         std::set<std::string> names = names_in(dir.path());

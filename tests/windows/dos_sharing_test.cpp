@@ -34,7 +34,7 @@ void replace_whole(const std::string& path, std::string_view text)
 {
     FileReplacement replacement;
     ASSERT_EQ(replacement.begin(HostPath(path), ReplaceOptions{}), ReplaceStart::ready);
-    ASSERT_EQ(host::write_all(replacement.fd(), text.data(), text.size()), 0);
+    ASSERT_EQ(host::write_all(replacement.fd(), text.data(), text.size()).error, 0);
     ASSERT_TRUE(replacement.commit()) << replacement.error();
 }
 
@@ -49,8 +49,8 @@ TEST(DenyNone, TwoWritersAndAReaderShareOneFile)
     OpenResult reader = host::open_file(HostPath(dir.file("ZELK.DAY")), {});
     ASSERT_TRUE(reader.ok()) << reader.error;
 
-    ASSERT_EQ(write_all_at(first.fd.get(), "AB", 2, 0), 0);
-    ASSERT_EQ(write_all_at(second.fd.get(), "YZ", 2, 8), 0);
+    ASSERT_EQ(write_all_at(first.fd.get(), "AB", 2, 0).error, 0);
+    ASSERT_EQ(write_all_at(second.fd.get(), "YZ", 2, 8).error, 0);
     EXPECT_EQ(read_all(reader.fd.get(), 10), "AB234567YZ");
 }
 
@@ -79,7 +79,7 @@ TEST(DenyNone, AFileDeletedWhileOpenIsNoLongerTheFileOfItsName)
     OpenResult held = host::open_file(HostPath(dir.file("ZELK.LOG")), {});
     ASSERT_TRUE(held.ok()) << held.error;
     EXPECT_TRUE(names_open_file(HostPath(dir.file("ZELK.LOG")), held.fd.get()));
-    ASSERT_EQ(host::remove_file(HostPath(dir.file("ZELK.LOG"))), 0);
+    ASSERT_EQ(host::remove_file(HostPath(dir.file("ZELK.LOG"))).error, 0);
     if (test::file_exists(dir.file("ZELK.LOG")) && host::state_of(held.fd.get()).state.links != 0)
         GTEST_SKIP() << "this system keeps a deleted file's name, and tells nothing of the pending delete, "
                         "until its last handle is closed";
@@ -113,9 +113,9 @@ TEST(DenyNone, AFileRenamedWhileOpenIsStillTheFileOfItsNewName)
     ASSERT_TRUE(held.ok()) << held.error;
     ASSERT_TRUE(names_open_file(HostPath(dir.file("ZELK.DAT")), held.fd.get()));
 
-    OpenResult folder = host::open_root(dir.path() + "/");
+    OpenResult folder = host::open_root(HostPath(dir.path() + "/"));
     ASSERT_TRUE(folder.ok()) << folder.error;
-    ASSERT_EQ(host::rename_in(folder.fd.get(), "ZELK.DAT", folder.fd.get(), "ZELK.OLD"), 0);
+    ASSERT_EQ(host::rename_in(folder.fd.get(), "ZELK.DAT", folder.fd.get(), "ZELK.OLD").error, 0);
 
     EXPECT_TRUE(names_open_file(HostPath(dir.file("ZELK.OLD")), held.fd.get()));
     write_file(dir.file("ZELK.DAT"), "another");

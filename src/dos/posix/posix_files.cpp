@@ -113,11 +113,11 @@ OpenResult open_in(int folder, const std::string& name, const OpenRequest& reque
     return kept_if_plain(::openat(folder, name.c_str(), open_flags(request) | O_NOFOLLOW, 0666), request);
 }
 
-OpenResult open_root(std::string_view root)
+OpenResult open_root(const HostPath& root)
 {
     OpenResult out;
-    std::string folder = root.empty() ? std::string(".") : std::string(root);
-    out.fd.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const char* folder = root.empty() ? "." : root.text.c_str();
+    out.fd.reset(::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!out.fd)
         out.error = errno;
     return out;
@@ -182,7 +182,7 @@ bool name_exists(const HostPath& path)
     return ::lstat(path.text.c_str(), &st) == 0;
 }
 
-int access_error_in(int folder, const std::string& name, Permission permission)
+FileError access_error_in(int folder, const std::string& name, Permission permission)
 {
     int result = 0;
     switch (permission) {
@@ -196,44 +196,44 @@ int access_error_in(int folder, const std::string& name, Permission permission)
         result = ::faccessat(folder, name.c_str(), W_OK | X_OK, AT_EACCESS);
         break;
     }
-    return result == 0 ? 0 : errno;
+    return {result == 0 ? 0 : errno};
 }
 
-int remove_in(int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno; }
+FileError remove_in(int folder, const std::string& name) { return {::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno}; }
 
-int remove_file(const HostPath& path) { return ::unlink(path.text.c_str()) == 0 ? 0 : errno; }
+FileError remove_file(const HostPath& path) { return {::unlink(path.text.c_str()) == 0 ? 0 : errno}; }
 
-int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
+FileError rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
 {
-    return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
+    return {::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno};
 }
 
-int rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
+FileError rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
 {
     if (::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
+        return {0};
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
+        return {errno};
     // A file system without the flag: a hard link is made only where the
     // name is free; then the old name goes.
     if (::linkat(from_folder, from.c_str(), to_folder, to.c_str(), 0) == 0) {
         if (::unlinkat(from_folder, from.c_str(), 0) == 0)
-            return 0;
+            return {0};
         int error = errno;
         ::unlinkat(to_folder, to.c_str(), 0);
-        return error;
+        return {error};
     }
     if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
-        return errno;
+        return {errno};
     // Nor hard links: the name is looked at first. The nodes that keep a
     // day take turns under the lock of the board's day.
     struct stat there {};
     if (::fstatat(to_folder, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
+        return {EEXIST};
+    return {::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno};
 }
 
-int cut_file_to(int fd, std::int64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno; }
+FileError cut_file_to(int fd, std::int64_t size) { return {::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno}; }
 
 void give_owner(int fd, unsigned owner, unsigned group)
 {
@@ -242,19 +242,19 @@ void give_owner(int fd, unsigned owner, unsigned group)
     }
 }
 
-int set_mode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno; }
+FileError set_mode(int fd, unsigned mode) { return {::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno}; }
 
-int set_times(int fd, FileTime accessed, FileTime modified)
+FileError set_times(int fd, FileTime accessed, FileTime modified)
 {
     struct timespec times[2] = {{static_cast<time_t>(accessed.seconds), accessed.nanoseconds},
                                 {static_cast<time_t>(modified.seconds), modified.nanoseconds}};
-    return ::futimens(fd, times) == 0 ? 0 : errno;
+    return {::futimens(fd, times) == 0 ? 0 : errno};
 }
 
-int sync_file(int fd, Sync what)
+FileError sync_file(int fd, Sync what)
 {
     int result = what == Sync::data ? ::fdatasync(fd) : ::fsync(fd);
-    return result == 0 ? 0 : errno;
+    return {result == 0 ? 0 : errno};
 }
 
 void sync_folder(int folder)
@@ -301,7 +301,7 @@ ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
     return out;
 }
 
-int write_all(int fd, const void* buffer, std::size_t size)
+FileError write_all(int fd, const void* buffer, std::size_t size)
 {
     const auto* p = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
@@ -310,12 +310,12 @@ int write_all(int fd, const void* buffer, std::size_t size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return errno;
+            return {errno};
         if (n == 0)
-            return EIO;
+            return {EIO};
         done += static_cast<std::size_t>(n);
     }
-    return 0;
+    return {0};
 }
 
 WriteResult write_at(int fd, const void* buffer, std::size_t size, std::int64_t offset)
@@ -352,7 +352,7 @@ OpenResult open_scratch(bool in_memory)
     return out;
 }
 
-int close_descriptor(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+FileError close_descriptor(int fd) { return {::close(fd) == 0 ? 0 : errno}; }
 
 int stale_handle_reason() { return ESTALE; }
 

@@ -11,16 +11,16 @@
 
 namespace zelk::host {
 
-int for_each_name(int folder, const std::function<void(const char* name)>& each)
+FileError for_each_name(int folder, const std::function<void(const char* name)>& each)
 {
     int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
-        return errno;
+        return {errno};
     DIR* names = ::fdopendir(listing);
     if (!names) {
         int error = errno;
         ::close(listing);
-        return error;
+        return {error};
     }
     // readdir ends the listing and a failed read alike: errno tells them apart.
     int error = 0;
@@ -34,15 +34,15 @@ int for_each_name(int folder, const std::function<void(const char* name)>& each)
         each(entry->d_name);
     }
     ::closedir(names);
-    return error;
+    return {error};
 }
 
 bool system_ignores_case() { return false; }
 
-NameSearch find_name_ignoring_case(const std::string& folder, const std::string& name)
+NameSearch find_name_ignoring_case(const HostPath& folder, const std::string& name)
 {
     NameSearch out;
-    DIR* names = ::opendir(folder.empty() ? "." : folder.c_str());
+    DIR* names = ::opendir(folder.empty() ? "." : folder.text.c_str());
     if (!names)
         return out;
     for (;;) {

@@ -41,11 +41,11 @@ WriteResult write_handle_at(HANDLE handle, const void* buffer, std::size_t size,
     return {put, ok ? 0 : last_errno()};
 }
 
-int set_file_end(HANDLE handle, std::int64_t size)
+FileError set_file_end(HANDLE handle, std::int64_t size)
 {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = size;
-    return SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end) ? 0 : last_errno();
+    return {SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end) ? 0 : last_errno()};
 }
 
 }  // namespace zelk::host

@@ -16,6 +16,6 @@ ReadResult read_handle_at(HANDLE handle, void* buffer, std::size_t size, std::in
 // One write at `offset`.
 WriteResult write_handle_at(HANDLE handle, const void* buffer, std::size_t size, std::int64_t offset);
 // The file cut (or grown) to `size` bytes.
-int set_file_end(HANDLE handle, std::int64_t size);
+FileError set_file_end(HANDLE handle, std::int64_t size);
 
 }  // namespace zelk::host

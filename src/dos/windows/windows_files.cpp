@@ -194,7 +194,7 @@ OpenResult open_in(int folder, const std::string& name, const OpenRequest& reque
     return opened_path(path_in(folder, name), request, false);
 }
 
-OpenResult open_root(std::string_view root)
+OpenResult open_root(const HostPath& root)
 {
     OpenResult out;
     std::wstring path;
@@ -208,7 +208,7 @@ OpenResult open_root(std::string_view root)
         }
         path.resize(got);
     } else {
-        path = full_path(wide(root));
+        path = full_path(wide(root.text));
     }
     HANDLE handle = open_to_look(path, true);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -313,7 +313,7 @@ bool name_exists(const HostPath& path)
     return GetFileAttributesW(wide(path.text).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-int access_error_in(int folder, const std::string& name, Permission permission)
+FileError access_error_in(int folder, const std::string& name, Permission permission)
 {
     std::wstring path;
     if (name == ".") {
@@ -323,18 +323,18 @@ int access_error_in(int folder, const std::string& name, Permission permission)
         path = path_in(folder, name);
     }
     if (path.empty())
-        return EBADF;
+        return {EBADF};
     if (is_device_name(narrow(path)))
-        return 0;
+        return {0};
     switch (permission) {
     case Permission::write_as_real_user: {
         // The read-only attribute is what keeps a file from being written
         // for every user; rights of a user are met when the file is opened.
         DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)
-            return last_errno();
+            return {last_errno()};
         bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-        return read_only ? EACCES : 0;
+        return {read_only ? EACCES : 0};
     }
     case Permission::read_and_write:
     case Permission::add_names:
@@ -345,78 +345,78 @@ int access_error_in(int folder, const std::string& name, Permission permission)
     HANDLE handle = CreateFileW(path.c_str(), rights, share_all, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return last_errno();
+        return {last_errno()};
     CloseHandle(handle);
-    return 0;
+    return {0};
 }
 
-int remove_in(int folder, const std::string& name)
+FileError remove_in(int folder, const std::string& name)
 {
     std::wstring path = path_in(folder, name);
     if (path.empty())
-        return EBADF;
+        return {EBADF};
     if (is_device_name(name))
-        return EACCES;
-    return DeleteFileW(path.c_str()) ? 0 : last_errno();
+        return {EACCES};
+    return {DeleteFileW(path.c_str()) ? 0 : last_errno()};
 }
 
-int remove_file(const HostPath& path)
+FileError remove_file(const HostPath& path)
 {
     if (is_device_name(path.text))
-        return EACCES;
-    return DeleteFileW(wide(path.text).c_str()) ? 0 : last_errno();
+        return {EACCES};
+    return {DeleteFileW(wide(path.text).c_str()) ? 0 : last_errno()};
 }
 
-int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
+FileError rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
 {
     std::wstring source = path_in(from_folder, from), target = path_in(to_folder, to);
     if (source.empty() || target.empty())
-        return EBADF;
+        return {EBADF};
     if (is_device_name(from) || is_device_name(to))
-        return EACCES;
+        return {EACCES};
     if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return 0;
+        return {0};
     DWORD error = GetLastError();
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
-        return errno_from_win32(error);
+        return {errno_from_win32(error)};
     // The target may be held open by a reader: then it steps aside. One
     // that is refused for itself (read-only, a folder) is refused again.
-    int aside = replace_setting_aside(source, to_folder, to);
-    return aside == EACCES || aside == EBUSY ? errno_from_win32(error) : aside;
+    int aside = replace_setting_aside(source, to_folder, to).error;
+    return {aside == EACCES || aside == EBUSY ? errno_from_win32(error) : aside};
 }
 
-int rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
+FileError rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
 {
     std::wstring source = path_in(from_folder, from), target = path_in(to_folder, to);
     if (source.empty() || target.empty())
-        return EBADF;
+        return {EBADF};
     if (is_device_name(from) || is_device_name(to))
-        return EACCES;
+        return {EACCES};
     // Without REPLACE_EXISTING the move is refused where the name is taken.
     if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-        return 0;
-    return errno_from_win32(GetLastError());
+        return {0};
+    return {errno_from_win32(GetLastError())};
 }
 
-int cut_file_to(int fd, std::int64_t size)
+FileError cut_file_to(int fd, std::int64_t size)
 {
     const OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
-        return EBADF;
+        return {EBADF};
     return set_file_end(opened->handle, size);
 }
 
 // Files have no owner the program could give them on Windows.
 void give_owner(int, unsigned, unsigned) {}
 
-int set_mode(int fd, unsigned mode)
+FileError set_mode(int fd, unsigned mode)
 {
     const OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
-        return EBADF;
+        return {EBADF};
     FILE_BASIC_INFO basic{};
     if (!GetFileInformationByHandleEx(opened->handle, FileBasicInfo, &basic, sizeof basic))
-        return last_errno();
+        return {last_errno()};
     DWORD attributes = basic.FileAttributes;
     // Only the write bits mean anything here: none of them is read-only.
     if ((mode & 0222) != 0)
@@ -424,42 +424,42 @@ int set_mode(int fd, unsigned mode)
     else
         attributes |= FILE_ATTRIBUTE_READONLY;
     if (attributes == basic.FileAttributes)
-        return 0;
+        return {0};
     FILE_BASIC_INFO change{};  // times of 0 stay as they are
     change.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
-    return SetFileInformationByHandle(opened->handle, FileBasicInfo, &change, sizeof change) ? 0 : last_errno();
+    return {SetFileInformationByHandle(opened->handle, FileBasicInfo, &change, sizeof change) ? 0 : last_errno()};
 }
 
-int set_times(int fd, FileTime accessed, FileTime modified)
+FileError set_times(int fd, FileTime accessed, FileTime modified)
 {
     const OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
-        return EBADF;
+        return {EBADF};
     FILETIME access_time = filetime_of(accessed), write_time = filetime_of(modified);
-    return SetFileTime(opened->handle, nullptr, &access_time, &write_time) ? 0 : last_errno();
+    return {SetFileTime(opened->handle, nullptr, &access_time, &write_time) ? 0 : last_errno()};
 }
 
-int sync_file(int fd, Sync what)
+FileError sync_file(int fd, Sync what)
 {
     const OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
-        return EBADF;
+        return {EBADF};
     if (what == Sync::data) {
         // A handle that cannot be flushed (one only read) is as a pipe is
         // on POSIX.
         int error = FlushFileBuffers(opened->handle) ? 0 : last_errno();
-        return error == EACCES ? EINVAL : error;
+        return {error == EACCES ? EINVAL : error};
     }
     if (opened->writable)
-        return FlushFileBuffers(opened->handle) ? 0 : last_errno();
+        return {FlushFileBuffers(opened->handle) ? 0 : last_errno()};
     // A flush needs write access; what it flushes is the file's, whichever
     // handle wrote it.
     HANDLE writer = ReOpenFile(opened->handle, GENERIC_WRITE, share_all, 0);
     if (writer == INVALID_HANDLE_VALUE)
-        return last_errno();
+        return {last_errno()};
     int error = FlushFileBuffers(writer) ? 0 : last_errno();
     CloseHandle(writer);
-    return error;
+    return {error};
 }
 
 // The system writes a folder's names through itself.
@@ -496,11 +496,11 @@ ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
     return out;
 }
 
-int write_all(int fd, const void* buffer, std::size_t size)
+FileError write_all(int fd, const void* buffer, std::size_t size)
 {
     OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
-        return EBADF;
+        return {EBADF};
     const auto* p = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
@@ -508,11 +508,11 @@ int write_all(int fd, const void* buffer, std::size_t size)
         opened->position += static_cast<std::int64_t>(put.count);
         done += put.count;
         if (put.error != 0)
-            return put.error;
+            return {put.error};
         if (put.count == 0)
-            return EIO;
+            return {EIO};
     }
-    return 0;
+    return {0};
 }
 
 WriteResult write_at(int fd, const void* buffer, std::size_t size, std::int64_t offset)

@@ -44,21 +44,22 @@ bool same_ignoring_case(const std::string& a, const std::string& b)
 
 }  // namespace
 
-int for_each_name(int folder, const std::function<void(const char* name)>& each)
+FileError for_each_name(int folder, const std::function<void(const char* name)>& each)
 {
     const OpenHandle* opened = find_handle(folder);
     if (!opened || !opened->folder)
-        return opened ? ENOTDIR : EBADF;
-    return list_folder(opened->path, [&](const std::string& name) {
+        return {opened ? ENOTDIR : EBADF};
+    return {list_folder(opened->path, [&](const std::string& name) {
         each(name.c_str());
         return true;
-    });
+    })};
 }
 
 bool system_ignores_case() { return true; }
 
-NameSearch find_name_ignoring_case(const std::string& folder, const std::string& name)
+NameSearch find_name_ignoring_case(const HostPath& folder_path, const std::string& name)
 {
+    const std::string& folder = folder_path.text;
     NameSearch out;
     // The system finds the name itself, ignoring case, and says how the
     // folder holds it; a name with a wildcard is looked for by reading.

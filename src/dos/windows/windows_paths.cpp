@@ -80,13 +80,13 @@ int moved(MoveFile move, const std::wstring& from, const std::wstring& to, DWORD
 
 }  // namespace
 
-int replace_setting_aside(const std::wstring& source, int folder, const std::string& to, MoveFile move)
+FileError replace_setting_aside(const std::wstring& source, int folder, const std::string& to, MoveFile move)
 {
     StateResult target = state_in(folder, to);
     // A read-only file keeps its name: a rename would get round what the
     // attribute says.
     if (!target.ok() || target.state.kind != FileKind::plain || (target.state.mode & 0222) == 0)
-        return target.ok() ? EACCES : target.error;
+        return {target.ok() ? EACCES : target.error};
     std::wstring old_path = path_in(folder, to);
     for (unsigned n = 0; n < 100; ++n) {
         std::string aside = set_aside_prefix(to) + std::to_string(process_id()) + "-" + std::to_string(n);
@@ -96,18 +96,18 @@ int replace_setting_aside(const std::wstring& source, int folder, const std::str
         if (int error = moved(move, old_path, aside_path, MOVEFILE_WRITE_THROUGH); error != 0) {
             if (error == EEXIST)
                 continue;  // taken meanwhile
-            return error;
+            return {error};
         }
         if (int error = moved(move, source, old_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); error != 0) {
             moved(move, aside_path, old_path, MOVEFILE_WRITE_THROUGH);  // the old one back
-            return error;
+            return {error};
         }
         // Gone with the last handle of whoever reads it; a running program
         // cannot be deleted at all, and waits for a later start.
         DeleteFileW(aside_path.c_str());
-        return 0;
+        return {};
     }
-    return EEXIST;
+    return {EEXIST};
 }
 
 void remove_set_aside_program_files(const HostPath& program_path)

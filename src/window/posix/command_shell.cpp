@@ -89,7 +89,7 @@ DefinitionsPipe definitions_pipe()
         pipe.inherited_fd = pipe.read_end.get();
     }
     std::string text = shell_definitions(pipe.inherited_fd);
-    if (host::write_all(write_end.get(), text.data(), text.size()) != 0)
+    if (!host::write_all(write_end.get(), text.data(), text.size()).ok())
         return {};
     return pipe;
 }
