@@ -34,12 +34,13 @@ bool cannot_write(std::string_view dos_path, int error)
 {
     std::string host = host_path(dos_path);
     // A name without a folder lies in the current one.
-    const std::string folder = host_folder_of(host);
+    const std::string folder = host_folder_of(HostPath(host)).text;
     bool no_folder = host.empty() || !is_folder(HostPath(folder.empty() ? current_folder_name : folder));
     if (is_other_than_plain_file(HostPath(host)))
-        diagnose_file("cannot write the bulletin", dos_path, "not a plain file");
+        diagnose_file("cannot write the bulletin", DosPath(std::string(dos_path)), "not a plain file");
     else
-        diagnose_file("cannot write the bulletin", dos_path, no_folder ? ENOENT : error != 0 ? error : EACCES);
+        diagnose_file("cannot write the bulletin", DosPath(std::string(dos_path)),
+                      no_folder ? ENOENT : error != 0 ? error : EACCES);
     return no_folder;
 }
 
@@ -81,7 +82,7 @@ BulletinsWritten result(bool failed)
 BulletinsWritten log_unreadable(const std::string& log_path, int error)
 {
     // Not an empty day: the old bulletins stay.
-    diagnose_file("cannot read the caller log", log_path, error);
+    diagnose_file("cannot read the caller log", DosPath(log_path), error);
     return BulletinsWritten{BulletinResult::log_unreadable, error};
 }
 

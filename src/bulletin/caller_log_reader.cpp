@@ -20,7 +20,7 @@ LogOpen CallerLogReader::open(std::string_view dos_path)
     if (log.status == LockedOpen::timed_out)
         return LogOpen::busy;
     if (log.status == LockedOpen::failed && log.refused != FileRefusal::none) {
-        diagnose_file("not reading the caller log", dos_path, file_refusal_text(log.refused));
+        diagnose_file("not reading the caller log", DosPath(std::string(dos_path)), file_refusal_text(log.refused));
         return LogOpen::missing;
     }
     // Not there for us, as DOS would say: no such name, or no plain file

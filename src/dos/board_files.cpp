@@ -40,10 +40,8 @@ bool is_other_than_plain_file(const HostPath& path)
 bool others_may_write_folder_of(const HostPath& path)
 {
     // A name without a folder lies in the current one.
-    std::size_t cut = path.text.size();
-    while (cut > 0 && !host::is_separator(path.text[cut - 1]))
-        --cut;
-    StateResult folder = host::state_at(HostPath(cut == 0 ? std::string(".") : path.text.substr(0, cut)));
+    HostPath folder_path = host_folder_of(path);
+    StateResult folder = host::state_at(folder_path.empty() ? HostPath(".") : folder_path);
     return !folder.ok() || others_may_write(folder.state);
 }
 

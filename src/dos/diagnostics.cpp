@@ -101,6 +101,11 @@ void diagnose_file(std::string_view what, const DosPath& path, int error)
     diagnose_path(what, path.text, reason_of(error));
 }
 
+void diagnose_file(std::string_view what, const DosPath& path, std::string_view reason)
+{
+    diagnose_path(what, path.text, reason);
+}
+
 void diagnose_file(std::string_view what, const HostPath& path, int error)
 {
     diagnose_host_path(what, path, reason_of(error));
@@ -111,25 +116,13 @@ void diagnose_file(std::string_view what, const HostPath& path, std::string_view
     diagnose_host_path(what, path, reason);
 }
 
-std::string shown_host_path(const DosPath& path) { return shown_host_path(std::string_view(path.text)); }
+std::string shown_host_path(const DosPath& path)
+{
+    HostPath host = host_path(path);
+    return host.empty() ? path.text : from_the_root(host.text);
+}
 
 std::string shown_host_path(const HostPath& path) { return from_the_root(path.text); }
-
-void diagnose_file(std::string_view what, std::string_view dos_path, int error)
-{
-    diagnose_path(what, dos_path, reason_of(error));
-}
-
-void diagnose_file(std::string_view what, std::string_view dos_path, std::string_view reason)
-{
-    diagnose_path(what, dos_path, reason);
-}
-
-std::string shown_host_path(std::string_view dos_path)
-{
-    std::string host = host_path(dos_path);
-    return host.empty() ? std::string(dos_path) : from_the_root(host);
-}
 
 std::vector<std::string> take_diagnostics()
 {

@@ -24,6 +24,7 @@ void diagnose(std::string_view text);
 // a file that does not exist is its folder as found plus its name. A path
 // on a drive without its ZELK_DRIVE_X is shown as given, with that reason.
 void diagnose_file(std::string_view what, const DosPath& path, int error = 0);
+void diagnose_file(std::string_view what, const DosPath& path, std::string_view reason);
 // A host path (the program's own file) is shown as it is, from the root.
 void diagnose_file(std::string_view what, const HostPath& path, int error = 0);
 void diagnose_file(std::string_view what, const HostPath& path, std::string_view reason);
@@ -32,11 +33,6 @@ void diagnose_file(std::string_view what, const HostPath& path, std::string_view
 // unmapped drive as given), for lines that name a file inside their text.
 std::string shown_host_path(const DosPath& path);
 std::string shown_host_path(const HostPath& path);
-
-// The older forms, for callers that still hold a DOS path as a string.
-void diagnose_file(std::string_view what, std::string_view dos_path, int error = 0);
-void diagnose_file(std::string_view what, std::string_view dos_path, std::string_view reason);
-std::string shown_host_path(std::string_view dos_path);
 
 // The lines held so far, in their order; they are no longer held.
 std::vector<std::string> take_diagnostics();

@@ -75,26 +75,26 @@ std::string find_component(const std::string& dir, const std::string& component)
 
 }  // namespace
 
-std::string host_folder_of(std::string_view host_path)
+HostPath host_folder_of(const HostPath& path)
 {
-    for (std::size_t end = host_path.size(); end > 0; --end)
-        if (host::is_separator(host_path[end - 1]))
-            return std::string(host_path.substr(0, end));
+    for (std::size_t end = path.text.size(); end > 0; --end)
+        if (host::is_separator(path.text[end - 1]))
+            return HostPath(path.text.substr(0, end));
     return {};
 }
 
-std::string in_system_separators(std::string dos_path)
+DosPath in_system_separators(DosPath path)
 {
     if (!host::drive_table_in_use())
-        for (char& c : dos_path)
+        for (char& c : path.text)
             if (is_path_separator(c))
                 c = host::own_separator();
-    return dos_path;
+    return path;
 }
 
-bool relative_to_current_drive(std::string_view dos_path)
+bool relative_to_current_drive(const DosPath& path)
 {
-    return !dos_path.empty() && dos_path[0] == '\\' && host::dos_share_length(dos_path) == 0;
+    return !path.text.empty() && path.text[0] == '\\' && host::dos_share_length(path.text) == 0;
 }
 
 bool drive_setting_ok(std::string_view value) { return host::root_length(value) > 0; }

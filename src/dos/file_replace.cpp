@@ -786,7 +786,8 @@ WriteCheck check_existing(const WritePlace& place, const FileState& file)
         if (refusal != FileRefusal::none)
             return {refusal_errno(refusal), refusal};
     }
-    return {host::access_error_in(place.dir.get(), place.name, host::Permission::read_and_write).error, FileRefusal::none};
+    return {host::access_error_in(place.dir.get(), place.name, host::Permission::read_and_write).error,
+            FileRefusal::none};
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ bool has_option(const std::string& options, std::string_view name, std::string_v
 
 }  // namespace
 
-std::optional<FolderFileSystem> folder_file_system_in(std::string_view mountinfo, const std::string& folder)
+std::optional<FolderFileSystem> folder_file_system_in(std::string_view mountinfo, const HostPath& folder)
 {
     std::optional<FolderFileSystem> found;
     std::size_t at = 0;
@@ -94,7 +94,7 @@ std::optional<FolderFileSystem> folder_file_system_in(std::string_view mountinfo
         if (words.size() < 5 || dash + 1 >= words.size())
             continue;
         std::string point = unescaped(words[4]);
-        if (!holds(point, folder) || (found && point.size() < found->mount_point.size()))
+        if (!holds(point, folder.text) || (found && point.size() < found->mount_point.size()))
             continue;
         FolderFileSystem fs;
         fs.type = std::string(words[dash + 1]);
@@ -114,7 +114,7 @@ std::optional<FolderFileSystem> folder_file_system(const HostPath& folder)
     std::string table = host::mount_table();
     if (table.empty())
         return std::nullopt;
-    return folder_file_system_in(table, resolved.text);
+    return folder_file_system_in(table, resolved);
 }
 
 SharingFit sharing_fit(const FolderFileSystem& fs)

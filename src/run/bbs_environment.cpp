@@ -39,9 +39,9 @@ std::optional<std::string> lan_path_from(std::string value)
         value += '\\';
     // A DOS path beginning with a backslash is relative to the current drive,
     // which a BBS batch may change: such a value is not used.
-    if (relative_to_current_drive(value))
+    if (relative_to_current_drive(DosPath(value)))
         return std::nullopt;
-    return in_system_separators(std::move(value));
+    return in_system_separators(DosPath(std::move(value))).text;
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ GtEnvironmentRead find_gt_environment()
     if (env.gt_dir.empty() || !is_path_separator(env.gt_dir.back()))
         env.gt_dir += '\\';
     upper_case(env.gt_dir);
-    env.gt_dir = in_system_separators(std::move(env.gt_dir));
+    env.gt_dir = in_system_separators(DosPath(std::move(env.gt_dir))).text;
 
     result.cnf_path = env.gt_dir + "GT.CNF";
     DosTextFile cnf;
@@ -103,10 +103,10 @@ std::optional<int> tell_gt_environment_problem(const GtEnvironmentRead& found)
         diagnose("GTPATH is not set; it names the BBS folder, the one with GT.CNF");
         return 3;
     case GtEnvironmentStatus::gt_cnf_unopened:
-        diagnose_file("cannot open the BBS configuration", found.cnf_path, found.error);
+        diagnose_file("cannot open the BBS configuration", DosPath(found.cnf_path), found.error);
         return 3;
     case GtEnvironmentStatus::gt_cnf_unreadable:
-        diagnose_file("cannot read the BBS configuration", found.cnf_path, found.error);
+        diagnose_file("cannot read the BBS configuration", DosPath(found.cnf_path), found.error);
         return 1;
     }
     return 1;

@@ -88,7 +88,7 @@ std::string unmapped_drive(const std::string& dos)
 
 std::string folder_of(const std::string& host)
 {
-    std::string folder = host_folder_of(host);
+    std::string folder = host_folder_of(HostPath(host)).text;
     return folder.empty() ? "." : folder;
 }
 

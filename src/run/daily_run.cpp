@@ -83,7 +83,7 @@ bool today_bulletins_after_count(const std::string& data_dir, const ConfigRecord
     if (written.result != BulletinResult::log_busy)
         return true;
     diagnose_file("today's bulletins not written: the log was held too long by another node",
-                  data_dir + caller_log_name);
+                  DosPath(data_dir + caller_log_name));
     return false;
 }
 
@@ -134,7 +134,7 @@ bool change_of_day(BoardPlace& place, TextWindow& status, std::int64_t now)
         return false;
     diagnose_file("yesterday's bulletins are not all written; the change of day is finished by the next run, "
                   "which tries again from",
-                  turn.waiting);
+                  DosPath(turn.waiting));
     return true;
 }
 
@@ -165,7 +165,7 @@ UserControlRecord counted_user(const BbsEnvironment& env, const ConfigRecord& co
         end_with_file_problem(status,
                               FileFailure{"Unable to Read", "cannot read the user control file", user.path, user.error, {}});
     case LookupResult::not_found:
-        diagnose("caller '" + caller + "' is not in " + shown_host_path(user.path) + "; no call is logged");
+        diagnose("caller '" + caller + "' is not in " + shown_host_path(DosPath(user.path)) + "; no call is logged");
         show_caller_not_found(caller);
         break;
     case LookupResult::access_too_low:
@@ -188,7 +188,7 @@ UserControlRecord counted_user(const BbsEnvironment& env, const ConfigRecord& co
     show_credits(credits);
     today_bulletins(data_dir, config, status);
     diagnose("incomplete logon of '" + caller + "': the call count in " +
-             shown_host_path(data_dir + user_control_file_name(config.gt_version)) +
+             shown_host_path(DosPath(data_dir + user_control_file_name(config.gt_version))) +
              " has not moved since the last logged call; nothing is logged");
     end_program(1);
 }

@@ -126,7 +126,7 @@ void end_without_caller_file(const FileFailure& failed)
 
 void end_without_user_file(const std::string& path, int error, bool lan_path)
 {
-    diagnose_file("cannot open the user control file", path, error);
+    diagnose_file("cannot open the user control file", DosPath(path), error);
     console_window(Rect{1, 1, 80, 24});
     console_text_background(Background::black);
     console_show_cursor();

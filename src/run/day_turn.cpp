@@ -128,18 +128,18 @@ UniqueFd older_set_aside(const BoardPlace& place)
         if (opened.error == ENOENT)
             return UniqueFd{};
         if (opened.refusal != FileRefusal::none)
-            diagnose_file("not taken as a log", dos, file_refusal_text(opened.refusal));
+            diagnose_file("not taken as a log", DosPath(dos), file_refusal_text(opened.refusal));
         else if (opened.error == EISDIR || opened.error == ENXIO)
-            diagnose_file("not taken as a log: not a plain file; remove it", dos);
+            diagnose_file("not taken as a log: not a plain file; remove it", DosPath(dos));
         else
-            diagnose_file("not taken as a log: cannot be read", dos, opened.error);
+            diagnose_file("not taken as a log: cannot be read", DosPath(dos), opened.error);
         return UniqueFd{};
     }
     // A file with other names is somebody's file elsewhere as well.
     StateResult facts = host::state_of(opened.fd.get());
     if (!opened.trusted || !facts.ok() || (facts.state.links != 1 && others_may_write_folder_of(HostPath(host)))) {
         diagnose_file("not taken as a log: made by another user in a folder others may write, or linked elsewhere",
-                      dos);
+                      DosPath(dos));
         return UniqueFd{};
     }
     return std::move(opened.fd);
@@ -213,7 +213,7 @@ bool yesterday_bulletins(const Turn& turn, std::int64_t listed)
         std::string kept = kept_file(turn, listed);
         BoardFile opened = open_board_file(HostPath(host_path(kept)));
         if (!opened.ok() && opened.error != ENOENT) {
-            diagnose_file("cannot read the kept day for yesterday's bulletins", kept, opened.error);
+            diagnose_file("cannot read the kept day for yesterday's bulletins", DosPath(kept), opened.error);
             return false;
         }
         log = std::move(opened.fd);
@@ -536,7 +536,7 @@ DayTurn board_day_already_kept(Turn& turn)
     diagnose_file("this folder does not show other machines' writes at once: ZELK.DAY still says " +
                       date_text(day) + " while that day is kept already as " + kept_day_name(day) +
                       "; the day is not turned again, and the call goes into the board's current log",
-                  day_path);
+                  DosPath(day_path));
     DayTurn out;
     out.outlook = turn.outlook;
     out.result = TurnResult::stale_view;
@@ -603,7 +603,7 @@ DayTurn settle_the_day(BoardPlace& place, std::int64_t now, bool turn_ahead)
     if (turn.outlook.day_file_untrusted)
         diagnose_file("the board's day in ZELK.DAY ('" + turn.board.text +
                           "') is none a run writes; the program file's day is taken",
-                      turn.file(board_day_name));
+                      DosPath(turn.file(board_day_name)));
     keep_older_set_aside(turn);
     if (auto failed = finish_earlier_turn(turn))
         return failed_turn(std::move(*failed), turn);

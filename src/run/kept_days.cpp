@@ -100,7 +100,7 @@ void prune_kept_days(const std::string& data_dir, Date today, int keep_days)
         if (int error = host::remove_in(folder.dir.get(), day.name).error; error != 0 && error != ENOENT)
             diagnose_file("a kept day older than the days kept could not be removed; the next change of day tries "
                           "again",
-                          data_dir + day.name, error);
+                          DosPath(data_dir + day.name), error);
     }
 }
 

@@ -72,7 +72,7 @@ TEST(WindowsBoardFolders, MessagesNameFilesWithBackslashes)
     EXPECT_EQ(shown_host_path(DosPath(dos)), shown);
     EXPECT_EQ(shown_host_path(HostPath(board.path() + "/GT.CNF")), shown);
     take_diagnostics();
-    diagnose_file("cannot open the BBS configuration", dos, "a reason");
+    diagnose_file("cannot open the BBS configuration", DosPath(dos), "a reason");
     diagnose_file("cannot read the configuration from the program file", HostPath(board.path() + "/ZELK.EXE"));
     std::vector<std::string> lines = take_diagnostics();
     ASSERT_EQ(lines.size(), 2u);

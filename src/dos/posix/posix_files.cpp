@@ -199,7 +199,10 @@ FileError access_error_in(int folder, const std::string& name, Permission permis
     return {result == 0 ? 0 : errno};
 }
 
-FileError remove_in(int folder, const std::string& name) { return {::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno}; }
+FileError remove_in(int folder, const std::string& name)
+{
+    return {::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno};
+}
 
 FileError remove_file(const HostPath& path) { return {::unlink(path.text.c_str()) == 0 ? 0 : errno}; }
 
@@ -233,7 +236,10 @@ FileError rename_in_new(int from_folder, const std::string& from, int to_folder,
     return {::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno};
 }
 
-FileError cut_file_to(int fd, std::int64_t size) { return {::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno}; }
+FileError cut_file_to(int fd, std::int64_t size)
+{
+    return {::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno};
+}
 
 void give_owner(int fd, unsigned owner, unsigned group)
 {
