@@ -76,15 +76,14 @@ bool CallerLogReader::next(CallerRecord& record)
         // A log this reader opened itself, which the network folder lost
         // track of since, is opened once more under the same lock.
         if (read.count < block_size - kept && stale_handle(read.error) && owned_ && !path_.empty()) {
-            int error = 0;
-            UniqueFd again = reopen_locked(DosPath(path_), owned_lock_.get(), LockKind::shared, error);
+            OpenResult again = reopen_locked(DosPath(path_), owned_lock_.get(), LockKind::shared);
             path_.clear();  // once
-            if (again) {
-                owned_ = std::move(again);
+            if (again.ok()) {
+                owned_ = std::move(again.fd);
                 fd_ = owned_.get();
                 read = host::read_at(fd_, block_.get() + kept, block_size - kept, offset_);
             } else {
-                read.error = error;
+                read.error = again.error;
             }
         }
         std::size_t got = read.count;

@@ -85,10 +85,10 @@ LockedFile open_locked(const DosPath& path, LockKind kind);
 
 // The locked file open at `held` opened once more under `path`, as
 // open_locked opens it for `kind`, for a read that met a handle the network
-// folder no longer knows (ESTALE). Empty, with the reason in `error`, when
-// it cannot be opened or the path now names another file (ESTALE then,
-// ENOENT on Windows).
-UniqueFd reopen_locked(const DosPath& path, int held, LockKind kind, int& error);
+// folder no longer knows (ESTALE). Empty, with the reason, when it cannot
+// be opened or the path now names another file (ESTALE then, ENOENT on
+// Windows).
+OpenResult reopen_locked(const DosPath& path, int held, LockKind kind);
 
 // Whether a read's reason is such a handle (Windows has no such reason).
 bool stale_handle(int error);

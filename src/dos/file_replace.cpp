@@ -428,21 +428,21 @@ namespace {
 
 constexpr std::size_t copy_block = 1 << 16;
 
-// The bytes of `from` into the file being written at `to`: 0, or the reason.
-int copy_whole(int from, int to)
+// The bytes of `from` into the file being written at `to`.
+FileError copy_whole(int from, int to)
 {
     std::unique_ptr<char[]> block(new (std::nothrow) char[copy_block]);
     if (!block)
-        return ENOMEM;
+        return {ENOMEM};
     for (std::int64_t offset = 0;;) {
         ReadResult read = host::read_at(from, block.get(), copy_block, offset);
         if (read.error != 0)
-            return read.error;
-        if (int error = host::write_all(to, block.get(), read.count).error; error != 0)
-            return error;
+            return {read.error};
+        if (FileError written = host::write_all(to, block.get(), read.count); !written.ok())
+            return written;
         offset += static_cast<std::int64_t>(read.count);
         if (read.count < copy_block)
-            return 0;
+            return {};
     }
 }
 
@@ -473,7 +473,7 @@ AsideMove set_aside_board_file(int held, const HostPath& from, const HostPath& t
     FileReplacement copy;
     if (copy.begin(to, ReplaceOptions{}) != ReplaceStart::ready)
         return out;  // told as the rename's refusal
-    if (int error = copy_whole(held, copy.fd()); error != 0) {
+    if (int error = copy_whole(held, copy.fd()).error; error != 0) {
         out.error = error;
         return out;
     }

@@ -116,10 +116,10 @@ LogUpdate update_caller_log(const std::string& data_dir, const char* caller_name
         // gets one more open under the same lock; the search starts again.
         if (got < sizeof block && stale_handle(read.error) && !reopened) {
             reopened = true;
-            int error = 0;
-            fd = reopen_locked(DosPath(path), log.fd.get(), LockKind::exclusive, error);
-            if (!fd)
-                return unusable("Unable to Open", "cannot read the caller log", path, error);
+            OpenResult again = reopen_locked(DosPath(path), log.fd.get(), LockKind::exclusive);
+            if (!again.ok())
+                return unusable("Unable to Open", "cannot read the caller log", path, again.error);
+            fd = std::move(again.fd);
             offset = 0;
             continue;
         }

@@ -14,22 +14,22 @@ namespace zelk::host {
 namespace {
 
 // Every name in the folder at `path`, "." and ".." too as readdir gives
-// them; false, with the reason, when the folder cannot be read.
+// them; the reason when the folder cannot be read.
 template <typename Each>
-int list_folder(const std::wstring& path, Each each)
+FileError list_folder(const std::wstring& path, Each each)
 {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(joined_path(path, L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? 0 : errno_from_win32(error);  // an empty drive
+        return {error == ERROR_FILE_NOT_FOUND ? 0 : errno_from_win32(error)};  // an empty drive
     }
     do {
         if (!each(narrow(found.cFileName)))
             break;
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    return 0;
+    return {};
 }
 
 bool same_ignoring_case(const std::string& a, const std::string& b)
@@ -49,10 +49,10 @@ FileError for_each_name(int folder, const std::function<void(const char* name)>&
     const OpenHandle* opened = find_handle(folder);
     if (!opened || !opened->folder)
         return {opened ? ENOTDIR : EBADF};
-    return {list_folder(opened->path, [&](const std::string& name) {
+    return list_folder(opened->path, [&](const std::string& name) {
         each(name.c_str());
         return true;
-    })};
+    });
 }
 
 bool system_ignores_case() { return true; }
@@ -73,13 +73,13 @@ NameSearch find_name_ignoring_case(const HostPath& folder_path, const std::strin
             return out;
         }
     }
-    int error = list_folder(wide(folder.empty() ? std::string(".") : folder), [&](const std::string& entry) {
+    FileError listed = list_folder(wide(folder.empty() ? std::string(".") : folder), [&](const std::string& entry) {
         if (!same_ignoring_case(entry, name))
             return true;
         out.found = entry;
         return false;
     });
-    out.read = error == 0;
+    out.read = listed.ok();
     if (!out.read)
         out.found.clear();
     return out;

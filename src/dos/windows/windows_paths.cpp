@@ -68,14 +68,14 @@ bool name_there(const std::wstring& path) { return GetFileAttributesW(path.c_str
 
 // A move as it took place: a reported failure after which the file is
 // under its new name and no longer under its old one was a lost reply.
-int moved(MoveFile move, const std::wstring& from, const std::wstring& to, DWORD flags)
+FileError moved(MoveFile move, const std::wstring& from, const std::wstring& to, DWORD flags)
 {
     if (move(from.c_str(), to.c_str(), flags))
-        return 0;
+        return {};
     DWORD why = GetLastError();
     if (why != ERROR_ALREADY_EXISTS && why != ERROR_FILE_EXISTS && !name_there(from) && name_there(to))
-        return 0;
-    return errno_from_win32(why);
+        return {};
+    return {errno_from_win32(why)};
 }
 
 }  // namespace
@@ -93,13 +93,14 @@ FileError replace_setting_aside(const std::wstring& source, int folder, const st
         std::wstring aside_path = path_in(folder, aside);
         if (name_there(aside_path))
             continue;
-        if (int error = moved(move, old_path, aside_path, MOVEFILE_WRITE_THROUGH); error != 0) {
+        if (int error = moved(move, old_path, aside_path, MOVEFILE_WRITE_THROUGH).error; error != 0) {
             if (error == EEXIST)
                 continue;  // taken meanwhile
             return {error};
         }
-        if (int error = moved(move, source, old_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); error != 0) {
-            moved(move, aside_path, old_path, MOVEFILE_WRITE_THROUGH);  // the old one back
+        if (int error = moved(move, source, old_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH).error;
+            error != 0) {
+            static_cast<void>(moved(move, aside_path, old_path, MOVEFILE_WRITE_THROUGH));  // the old one back
             return {error};
         }
         // Gone with the last handle of whoever reads it; a running program
