@@ -116,6 +116,18 @@ void write_row(DosTextOutput& out, const AnsiPalette& palette, const CallerRecor
     row.line_end();
 }
 
+// A row of the table's heading up to its right side, which the two rows
+// close differently.
+void heading_words(DosTextOutput& out, const Painter& pair, std::string_view words)
+{
+    out.write("  ");
+    pair(slot_border, slot_bkgnd1);
+    out.put(box_side);
+    pair(slot_subject, slot_bkgnd1);
+    out.write(words);
+    pair(slot_border, slot_bkgnd1);
+}
+
 }  // namespace
 
 void write_ansi_bulletin(DosTextOutput& out, const BulletinSettings& settings, const AnsiPalette& palette,
@@ -137,23 +149,13 @@ void write_ansi_bulletin(DosTextOutput& out, const BulletinSettings& settings, c
     pair(slot_border, slot_bkgnd2);
     out.write("\x1B[K\n");
 
-    out.write("  ");
-    pair(slot_border, slot_bkgnd1);
-    out.put(box_side);
-    pair(slot_subject, slot_bkgnd1);
-    out.write("      Callers Log-in                   Calling                Times On  ");
-    pair(slot_border, slot_bkgnd1);
+    heading_words(out, pair, "      Callers Log-in                   Calling                Times On  ");
     out.put(' ');
     out.put(box_side);
     pair(slot_border, slot_bkgnd2);
     out.write("\x1B[K\n");
 
-    out.write("  ");
-    pair(slot_border, slot_bkgnd1);
-    out.put(box_side);
-    pair(slot_subject, slot_bkgnd1);
-    out.write("           Name                         From                Today  Total ");
-    pair(slot_border, slot_bkgnd1);
+    heading_words(out, pair, "           Name                         From                Today  Total ");
     out.put(box_side);
     pair(slot_shadow, slot_bkgnd2);
     out.put(shadow_block);

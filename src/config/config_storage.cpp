@@ -225,7 +225,7 @@ SaveCheck check_save_config(const HostPath& path)
     else
         out.result = refusal(plan.start, plan.error);
     if (plan.old.exists()) {
-        OwnerAfterReplace owner = owner_after_replace(plan.old);
+        OwnerAfterReplace owner = owner_after_replace(plan);
         out.owner_kept = owner.owner_kept;
         out.group_kept = owner.group_kept;
         out.links = plan.old.links;

@@ -8,6 +8,7 @@
 #include "dos/file_replace.h"
 #include "dos/file_state.h"
 #include "dos/host_files.h"
+#include "dos/host_rights.h"
 
 namespace zelk {
 namespace {
@@ -41,8 +42,9 @@ bool others_may_write_folder_of(const HostPath& path)
 {
     // A name without a folder lies in the current one.
     HostPath folder_path = host_folder_of(path);
-    StateResult folder = host::state_at(folder_path.empty() ? HostPath(".") : folder_path);
-    return !folder.ok() || others_may_write(folder.state);
+    OpenResult opened = host::open_root(folder_path.empty() ? HostPath(".") : folder_path);
+    StateResult folder = opened.ok() ? host::state_of(opened.fd.get()) : StateResult{{}, opened.error};
+    return !folder.ok() || host::others_may_add({folder.state, opened.fd.get()});
 }
 
 bool names_open_file(const HostPath& path, int fd)

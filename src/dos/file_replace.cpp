@@ -14,20 +14,13 @@
 
 #include "dos/host_files.h"
 #include "dos/host_locks.h"
+#include "dos/host_rights.h"
 #include "dos/host_system.h"
 
 namespace zelk {
 namespace {
 
 constexpr int max_link_hops = 40;
-
-bool in_group_of(const FileState& folder) { return host::in_my_groups(folder.group); }
-
-// The rules as they stand for the running user in `folder`.
-bool strangers_write(const FileState& folder)
-{
-    return strangers_may_write(folder, host::effective_user(), in_group_of(folder));
-}
 
 std::deque<std::string> names_of(const std::string& path)
 {
@@ -129,7 +122,7 @@ PlaceWalk::Next PlaceWalk::follow(const host::Entry& link)
     if (++hops_ > max_link_hops)
         return stop_with(ELOOP);
     StateResult folder = host::state_of(dir_.get());
-    if (!folder.ok() || !may_follow_link(folder.state, link.state, host::effective_user(), in_group_of(folder.state))) {
+    if (!folder.ok() || !host::board_owns({folder.state, dir_.get()}, {link.state, link.fd.get()})) {
         place_.refused_link = true;
         return stop_with(ELOOP);
     }
@@ -180,7 +173,7 @@ void remove_if_left_behind(int dir, const char* name, bool shared, std::time_t n
     StateResult st = host::state_of(opened.fd.get());
     // In a shared folder only our own: the name is no proof of origin.
     bool candidate = st.ok() && st.state.kind == FileKind::plain &&
-                     (!shared || st.state.owner == host::effective_user());
+                     (!shared || host::made_by_me({st.state, opened.fd.get()}));
     if (!candidate)
         return;
     host::LockTry held = host::anyone_holds(opened.fd.get());
@@ -196,7 +189,7 @@ void remove_if_left_behind(int dir, const char* name, bool shared, std::time_t n
 void remove_stale_temporaries(int dir)
 {
     StateResult folder = host::state_of(dir);
-    bool shared = !folder.ok() || strangers_write(folder.state);
+    bool shared = !folder.ok() || host::strangers_may_add({folder.state, dir});
     std::time_t now = std::time(nullptr);
     // A folder that cannot be listed leaves nothing to clean.
     static_cast<void>(host::for_each_name(dir, [&](const char* name) {
@@ -266,14 +259,14 @@ FileRefusal in_place_refusal(int fd, int dir)
 {
     StateResult file = host::state_of(fd);
     StateResult folder = host::state_of(dir);
-    if (!file.ok() || !folder.ok() || !others_may_write(folder.state))
+    if (!file.ok() || !folder.ok() || !host::others_may_add({folder.state, dir}))
         return FileRefusal::none;
     // Another name of the file, elsewhere, is someone else's to keep: a
     // group's member may link into the folder a file of its own that the
     // others must not change.
     if (file.state.kind == FileKind::plain && file.state.links > 1)
         return FileRefusal::hard_links;
-    if (!trusted_owner(file.state, folder.state, host::effective_user(), in_group_of(folder.state)))
+    if (!host::board_owns({folder.state, dir}, {file.state, fd}))
         return FileRefusal::foreign_owner;
     return FileRefusal::none;
 }
@@ -302,22 +295,6 @@ FileRefusal walk_refusal(const WritePlace& place)
 
 WritePlace find_write_place(const HostPath& path) { return PlaceWalk(path).walk(); }
 
-bool may_follow_link(const FileState& folder, const FileState& link, unsigned me, bool in_folder_group)
-{
-    // The kernel's protected-symlinks rule, for every folder that strangers
-    // may write; among the nodes of one group a link is the board's own.
-    if (!strangers_may_write(folder, me, in_folder_group))
-        return true;
-    return link.owner == 0 || link.owner == me || link.owner == folder.owner;
-}
-
-bool trusted_owner(const FileState& file, const FileState& folder, unsigned me, bool in_folder_group)
-{
-    if (!strangers_may_write(folder, me, in_folder_group))
-        return true;
-    return file.owner == 0 || file.owner == me || file.owner == folder.owner;
-}
-
 const char* file_refusal_text(FileRefusal refusal)
 {
     switch (refusal) {
@@ -333,23 +310,13 @@ const char* file_refusal_text(FileRefusal refusal)
     return "";
 }
 
-void join_folder_group(int fd, int folder_fd)
-{
-    StateResult file = host::state_of(fd);
-    StateResult folder = host::state_of(folder_fd);
-    if (!file.ok() || !folder.ok() || file.state.kind != FileKind::plain ||
-        (folder.state.mode & mode_bits::group_write) == 0 || file.state.group == folder.state.group ||
-        file.state.owner != host::effective_user() || !host::in_my_groups(folder.state.group))
-        return;
-    host::give_owner(fd, file.state.owner, folder.state.group);
-}
+void join_folder_group(int fd, int folder_fd) { host::join_folder_group(fd, folder_fd); }
 
 bool made_by_trusted_user(int fd, int folder_fd)
 {
     StateResult file = host::state_of(fd);
     StateResult folder = host::state_of(folder_fd);
-    return file.ok() && folder.ok() &&
-           trusted_owner(file.state, folder.state, host::effective_user(), in_group_of(folder.state));
+    return file.ok() && folder.ok() && host::board_owns({folder.state, folder_fd}, {file.state, fd});
 }
 
 BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
@@ -446,16 +413,6 @@ FileError copy_whole(int from, int to)
     }
 }
 
-// In a folder with the sticky bit only the owners of the file or of the
-// folder (and root) may rename over the file: another node of the group
-// would make the temporary and then be refused the rename.
-bool sticky_refuses_rename(const FileState& old, const FileState& folder)
-{
-    unsigned me = host::effective_user();
-    return old.exists() && (folder.mode & mode_bits::sticky) != 0 && me != 0 && me != old.owner &&
-           me != folder.owner;
-}
-
 }  // namespace
 
 AsideMove set_aside_board_file(int held, const HostPath& from, const HostPath& to, MoveTarget target)
@@ -493,7 +450,7 @@ bool sticky_keeps_name(int fd, const HostPath& path)
     WritePlace place = find_write_place(path);
     StateResult file = host::state_of(fd);
     StateResult folder = place.ok() ? host::state_of(place.dir.get()) : StateResult{{}, ENOENT};
-    return file.ok() && folder.ok() && sticky_refuses_rename(file.state, folder.state);
+    return file.ok() && folder.ok() && host::refuses_rename_over({folder.state, place.dir.get()}, {file.state, fd});
 }
 
 bool same_contents(int a, int b)
@@ -535,8 +492,8 @@ Target examine_target(const WritePlace& place, const ReplaceOptions& options)
     if (old.kind != FileKind::plain)
         return {ReplaceStart::not_writable, old};
     bool writable =
-        host::effective_user() == 0 && options.root_respects_read_only
-            ? (old.mode & mode_bits::any_write) != 0
+        options.root_respects_read_only && host::privileged()
+            ? !old.read_only
             : host::access_error_in(place.dir.get(), place.name, host::Permission::write_as_real_user).ok();
     return {writable ? ReplaceStart::ready : ReplaceStart::not_writable, old};
 }
@@ -577,7 +534,8 @@ ReplaceStart FileReplacement::begin(const HostPath& path, const ReplaceOptions& 
     old_ = target.old;
     if (target.start != ReplaceStart::ready)
         return target.start;
-    if (StateResult folder = host::state_of(place_.dir.get()); folder.ok() && sticky_refuses_rename(old_, folder.state)) {
+    if (StateResult folder = host::state_of(place_.dir.get());
+        folder.ok() && host::refuses_rename_over({folder.state, place_.dir.get()}, {old_, -1, &place_.name})) {
         error_ = EPERM;
         return allow_in_place ? begin_in_place() : ReplaceStart::failed;
     }
@@ -641,18 +599,7 @@ int FileReplacement::carry_over_state()
         join_folder_group(fd_.get(), place_.dir.get());
         return 0;
     }
-    // The owner where the system lets us give the file away; else the
-    // file becomes the saving user's, in the old group where we may.
-    host::give_owner(fd_.get(), old_.owner, old_.group);
-    unsigned mode = old_.mode & mode_bits::all;
-    if (StateResult now = host::state_of(fd_.get()); now.ok()) {
-        // Never a set-id bit for someone the file did not belong to.
-        if (now.state.owner != old_.owner)
-            mode &= ~mode_bits::set_user;
-        if (now.state.group != old_.group)
-            mode &= ~mode_bits::set_group;
-    }
-    int error = host::set_mode(fd_.get(), mode).error;
+    int error = host::carry_rights(fd_.get(), {old_, -1, &place_.name}).error;
     if (options_.keep_times) {
         int times = host::set_times(fd_.get(), old_.accessed, old_.modified).error;
         if (error == 0)
@@ -735,12 +682,16 @@ ReplacePlan plan_replacement(const HostPath& path, const ReplaceOptions& options
     Target target = examine_target(place, options);
     plan.start = target.start;
     plan.old = target.old;
+    if (plan.old.exists()) {
+        host::OwnerAfter after = host::owner_after({plan.folder, place.dir.get()}, {plan.old, -1, &place.name});
+        plan.owner_after = {after.owner_kept, after.group_kept};
+    }
     if (plan.start != ReplaceStart::ready)
         return plan;
     // The temporary is made in the folder and renamed over the target: the
     // folder must take new names, and in a folder with the sticky bit only
     // the owners of the file or the folder may replace the file.
-    bool sticky_refuses = sticky_refuses_rename(plan.old, plan.folder);
+    bool sticky_refuses = host::refuses_rename_over({plan.folder, place.dir.get()}, {plan.old, -1, &place.name});
     int error = host::access_error_in(place.dir.get(), ".", host::Permission::add_names).error;
     if (error == 0 && sticky_refuses)
         error = EPERM;
@@ -752,17 +703,6 @@ ReplacePlan plan_replacement(const HostPath& path, const ReplaceOptions& options
     bool refused = error == EACCES || error == EPERM;
     plan.start = allow_in_place && refused && plan.old.exists() ? ReplaceStart::in_place : ReplaceStart::failed;
     return plan;
-}
-
-OwnerAfterReplace owner_after_replace(const FileState& old)
-{
-    // As commit() gives them: the owner where the system lets us give the
-    // file away, the group where we belong to it.
-    OwnerAfterReplace out;
-    unsigned me = host::effective_user();
-    out.owner_kept = me == 0 || me == old.owner;
-    out.group_kept = me == 0 || host::in_my_groups(old.group);
-    return out;
 }
 
 namespace {
@@ -777,11 +717,11 @@ WriteCheck check_existing(const WritePlace& place, const FileState& file)
     if (file.kind != FileKind::plain)
         return {EINVAL, FileRefusal::none};
     StateResult folder = host::state_of(place.dir.get());
-    if (folder.ok() && others_may_write(folder.state)) {
+    if (folder.ok() && host::others_may_add({folder.state, place.dir.get()})) {
         FileRefusal refusal = FileRefusal::none;
         if (file.links > 1)
             refusal = FileRefusal::hard_links;
-        else if (!trusted_owner(file, folder.state, host::effective_user(), in_group_of(folder.state)))
+        else if (!host::board_owns({folder.state, place.dir.get()}, {file, -1, &place.name}))
             refusal = FileRefusal::foreign_owner;
         if (refusal != FileRefusal::none)
             return {refusal_errno(refusal), refusal};

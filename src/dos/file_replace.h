@@ -16,6 +16,9 @@
 // a run as root keeps to the rules above. A file with other hard links is
 // never written in place in a folder others may write, group or not. In a
 // folder only its owner may write, links are followed as the kernel does.
+// Windows has neither root nor groups of that kind: SYSTEM and the
+// Administrators stand in root's place, and a folder is written by others
+// where its access list lets anyone else add names (host_rights.h).
 // The path is walked one name at a time through opened folders, so a name
 // swapped between the check and the use is never followed.
 //
@@ -47,13 +50,8 @@ struct WritePlace {
 // Walks `path` under the link rule above.
 WritePlace find_write_place(const HostPath& path);
 
-// The link rule: whether a link found in `folder` may be followed by the
-// user `me` (`in_folder_group`: a member of the folder's group).
-bool may_follow_link(const FileState& folder, const FileState& link, unsigned me, bool in_folder_group);
-// The users whose files count as the board's in a folder that strangers may
-// write (strangers_may_write): the running user, root and the folder's
-// owner; anyone's in another folder.
-bool trusted_owner(const FileState& file, const FileState& folder, unsigned me, bool in_folder_group);
+// Who counts as whom (the running user, root, a folder's owner, its group,
+// strangers) is the host's to answer: host_rights.h.
 
 // Why the rules for folders that others may write turned a board file down.
 enum class FileRefusal {
@@ -107,7 +105,7 @@ BoardFile open_board_file(const HostPath& path);
 void join_folder_group(int fd, int folder_fd);
 
 // Whether the file open at `fd`, found in the folder open at `folder_fd`,
-// may be taken as the board's own (trusted_owner). False when either cannot
+// may be taken as the board's own (host::board_owns). False when either cannot
 // be looked at.
 bool made_by_trusted_user(int fd, int folder_fd);
 
@@ -142,8 +140,9 @@ bool same_contents(int a, int b);
 struct ReplaceOptions {
     bool keep_times = false;  // the target's access and modification times stay
     bool to_disk = true;      // on the disk before the rename, the folder after it
-    // Root may write any file; when set, root too leaves alone a target that
-    // has no write permission bit at all.
+    // A privileged run (root, an elevated administrator) may write any file;
+    // when set, it too leaves alone a target that is read-only by its own
+    // marks (no write permission bit at all, the read-only attribute).
     bool root_respects_read_only = false;
 };
 
@@ -204,22 +203,26 @@ private:
 // changing anything: for a check that must leave every folder as it is.
 // `ready` and `in_place` mean the file can be written; for the others
 // `error` says why where the system gave a reason.
-struct ReplacePlan {
-    ReplaceStart start = ReplaceStart::failed;
-    int error = 0;
-    std::string name;  // the last name, in the folder the walk ended in
-    FileState old;     // the target as found (missing: it does not exist)
-    FileState folder;
-};
-ReplacePlan plan_replacement(const HostPath& path, const ReplaceOptions& options, bool allow_in_place = false);
-
 // Whose the file is once commit() has replaced a target found as `old` by
 // the running user.
 struct OwnerAfterReplace {
     bool owner_kept = false;  // else the running user's
     bool group_kept = false;  // else the running user's group (or the folder's)
 };
-OwnerAfterReplace owner_after_replace(const FileState& old);
+
+struct ReplacePlan {
+    ReplaceStart start = ReplaceStart::failed;
+    int error = 0;
+    std::string name;  // the last name, in the folder the walk ended in
+    FileState old;     // the target as found (missing: it does not exist)
+    FileState folder;
+    OwnerAfterReplace owner_after;  // where `old` exists
+};
+ReplacePlan plan_replacement(const HostPath& path, const ReplaceOptions& options, bool allow_in_place = false);
+
+// Whose the planned target is once replaced (its owner_after): asked of the
+// host while the walk's folder was open.
+inline OwnerAfterReplace owner_after_replace(const ReplacePlan& plan) { return plan.owner_after; }
 
 // Whether open_for_writing(path, plus `create`) would succeed, found without
 // opening or creating the file: error 0, or the reason it would meet, and

@@ -1,4 +1,4 @@
-// The host's users, name, environment and local time, as the rest of
+// The host's name, environment and local time, as the rest of
 // src/dos uses them; implemented in the platform's folder.
 #pragma once
 #include <cstddef>
@@ -11,9 +11,7 @@
 
 namespace zelk::host {
 
-// The user and groups whose rights the run has.
-unsigned effective_user();
-bool in_my_groups(unsigned group);
+// The running process, as the names of temporaries tell it apart.
 unsigned process_id();
 
 // The program's own file as the system names it; empty when it will not.

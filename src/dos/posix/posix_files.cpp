@@ -31,9 +31,8 @@ FileState state_from(const struct stat& st)
 {
     FileState state;
     state.kind = kind_of(st.st_mode);
-    state.mode = st.st_mode & 07777;
-    state.owner = st.st_uid;
-    state.group = st.st_gid;
+    state.posix = PosixOwnership{static_cast<unsigned>(st.st_mode & 07777), st.st_uid, st.st_gid};
+    state.read_only = (st.st_mode & 0222) == 0;
     state.links = st.st_nlink;
     state.size = st.st_size;
     state.device = st.st_dev;

@@ -1,7 +1,6 @@
-// Users, the machine's name and the environment on POSIX systems.
+// The machine's name and the environment on POSIX systems.
 #include <unistd.h>
 
-#include <cstddef>
 #include <vector>
 
 #include "dos/host_system.h"
@@ -9,25 +8,6 @@
 extern char** environ;
 
 namespace zelk::host {
-
-unsigned effective_user() { return ::geteuid(); }
-
-bool in_my_groups(unsigned group)
-{
-    if (group == ::getegid())
-        return true;
-    // As many as the user has: a user of many groups may be one of the
-    // board's group through any of them.
-    int count = ::getgroups(0, nullptr);
-    if (count <= 0)
-        return false;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    count = ::getgroups(count, groups.data());
-    for (int i = 0; i < count; ++i)
-        if (groups[static_cast<std::size_t>(i)] == group)
-            return true;
-    return false;
-}
 
 bool running_program_replaced_cleanly() { return true; }
 

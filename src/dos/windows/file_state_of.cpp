@@ -37,7 +37,6 @@ FileState device_state()
 {
     FileState state;
     state.kind = FileKind::other;
-    state.mode = 0666;
     state.links = 1;
     return state;
 }
@@ -59,10 +58,9 @@ StateResult state_of_handle(HANDLE handle)
     }
     if (state.kind != FileKind::link)
         state.kind = folder ? FileKind::folder : GetFileType(handle) == FILE_TYPE_DISK ? FileKind::plain : FileKind::other;
-    if (state.kind == FileKind::folder)
-        state.mode = 0755;
-    else
-        state.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
+    // The attribute keeps a file from being written; on a folder the system
+    // ignores it (Explorer marks folders it customised that way).
+    state.read_only = !folder && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     state.links = info.nNumberOfLinks;
     // A file deleted while open keeps its name until the last handle goes,
     // but no longer is the file of that name.

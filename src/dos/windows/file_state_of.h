@@ -1,7 +1,6 @@
-// What an opened handle or a path is, in the portable record. Windows has
-// no owners or permission bits of that kind: the mode is made from the
-// read-only attribute, and every file belongs to user 0, who is the running
-// user.
+// What an opened handle or a path is, in the portable record. Owners and
+// rights are SIDs and access lists here, none of POSIX's numbers: the record
+// has none (FileState::posix is empty), and the rules ask host_rights.h.
 #pragma once
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-// The host's file system on Windows. Every file and folder is opened
-// sharing reading, writing and deleting with everyone, as DOS's deny-none
-// opens did: another node may read a file we write, and replace it by a
-// rename while we hold it.
+// The host's file system on Windows. Every file is opened sharing reading,
+// writing and deleting with everyone, as DOS's deny-none opens did: another
+// node may read a file we write, and replace it by a rename while we hold
+// it. A folder held by the walk of a path is the exception (held_folder).
 #include <windows.h>
 #include <winioctl.h>
 
@@ -90,6 +90,43 @@ HANDLE open_to_look(const std::wstring& path, bool follow_link)
 {
     DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+// The folder just opened as `handle` from `path`, held from now on without
+// letting anyone delete it: it can be neither renamed nor removed while the
+// walk holds it (nor, on NTFS, any folder above it), so that the paths
+// joined to it keep naming what is in it. A rename between the first open
+// and the hold is seen by the path no longer naming the folder held.
+// INVALID_HANDLE_VALUE, with the reason in `error`, when it cannot be held.
+HANDLE held_folder(HANDLE handle, const std::wstring& path, bool follow_link, const FileState& seen, int& error)
+{
+    DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    HANDLE held = ReOpenFile(handle, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, flags);
+    if (held == INVALID_HANDLE_VALUE) {
+        error = last_errno();
+        return held;
+    }
+    HANDLE named = open_to_look(path, follow_link);
+    StateResult now = named != INVALID_HANDLE_VALUE ? state_of_handle(named) : StateResult{{}, last_errno()};
+    if (named != INVALID_HANDLE_VALUE)
+        CloseHandle(named);
+    if (!now.ok() || !same_file(now.state, seen)) {
+        CloseHandle(held);
+        error = now.ok() ? ENOENT : now.error;
+        return INVALID_HANDLE_VALUE;
+    }
+    return held;
+}
+
+// `handle`, just opened from `path` and found to be `state`, as the walk
+// keeps it: a folder held (held_folder), anything else as it is.
+HANDLE kept_for_walk(HANDLE handle, const std::wstring& path, bool follow_link, const FileState& state, int& error)
+{
+    if (state.kind != FileKind::folder)
+        return handle;
+    HANDLE held = held_folder(handle, path, follow_link, state, error);
+    CloseHandle(handle);
+    return held;
 }
 
 StateResult state_by_path(const std::wstring& path, bool follow_link)
@@ -189,8 +226,27 @@ OpenResult open_file(const HostPath& path, const OpenRequest& request)
     return opened_path(wide(path.text), request, request.follow_link);
 }
 
+namespace {
+
+// Whether the folder held as `folder` is still the one its path names: a
+// system that lets a held folder be renamed anyway (wine) would otherwise
+// have a name in another folder opened in its place.
+bool still_named(int folder)
+{
+    const OpenHandle* opened = find_handle(folder);
+    if (!opened || !opened->folder || opened->handle == INVALID_HANDLE_VALUE)
+        return true;
+    StateResult held = state_of_handle(opened->handle);
+    StateResult named = state_by_path(opened->path, true);
+    return held.ok() && named.ok() && same_file(held.state, named.state);
+}
+
+}  // namespace
+
 OpenResult open_in(int folder, const std::string& name, const OpenRequest& request)
 {
+    if (!still_named(folder))
+        return {UniqueFd(), ENOENT};
     return opened_path(path_in(folder, name), request, false);
 }
 
@@ -221,6 +277,9 @@ OpenResult open_root(const HostPath& root)
         out.error = st.error != 0 ? st.error : ENOTDIR;
         return out;
     }
+    handle = kept_for_walk(handle, path, true, st.state, out.error);
+    if (handle == INVALID_HANDLE_VALUE)
+        return out;
     out.fd.reset(opened_descriptor(handle, path, true, false));
     return out;
 }
@@ -231,6 +290,10 @@ Entry open_entry(int folder, const std::string& name)
     std::wstring path = path_in(folder, name);
     if (path.empty()) {
         out.error = EBADF;
+        return out;
+    }
+    if (!still_named(folder)) {
+        out.error = ENOENT;
         return out;
     }
     if (is_device_name(name)) {
@@ -250,7 +313,11 @@ Entry open_entry(int folder, const std::string& name)
         return out;
     }
     // ".." is the folder above, as the walk means it.
-    out.fd.reset(opened_descriptor(handle, full_path(path), st.state.kind == FileKind::folder, false));
+    path = full_path(path);
+    handle = kept_for_walk(handle, path, false, st.state, out.error);
+    if (handle == INVALID_HANDLE_VALUE)
+        return out;
+    out.fd.reset(opened_descriptor(handle, path, st.state.kind == FileKind::folder, false));
     out.state = st.state;
     return out;
 }
@@ -404,30 +471,6 @@ FileError cut_file_to(int fd, std::int64_t size)
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
         return {EBADF};
     return set_file_end(opened->handle, size);
-}
-
-// Files have no owner the program could give them on Windows.
-void give_owner(int, unsigned, unsigned) {}
-
-FileError set_mode(int fd, unsigned mode)
-{
-    const OpenHandle* opened = find_handle(fd);
-    if (!opened || opened->handle == INVALID_HANDLE_VALUE)
-        return {EBADF};
-    FILE_BASIC_INFO basic{};
-    if (!GetFileInformationByHandleEx(opened->handle, FileBasicInfo, &basic, sizeof basic))
-        return {last_errno()};
-    DWORD attributes = basic.FileAttributes;
-    // Only the write bits mean anything here: none of them is read-only.
-    if ((mode & 0222) != 0)
-        attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    else
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    if (attributes == basic.FileAttributes)
-        return {0};
-    FILE_BASIC_INFO change{};  // times of 0 stay as they are
-    change.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
-    return {SetFileInformationByHandle(opened->handle, FileBasicInfo, &change, sizeof change) ? 0 : last_errno()};
 }
 
 FileError set_times(int fd, FileTime accessed, FileTime modified)

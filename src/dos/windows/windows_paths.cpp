@@ -85,7 +85,7 @@ FileError replace_setting_aside(const std::wstring& source, int folder, const st
     StateResult target = state_in(folder, to);
     // A read-only file keeps its name: a rename would get round what the
     // attribute says.
-    if (!target.ok() || target.state.kind != FileKind::plain || (target.state.mode & 0222) == 0)
+    if (!target.ok() || target.state.kind != FileKind::plain || target.state.read_only)
         return {target.ok() ? EACCES : target.error};
     std::wstring old_path = path_in(folder, to);
     for (unsigned n = 0; n < 100; ++n) {

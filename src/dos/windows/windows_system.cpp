@@ -1,17 +1,10 @@
-// The user, the machine's name and the environment on Windows. Files have
-// no owner and group the program could act on here: every file counts as
-// the running user's (0), so the rules for folders that other users may
-// write never apply.
+// The machine's name and the environment on Windows.
 #include <windows.h>
 
 #include "dos/host_system.h"
 #include "dos/windows/wide_text.h"
 
 namespace zelk::host {
-
-unsigned effective_user() { return 0; }
-
-bool in_my_groups(unsigned group) { return group == 0; }
 
 bool running_program_replaced_cleanly() { return false; }
 
