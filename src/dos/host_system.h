@@ -1,5 +1,6 @@
-// The host's name, environment and local time, as the rest of
-// src/dos uses them; implemented in the platform's folder.
+// The host's name, environment and local time, the running program's own
+// file and its standard streams, as the rest of src/dos and the program's
+// entry use them; implemented in the platform's folder.
 #pragma once
 #include <cstddef>
 #include <cstdint>
