@@ -135,7 +135,11 @@ FileError DosTextOutput::commit()
     if (!placed)
         replacement_.abandon();
     reset();
-    return {placed ? 0 : error};
+    if (placed)
+        return {};
+    // A file written in place whose close failed comes back without a
+    // reason of the system's; it was refused all the same.
+    return {error != 0 ? error : EACCES};
 }
 
 void DosTextOutput::abandon()

@@ -205,5 +205,47 @@ TEST(DosTextOutput, AFolderWithoutRoomForATemporaryFileGetsTheFileWrittenInPlace
     ::chmod(drive.file("LOCKED").c_str(), 0777);
 }
 
+// The descriptor this process holds open on `path`, found by what the
+// system names it; -1 when there is none.
+int descriptor_of(const std::string& path)
+{
+    std::error_code failed;
+    std::string wanted = std::filesystem::canonical(path, failed).string();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", failed)) {
+        std::error_code unreadable;
+        std::filesystem::path target = std::filesystem::read_symlink(entry.path(), unreadable);
+        if (!unreadable && target.string() == wanted)
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
+// A file written in place is only written once it is closed: some file
+// systems report a full disk or a lost server at the close alone. A close
+// that fails is a failed bulletin, never one that is told as put in place.
+TEST(DosTextOutput, AFileWrittenInPlaceWhoseCloseFailsIsNotPutInPlace)
+{
+    DriveB drive;
+    ::chmod(drive.dir.path().c_str(), 0755);
+    ::mkdir(drive.file("LOCKED").c_str(), 0777);
+    write_file(drive.file("LOCKED/OPEN.TXT"), "old");
+    ::chmod(drive.file("LOCKED/OPEN.TXT").c_str(), 0666);
+    ::chmod(drive.file("LOCKED").c_str(), 0555);
+    ::chmod(drive.dir.path().c_str(), 0777);
+
+    without_privileges([&] {
+        DosTextOutput out;
+        ASSERT_TRUE(out.open(DosPath("B:\\LOCKED\\OPEN.TXT")).ok());
+        int fd = descriptor_of(drive.file("LOCKED/OPEN.TXT"));
+        ASSERT_GE(fd, 0) << "the file written in place is open";
+        // The close fails as the system's own would: the descriptor is gone.
+        ASSERT_EQ(::close(fd), 0);
+        FileError committed = out.commit();
+        EXPECT_FALSE(committed.ok());
+        EXPECT_NE(committed.error, 0);
+    });
+    ::chmod(drive.file("LOCKED").c_str(), 0777);
+}
+
 }  // namespace
 }  // namespace zelk
