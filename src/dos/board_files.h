@@ -1,7 +1,7 @@
 // The rules for the board's files that the run and the bulletins need
 // beside what file_replace.h offers, built on the host's verbs
-// (host_files.h). Each failure comes back as the system's reason (0 for
-// none), taken at the call that failed.
+// (host_files.h). Each failure comes back as the system's reason, taken
+// at the call that failed.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -30,15 +30,14 @@ bool others_may_write_folder_of(const HostPath& path);
 bool names_open_file(const HostPath& path, int fd);
 
 // Writes all `size` bytes at `offset`, asking again after a short write so
-// that the system says why it stopped: 0, or the reason.
+// that the system says why it stopped.
 FileError write_all_at(int fd, const void* data, std::size_t size, std::int64_t offset);
 
-// One write of all `size` bytes at `offset`: 0, the system's reason, or
-// ENOSPC for a write cut short.
+// One write of all `size` bytes at `offset`; a write cut short is ENOSPC.
 FileError write_once_at(int fd, const void* data, std::size_t size, std::int64_t offset);
 
-// Flushes what was written to the disk: 0, or the reason. A file that
-// cannot be flushed (a pipe, some network files) is no failure.
+// Flushes what was written to the disk. A file that cannot be flushed (a
+// pipe, some network files) is no failure.
 FileError flush_file_data(int fd);
 
 }  // namespace zelk

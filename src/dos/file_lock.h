@@ -46,8 +46,8 @@ void set_lock_wait_for_testing(std::optional<std::chrono::milliseconds> wait);
 // the file open for reading, an exclusive one open for writing. Closing the
 // descriptor gives the lock back.
 bool lock_whole_file(int fd, LockKind kind, std::chrono::milliseconds wait);
-// The same, saying why not: 0 when locked, ETIMEDOUT when the wait ran out,
-// else the system's reason (a lock that failed is never taken for one).
+// The same, saying why not: ETIMEDOUT when the wait ran out, else the
+// system's reason (a lock that failed is never taken for one).
 FileError lock_whole_file_within(int fd, LockKind kind, std::chrono::milliseconds wait);
 
 // A lock file of its own for a file that is replaced whole (a lock would go

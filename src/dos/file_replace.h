@@ -112,7 +112,7 @@ bool made_by_trusted_user(int fd, int folder_fd);
 // Gives the file at `from` the name `to`, as the day's log is kept under
 // its day. Both folders are found under the link rule; a link at either
 // name is moved or replaced as the link it is. With `MoveTarget::new_name` a
-// file already under `to` is never replaced (EEXIST). 0, or the reason.
+// file already under `to` is never replaced (EEXIST).
 enum class MoveTarget { may_replace, new_name };
 FileError move_board_file(const HostPath& from, const HostPath& to, MoveTarget target = MoveTarget::may_replace);
 

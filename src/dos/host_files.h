@@ -103,7 +103,7 @@ enum class Permission {
     read_and_write,      // ... read and written with the rights the run has
     add_names,           // the folder ("."), that new names may be made in it
 };
-// 0, or why not.
+// Why not, if not.
 FileError access_error_in(int folder, const std::string& name, Permission permission);
 
 FileError remove_in(int folder, const std::string& name);
@@ -140,9 +140,9 @@ ReadResult read_some(int fd, void* buffer, std::size_t size);
 // Exactly `size` bytes from `offset` unless the file ends first (a short
 // count with error 0), without moving the file position.
 ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset);
-// All `size` bytes from the file position, again after a signal; 0 or the
-// reason. A non-blocking descriptor that takes no more fails with EAGAIN;
-// what was written before a failure stays written.
+// All `size` bytes from the file position, again after a signal. A
+// non-blocking descriptor that takes no more fails with EAGAIN; what was
+// written before a failure stays written.
 FileError write_all(int fd, const void* buffer, std::size_t size);
 // One write of at most `size` bytes at `offset`, again after a signal,
 // without moving the file position.
@@ -153,11 +153,11 @@ WriteResult write_at(int fd, const void* buffer, std::size_t size, std::int64_t 
 // at once.
 OpenResult open_scratch(bool in_memory = false);
 
-// Calls `each` with every name in the opened folder; 0, or why the folder
-// could not be read.
+// Calls `each` with every name in the opened folder; the reason when the
+// folder could not be read.
 FileError for_each_name(int folder, const std::function<void(const char* name)>& each);
 
-// The entry of `folder` (a path, "" for the current folder) whose name is
+// The entry of `folder` (empty for the current folder) whose name is
 // `name` ignoring case. `read` is false when the folder could not be read;
 // `found` is empty when no entry matches.
 struct NameSearch {
