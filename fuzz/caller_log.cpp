@@ -79,19 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The reader alone: whole records, in order, the cut one at the end left out.
     CallerLogReader reader;
-    ZELK_FUZZ_CHECK(reader.open("F:\\ZELK.DAT") == LogOpen::opened);
-    CallerRecord record;
+    ZELK_FUZZ_CHECK(reader.open(DosPath("F:\\ZELK.DAT")) == LogOpen::opened);
     std::size_t records = 0;
     std::uint64_t total = 0;
-    while (reader.next(record)) {
-        ZELK_FUZZ_CHECK(std::memcmp(&record, log + records * sizeof record, sizeof record) == 0);
-        total += static_cast<std::uint16_t>(record.calls_today);
+    while (std::optional<CallerRecord> record = reader.next()) {
+        ZELK_FUZZ_CHECK(std::memcmp(&*record, log + records * sizeof(CallerRecord), sizeof(CallerRecord)) == 0);
+        total += static_cast<std::uint16_t>(record->calls_today);
         ++records;
     }
-    ZELK_FUZZ_CHECK(records == log_size / sizeof record);
+    ZELK_FUZZ_CHECK(records == log_size / sizeof(CallerRecord));
     reader.close();
 
-    ZELK_FUZZ_CHECK(write_today_bulletins(cfg, "F:\\").result == BulletinResult::done);
+    ZELK_FUZZ_CHECK(write_today_bulletins(cfg, DosPath("F:\\")).result == BulletinResult::done);
     std::string ascii = fuzz::get_file(fuzz::scratch_file("T.TXT"));
     std::string ansi = fuzz::get_file(fuzz::scratch_file("T.ANS"));
     ZELK_FUZZ_CHECK(ascii.empty() == !(which & 1));
@@ -109,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // As the change of day writes them: from the log it holds open.
     {
         UniqueFd held(::open(log_file.c_str(), O_RDONLY));
-        ZELK_FUZZ_CHECK(write_yesterday_bulletins(cfg, "F:\\", HeldLog{held.get()}).result == BulletinResult::done);
+        ZELK_FUZZ_CHECK(write_yesterday_bulletins(cfg, DosPath("F:\\"), HeldLog{held.get()}).result == BulletinResult::done);
     }
     if (cfg.ascii_bits == '7')
         ZELK_FUZZ_CHECK(fuzz::get_file(fuzz::scratch_file("Y.TXT")).find('\x1B') == std::string::npos);

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)ready;
     fuzz::put_file(fuzz::scratch_file("GTUSER.BBS"), data, size);
-    CallerName read = read_caller_name("F:\\");
+    CallerName read = read_caller_name(DosPath("F:\\"));
     ZELK_FUZZ_CHECK(read.opened);
     const std::string& name = read.name;
     ZELK_FUZZ_CHECK(name.size() <= caller_name_limit);

@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZELK_FUZZ_CHECK(found.status == GtEnvironmentStatus::found);
     bbs_environment() = std::move(found.environment);
     const BbsEnvironment& env = bbs_environment();
-    ZELK_FUZZ_CHECK(env.gt_dir == "F:\\");
+    ZELK_FUZZ_CHECK(env.gt_dir.text == "F:\\");
     if (env.lan_path) {
-        const std::string& lan = *env.lan_path;
+        const std::string& lan = env.lan_path->text;
         // One piece is 78 characters: "LR=", at most 75 of value, a backslash added.
         ZELK_FUZZ_CHECK(!lan.empty() && lan.size() <= 76);
         ZELK_FUZZ_CHECK(lan.back() == '\\' || lan.back() == '/');

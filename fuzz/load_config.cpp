@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::put_file(program, data, size);
     ::chmod(program.c_str(), 0755);
 
-    ConfigRecord record = default_config();
     LoadResult result{ConfigLoad::unreadable};
-    int code = run_to_exit([&] { result = load_config(record, HostPath(program)); });
+    int code = run_to_exit([&] { result = load_config(HostPath(program)); });
+    ConfigRecord record = result.record;
     ZELK_FUZZ_CHECK(code == 0);
     bool stored = marker_at_tail(data, size);
     ZELK_FUZZ_CHECK(result.status == (stored ? ConfigLoad::stored : ConfigLoad::missing));
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t kept = stored ? size - sizeof record : size;
     ZELK_FUZZ_CHECK(after.size() == (stored ? size : size + 275));
     ZELK_FUZZ_CHECK(std::memcmp(after.data(), data, kept) == 0);
-    ConfigRecord again = default_config();
-    code = run_to_exit([&] { result = load_config(again, HostPath(program)); });
+    code = run_to_exit([&] { result = load_config(HostPath(program)); });
+    const ConfigRecord& again = result.record;
     ZELK_FUZZ_CHECK(code == 0 && result.status == ConfigLoad::stored);
     ZELK_FUZZ_CHECK(std::memcmp(&again, &record, sizeof record) == 0);
     return 0;

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // record names itself is found there, with the filter's answer.
     fuzz::put_file(fuzz::scratch_file(user_control_file_name(version)), file, file_size);
     std::string caller = name.substr(0, 30);
-    UserLookup user = look_up_user("F:\\", cfg, caller.c_str());
+    UserLookup user = look_up_user(DosPath("F:\\"), cfg, caller.c_str());
     LookupResult looked = user.result;
     const UserControlRecord& found = user.record;
     if (file_size >= record_size && name.size() <= 30) {

@@ -171,10 +171,9 @@ void write_ansi_bulletin(DosTextOutput& out, const BulletinSettings& settings, c
     out.write("\x1B[K\n");
 
     CallTotal total = 0;
-    CallerRecord record;
-    while (log.next(record)) {
-        total = add_calls(total, record.calls_today);
-        write_row(out, palette, record);
+    while (std::optional<CallerRecord> record = log.next()) {
+        total = add_calls(total, record->calls_today);
+        write_row(out, palette, *record);
     }
 
     out.write("  ");

@@ -115,10 +115,9 @@ void write_ascii_bulletin(DosTextOutput& out, const BulletinSettings& settings, 
     out.put('\n');
 
     CallTotal total = 0;
-    CallerRecord record;
-    while (log.next(record)) {
-        total = add_calls(total, record.calls_today);
-        write_row(out, b.side, record);
+    while (std::optional<CallerRecord> record = log.next()) {
+        total = add_calls(total, record->calls_today);
+        write_row(out, b.side, *record);
     }
 
     out.write("  ");

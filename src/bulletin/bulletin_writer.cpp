@@ -20,9 +20,9 @@ namespace {
 // deleted; today's are written anew from the log at the next call, so a
 // power cut can cost them nothing that the log does not still hold.
 template <std::size_t N>
-std::string_view path_of(const char (&path)[N])
+DosPath path_of(const char (&path)[N])
 {
-    return std::string_view(path, ::strnlen(path, N));
+    return DosPath(std::string(path, ::strnlen(path, N)));
 }
 
 // The sysop learns why a configured bulletin stays as it was: the board's
@@ -30,17 +30,16 @@ std::string_view path_of(const char (&path)[N])
 // its folder is not there, or lies on a drive that is not mapped.
 const std::string current_folder_name = ".";
 
-bool cannot_write(std::string_view dos_path, int error)
+bool cannot_write(const DosPath& dos_path, int error)
 {
-    std::string host = host_path(dos_path);
+    HostPath host = host_path(dos_path);
     // A name without a folder lies in the current one.
-    const std::string folder = host_folder_of(HostPath(host)).text;
-    bool no_folder = host.empty() || !is_folder(HostPath(folder.empty() ? current_folder_name : folder));
-    if (is_other_than_plain_file(HostPath(host)))
-        diagnose_file("cannot write the bulletin", DosPath(std::string(dos_path)), "not a plain file");
+    const HostPath folder = host_folder_of(host);
+    bool no_folder = host.empty() || !is_folder(folder.empty() ? HostPath(current_folder_name) : folder);
+    if (is_other_than_plain_file(host))
+        diagnose_file("cannot write the bulletin", dos_path, "not a plain file");
     else
-        diagnose_file("cannot write the bulletin", DosPath(std::string(dos_path)),
-                      no_folder ? ENOENT : error != 0 ? error : EACCES);
+        diagnose_file("cannot write the bulletin", dos_path, no_folder ? ENOENT : error != 0 ? error : EACCES);
     return no_folder;
 }
 
@@ -55,7 +54,7 @@ Output open_output(DosTextOutput& out, const char (&path)[N], BulletinDay day)
 {
     if (names_none(path))
         return Output::left_out;
-    FileError opened = out.open(DosPath(std::string(path_of(path))), day == BulletinDay::yesterday);
+    FileError opened = out.open(path_of(path), day == BulletinDay::yesterday);
     if (opened.ok())
         return Output::open;
     int error = opened.error;
@@ -79,10 +78,10 @@ BulletinsWritten result(bool failed)
     return BulletinsWritten{failed ? BulletinResult::not_all_written : BulletinResult::done, 0};
 }
 
-BulletinsWritten log_unreadable(const std::string& log_path, int error)
+BulletinsWritten log_unreadable(const DosPath& log_path, int error)
 {
     // Not an empty day: the old bulletins stay.
-    diagnose_file("cannot read the caller log", DosPath(log_path), error);
+    diagnose_file("cannot read the caller log", log_path, error);
     return BulletinsWritten{BulletinResult::log_unreadable, error};
 }
 
@@ -117,7 +116,7 @@ int write_from_log(DosTextOutput* ascii_out, DosTextOutput* ansi_out, const Conf
 
 // `held`: the log as its lock holder passes it (yesterday's); none: today's,
 // opened here.
-BulletinsWritten write_bulletins(const ConfigRecord& config, std::string_view data_dir, BulletinDay day,
+BulletinsWritten write_bulletins(const ConfigRecord& config, const DosPath& data_dir, BulletinDay day,
                                  std::optional<HeldLog> held)
 {
     bool today = day == BulletinDay::today;
@@ -132,7 +131,7 @@ BulletinsWritten write_bulletins(const ConfigRecord& config, std::string_view da
     if (!ascii && !ansi)
         return result(failed);
 
-    std::string log_path = std::string(data_dir) + (held && !held->name.empty() ? held->name : caller_log_name);
+    DosPath log_path = data_dir.file(held && !held->name.empty() ? held->name : caller_log_name);
     CallerLogReader log;
     LogOpen state = LogOpen::missing;
     if (!held) {
@@ -163,12 +162,12 @@ BulletinsWritten write_bulletins(const ConfigRecord& config, std::string_view da
 
 }  // namespace
 
-BulletinsWritten write_today_bulletins(const ConfigRecord& config, std::string_view data_dir)
+BulletinsWritten write_today_bulletins(const ConfigRecord& config, const DosPath& data_dir)
 {
     return write_bulletins(config, data_dir, BulletinDay::today, std::nullopt);
 }
 
-BulletinsWritten write_yesterday_bulletins(const ConfigRecord& config, std::string_view data_dir, HeldLog held)
+BulletinsWritten write_yesterday_bulletins(const ConfigRecord& config, const DosPath& data_dir, HeldLog held)
 {
     return write_bulletins(config, data_dir, BulletinDay::yesterday, held);
 }

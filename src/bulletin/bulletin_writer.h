@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "config/config_record.h"
+#include "dos/dos_path.h"
 
 namespace zelk {
 
@@ -29,7 +30,7 @@ struct BulletinsWritten {
     int error = 0;  // log_unreadable: the system's reason
 };
 
-BulletinsWritten write_today_bulletins(const ConfigRecord& config, std::string_view data_dir);
+BulletinsWritten write_today_bulletins(const ConfigRecord& config, const DosPath& data_dir);
 
 // The log as the node that holds the change of day hands it over: that
 // descriptor (read from its first byte), or -1 when the log is to be taken
@@ -39,6 +40,6 @@ struct HeldLog {
     int fd = -1;
     std::string name;
 };
-BulletinsWritten write_yesterday_bulletins(const ConfigRecord& config, std::string_view data_dir, HeldLog held);
+BulletinsWritten write_yesterday_bulletins(const ConfigRecord& config, const DosPath& data_dir, HeldLog held);
 
 }  // namespace zelk

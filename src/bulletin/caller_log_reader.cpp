@@ -13,14 +13,14 @@ CallerLogReader::CallerLogReader() : block_(new unsigned char[block_size]) {}
 
 CallerLogReader::~CallerLogReader() { close(); }
 
-LogOpen CallerLogReader::open(std::string_view dos_path)
+LogOpen CallerLogReader::open(const DosPath& dos_path)
 {
     close();
-    LockedFile log = open_locked(DosPath(std::string(dos_path)), LockKind::shared);
+    LockedFile log = open_locked(dos_path, LockKind::shared);
     if (log.status == LockedOpen::timed_out)
         return LogOpen::busy;
     if (log.status == LockedOpen::failed && log.refused != FileRefusal::none) {
-        diagnose_file("not reading the caller log", DosPath(std::string(dos_path)), file_refusal_text(log.refused));
+        diagnose_file("not reading the caller log", dos_path, file_refusal_text(log.refused));
         return LogOpen::missing;
     }
     // Not there for us, as DOS would say: no such name, or no plain file
@@ -36,7 +36,7 @@ LogOpen CallerLogReader::open(std::string_view dos_path)
     attach(log.fresh.get());
     owned_ = std::move(log.fresh);
     owned_lock_ = std::move(log.fd);
-    path_ = std::string(dos_path);
+    path_ = dos_path;
     return LogOpen::opened;
 }
 
@@ -51,7 +51,7 @@ void CallerLogReader::close()
 {
     owned_.reset();
     owned_lock_.reset();
-    path_.clear();
+    path_ = DosPath();
     fd_ = -1;
     error_ = 0;
 }
@@ -64,11 +64,12 @@ void CallerLogReader::rewind()
     error_ = 0;
 }
 
-bool CallerLogReader::next(CallerRecord& record)
+std::optional<CallerRecord> CallerLogReader::next()
 {
+    CallerRecord record;
     if (len_ - pos_ < sizeof record) {
         if (ended_ || fd_ < 0)
-            return false;
+            return std::nullopt;
         // A record may straddle two blocks: keep its first part in front.
         std::size_t kept = len_ - pos_;
         std::memmove(block_.get(), block_.get() + pos_, kept);
@@ -76,8 +77,8 @@ bool CallerLogReader::next(CallerRecord& record)
         // A log this reader opened itself, which the network folder lost
         // track of since, is opened once more under the same lock.
         if (read.count < block_size - kept && stale_handle(read.error) && owned_ && !path_.empty()) {
-            OpenResult again = reopen_locked(DosPath(path_), owned_lock_.get(), LockKind::shared);
-            path_.clear();  // once
+            OpenResult again = reopen_locked(path_, owned_lock_.get(), LockKind::shared);
+            path_ = DosPath();  // once
             if (again.ok()) {
                 owned_ = std::move(again.fd);
                 fd_ = owned_.get();
@@ -96,12 +97,12 @@ bool CallerLogReader::next(CallerRecord& record)
         len_ = kept + got;
         if (len_ < sizeof record) {
             pos_ = len_;
-            return false;
+            return std::nullopt;
         }
     }
     std::memcpy(&record, block_.get() + pos_, sizeof record);
     pos_ += sizeof record;
-    return true;
+    return record;
 }
 
 }  // namespace zelk

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "bulletin/caller_record.h"
+#include "dos/dos_path.h"
 #include "dos/unique_fd.h"
 
 namespace zelk {
@@ -32,7 +34,7 @@ public:
     // calls in it, so it is read under a shared lock, held until close():
     // the bulletins written from it then show one moment of the log, and
     // they are in place before the next call can change it.
-    LogOpen open(std::string_view dos_path);
+    LogOpen open(const DosPath& dos_path);
 
     // Reads a log that the caller has opened and locked itself; the
     // descriptor stays the caller's, and is read from its first byte
@@ -44,9 +46,9 @@ public:
     // Back to the first record, for the next bulletin of the same log.
     void rewind();
 
-    // The next whole record; false at the end. Bytes at the end that do not
+    // The next whole record; none at the end. Bytes at the end that do not
     // make up a whole record are not a caller and are passed over.
-    bool next(CallerRecord& record);
+    std::optional<CallerRecord> next();
 
     // Why the last next() ended before the end of the file, or why open()
     // found the log unreadable; 0 for neither. The bulletins show what could
@@ -58,7 +60,7 @@ private:
     int fd_ = -1;
     UniqueFd owned_;       // the log that open() opened, opened again once locked
     UniqueFd owned_lock_;  // ... and the descriptor that holds its lock
-    std::string path_;     // ... and its path, for one more open after ESTALE
+    DosPath path_;         // ... and its path, for one more open after ESTALE
     long long offset_ = 0;  // of the next byte to read into the block
     std::unique_ptr<unsigned char[]> block_;
     std::size_t pos_ = 0, len_ = 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "config/color_editor.h"
@@ -31,13 +32,19 @@ void whole_screen_cleared()
     console_clear_window();
 }
 
-[[noreturn]] void leave_screen()
+void leave_screen()
 {
     whole_screen_cleared();
     console_puts("\n\rThank you for Using ");
     console_puts(program_title_text);
-    end_program(0);
 }
+
+// What a key of the menu did: the menu stays, or is left; when a save from
+// keys piped in failed, it is left with that save's reason.
+struct MenuStep {
+    bool leave = false;
+    std::optional<std::string> unsaved;
+};
 
 // The end of a long path says more than its start.
 std::string fit(const std::string& text, int width)
@@ -59,7 +66,7 @@ void show_save_failure(const std::string& reason, const char* last_line)
     center_line("Unable To Save Configuration");
     console_text_color(Color::white);
     console_goto(1, 3);
-    center_line(fit(program_path(), width).c_str());
+    center_line(fit(program_path().text, width).c_str());
     console_goto(1, 4);
     center_line(fit(reason, width).c_str());
     console_goto(1, 6);
@@ -72,27 +79,23 @@ void show_save_failure(const std::string& reason, const char* last_line)
 // stays on a terminal that shows the screen), rather than taking the
 // script's next key as the sysop's answer to it. The day of the last run is
 // the daily run's: a screen left open across a change of day keeps the day
-// the nodes have stored since. True once saved: the screen is left.
-bool save_and_exit()
+// the nodes have stored since. Once saved the screen is left.
+MenuStep save_and_exit()
 {
-    SaveResult saved = save_config_settings(config(), HostPath(program_path()));
-    if (!saved.ok && console_backend().keys_piped()) {
-        diagnose_file("the save (S) failed, nothing was saved", HostPath(program_path()), saved.reason);
-        show_save_failure(saved.reason, "Nothing Was Saved");
-        console_hide_cursor();
-        end_program(config_save_failed_exit_code);
-    }
+    SaveResult saved = save_config_settings(config(), program_path());
+    if (!saved.ok && console_backend().keys_piped())
+        return {true, saved.reason};
     if (!saved.ok) {
         show_save_failure(saved.reason, "Press Any Key To Return To The Menu");
         read_key();
-        return false;
+        return {};
     }
     console_show_cursor();
-    return true;
+    return {true, std::nullopt};
 }
 
-// True when the sysop confirms: the screen is left without a save.
-bool abort_after_confirmation()
+// Left when the sysop confirms, without a save.
+MenuStep abort_after_confirmation()
 {
     speaker_tone(1750);
     speaker_wait(200);
@@ -109,9 +112,9 @@ bool abort_after_confirmation()
         console_window(Rect{1, 1, screen_width, screen_height});
         console_clear_window();
         console_show_cursor();
-        return true;
+        return {true, std::nullopt};
     }
-    return false;
+    return {};
 }
 
 void command_shell()
@@ -144,17 +147,17 @@ void error_box()
 
 // An item that keeps the menu on the screen.
 template <void (*Action)()>
-bool stays()
+MenuStep stays()
 {
     Action();
-    return false;
+    return {};
 }
 
 // Each item answers to its main-row key and to its keypad key (Num Lock on),
 // or to a letter in either case. Its action says whether the menu is left.
 struct MenuKey {
     std::uint16_t values[2];
-    bool (*action)();
+    MenuStep (*action)();
 };
 
 const MenuKey menu_keys[] = {
@@ -175,14 +178,13 @@ const MenuKey menu_keys[] = {
     {{0x2044, 0x2064}, stays<command_shell>},
 };
 
-// True when the key leaves the menu.
-bool act_on(std::uint16_t key)
+MenuStep act_on(std::uint16_t key)
 {
     for (const MenuKey& entry : menu_keys)
         if (key == entry.values[0] || key == entry.values[1])
             return entry.action();
     error_box();
-    return false;
+    return {};
 }
 
 }  // namespace
@@ -195,14 +197,22 @@ void config_screen()
     // what removes prompts, error boxes and the colour editor.
     std::array<Cell, screen_width * screen_height> menu_image;
     console_get_rect(Rect{1, 1, screen_width, screen_height}, menu_image.data());
-    for (bool leave = false; !leave;) {
+    MenuStep step;
+    while (!step.leave) {
         console_hide_cursor();
         console_put_rect(Rect{1, 1, screen_width, screen_height}, menu_image.data());
         show_config_values();
         console_get_rect(Rect{1, 1, screen_width, screen_height}, menu_image.data());
-        leave = act_on(read_key());
+        step = act_on(read_key());
+    }
+    if (step.unsaved) {
+        diagnose_file("the save (S) failed, nothing was saved", program_path(), *step.unsaved);
+        show_save_failure(*step.unsaved, "Nothing Was Saved");
+        console_hide_cursor();
+        end_program(config_save_failed_exit_code);
     }
     leave_screen();
+    end_program(0);
 }
 
 }  // namespace zelk

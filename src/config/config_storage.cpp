@@ -20,7 +20,7 @@ namespace {
 
 // Process-wide: the file of the running program, found once by the entry;
 // its configuration is loaded from and saved to it.
-std::string kept_program_path;
+HostPath kept_program_path;
 
 // The tail of a program file that holds a configuration: a line feed and the
 // marker (found in any case), then the record.
@@ -59,13 +59,19 @@ Tail find_tail(int fd, std::int64_t size)
     return {marker_matches(bytes), 0};
 }
 
-// The stored record, read into `record`: 0 or the reason.
-int read_record(int fd, std::int64_t size, ConfigRecord& record)
+// The stored record, or the reason it could not be read.
+struct RecordRead {
+    ConfigRecord record;
+    int error = 0;
+};
+RecordRead read_record(int fd, std::int64_t size)
 {
-    ReadResult read = host::read_at(fd, &record, sizeof record, size - record_size);
-    if (read.count == sizeof record)
-        return 0;
-    return read.error != 0 ? read.error : EIO;
+    RecordRead out;
+    std::memset(&out.record, 0, sizeof out.record);
+    ReadResult read = host::read_at(fd, &out.record, sizeof out.record, size - record_size);
+    if (read.count != sizeof out.record)
+        out.error = read.error != 0 ? read.error : EIO;
+    return out;
 }
 
 std::string error_text(const char* what, int error) { return std::string(what) + ": " + system_error_text(error); }
@@ -148,9 +154,12 @@ SaveResult write_changed(FileReplacement& replacement, const RecordChange& chang
         return {false, error_text("cannot read the program file", tail.error)};
     ConfigRecord record;
     std::memset(&record, 0, sizeof record);
-    if (tail.stored)
-        if (int error = read_record(old.fd.get(), size, record); error != 0)
-            return {false, error_text("cannot read the program file", error)};
+    if (tail.stored) {
+        RecordRead stored = read_record(old.fd.get(), size);
+        if (stored.error != 0)
+            return {false, error_text("cannot read the program file", stored.error)};
+        record = stored.record;
+    }
     change(record, tail.stored);
 
     int out = replacement.fd();
@@ -188,10 +197,10 @@ SaveResult save_with(const HostPath& path, const RecordChange& change)
 
 }  // namespace
 
-void set_program_path(std::string path) { kept_program_path = std::move(path); }
-const std::string& program_path() { return kept_program_path; }
+void set_program_path(HostPath path) { kept_program_path = std::move(path); }
+const HostPath& program_path() { return kept_program_path; }
 
-LoadResult load_config(ConfigRecord& record, const HostPath& path)
+LoadResult load_config(const HostPath& path)
 {
     OpenResult opened = host::open_file(path, {});
     if (!opened.ok())
@@ -207,12 +216,10 @@ LoadResult load_config(ConfigRecord& record, const HostPath& path)
         return {ConfigLoad::unreadable, tail.error};
     if (!tail.stored)
         return {ConfigLoad::missing};
-    ConfigRecord loaded;
-    std::memcpy(&loaded, &record, sizeof loaded);
-    if (int error = read_record(fd, st.state.size, loaded); error != 0)
-        return {ConfigLoad::unreadable, error};
-    std::memcpy(&record, &loaded, sizeof loaded);
-    return {ConfigLoad::stored};
+    RecordRead stored = read_record(fd, st.state.size);
+    if (stored.error != 0)
+        return {ConfigLoad::unreadable, stored.error};
+    return {ConfigLoad::stored, 0, stored.record};
 }
 
 SaveCheck check_save_config(const HostPath& path)

@@ -9,8 +9,8 @@
 namespace zelk {
 
 // The program's own executable file, kept by the entry before anything else.
-void set_program_path(std::string path);
-const std::string& program_path();
+void set_program_path(HostPath path);
+const HostPath& program_path();
 
 enum class ConfigLoad {
     stored,      // the record was read from the program file
@@ -21,11 +21,12 @@ enum class ConfigLoad {
 struct LoadResult {
     ConfigLoad status;
     int error = 0;  // errno, when unreadable
+    ConfigRecord record = default_config();  // the stored one; the defaults when none is
 };
 
 // What the user is shown about a file that cannot be read, and whether the
 // program goes on, is the caller's to decide.
-[[nodiscard]] LoadResult load_config(ConfigRecord& record, const HostPath& path);
+[[nodiscard]] LoadResult load_config(const HostPath& path);
 
 struct SaveResult {
     bool ok;

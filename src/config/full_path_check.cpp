@@ -7,11 +7,11 @@ namespace {
 
 bool names_a_directory(std::string_view last) { return last == "." || last == ".."; }
 
-// The index of the last separator; npos when there is none.
-std::string_view::size_type last_separator(std::string_view path)
+// The index of the last separator in the typed text; npos when there is none.
+std::string_view::size_type last_separator(std::string_view typed)
 {
-    for (auto i = path.size(); i-- > 0;)
-        if (is_path_separator(path[i]))
+    for (auto i = typed.size(); i-- > 0;)
+        if (is_path_separator(typed[i]))
             return i;
     return std::string_view::npos;
 }

@@ -41,22 +41,22 @@ std::string from_the_root(std::string path)
     return in_own_separators(full + path);
 }
 
-void diagnose_path(std::string_view what, std::string_view dos_path, std::string_view reason)
+void diagnose_path(std::string_view what, const DosPath& dos_path, std::string_view reason)
 {
     std::string text(what);
     text += ": ";
-    std::string host = host_path(dos_path);
+    HostPath host = host_path(dos_path);
     if (host.empty()) {
         // Only a drive without its folder maps to nothing.
-        char drive = dos_path.empty() ? '?' : upper(dos_path[0]);
-        text += dos_path;
+        char drive = dos_path.empty() ? '?' : upper(dos_path.text[0]);
+        text += dos_path.text;
         text += ": drive ";
         text += drive;
         text += ": has no folder (ZELK_DRIVE_";
         text += drive;
         text += " is not set)";
     } else {
-        text += from_the_root(host);
+        text += from_the_root(host.text);
         if (!reason.empty()) {
             text += ": ";
             text += reason;
@@ -98,12 +98,12 @@ const char* reason_of(int error) { return error != 0 ? system_error_text(error) 
 
 void diagnose_file(std::string_view what, const DosPath& path, int error)
 {
-    diagnose_path(what, path.text, reason_of(error));
+    diagnose_path(what, path, reason_of(error));
 }
 
 void diagnose_file(std::string_view what, const DosPath& path, std::string_view reason)
 {
-    diagnose_path(what, path.text, reason);
+    diagnose_path(what, path, reason);
 }
 
 void diagnose_file(std::string_view what, const HostPath& path, int error)

@@ -101,8 +101,6 @@ bool drive_setting_ok(std::string_view value) { return host::root_length(value) 
 
 bool drive_table_in_use() { return host::drive_table_in_use(); }
 
-HostPath host_path(const DosPath& dos_path) { return HostPath(host_path(std::string_view(dos_path.text))); }
-
 namespace {
 
 // The host folder the root of a DOS path stands for, and how many of the
@@ -138,8 +136,9 @@ std::optional<HostRoot> host_root(std::string_view dos_path)
 
 }  // namespace
 
-std::string host_path(std::string_view dos_path)
+HostPath host_path(const DosPath& dos)
 {
+    std::string_view dos_path = dos.text;
     std::optional<HostRoot> found_root = host_root(dos_path);
     if (!found_root)
         return {};
@@ -171,8 +170,8 @@ std::string host_path(std::string_view dos_path)
     if (trailing_separator && (path.empty() || !host::is_separator(path.back())))
         path += host::own_separator();
     if (path.empty() && !rest.empty())
-        return ".";
-    return path;
+        return HostPath(".");
+    return HostPath(std::move(path));
 }
 
 }  // namespace zelk

@@ -16,7 +16,13 @@ namespace zelk {
 
 // A path as the settings and the BBS's files hold it ("F:\NET\ZELK.DAT").
 struct DosPath {
+    DosPath() = default;
     explicit DosPath(std::string path) : text(std::move(path)) {}
+    bool empty() const { return text.empty(); }
+    // The file `name` in this folder, which ends in a separator as the
+    // board's folders do ("F:\NET\" and "ZELK.DAT").
+    DosPath file(std::string_view name) const { return DosPath(text + std::string(name)); }
+    bool operator==(const DosPath&) const = default;
     std::string text;
 };
 
@@ -26,13 +32,12 @@ struct HostPath {
     HostPath() = default;
     explicit HostPath(std::string path) : text(std::move(path)) {}
     bool empty() const { return text.empty(); }
+    bool operator==(const HostPath&) const = default;
     std::string text;
 };
 
 // The host path for a DOS path; empty when the path names an unmapped drive.
 HostPath host_path(const DosPath& dos_path);
-// The same for a caller that still holds the DOS path as a string.
-std::string host_path(std::string_view dos_path);
 
 // The folder of a host path, up to and with its last separator; empty for
 // a name alone.

@@ -22,7 +22,7 @@ bool starts_with_lr(const std::string& line)
 }
 
 // The LAN directory named by the value after "LR=", or nothing.
-std::optional<std::string> lan_path_from(std::string value)
+std::optional<DosPath> lan_path_from(std::string value)
 {
     // Read as text, the line ends at a NUL byte as any C string does; kept,
     // it would name one directory on screen and open another.
@@ -41,7 +41,7 @@ std::optional<std::string> lan_path_from(std::string value)
     // which a BBS batch may change: such a value is not used.
     if (relative_to_current_drive(DosPath(value)))
         return std::nullopt;
-    return in_system_separators(DosPath(std::move(value))).text;
+    return in_system_separators(DosPath(std::move(value)));
 }
 
 }  // namespace
@@ -61,19 +61,18 @@ GtEnvironmentRead find_gt_environment()
         result.status = GtEnvironmentStatus::gtpath_not_set;
         return result;
     }
-    env.gt_dir = gtpath;
-    if (env.gt_dir.empty() || !is_path_separator(env.gt_dir.back()))
-        env.gt_dir += '\\';
-    upper_case(env.gt_dir);
-    env.gt_dir = in_system_separators(DosPath(std::move(env.gt_dir))).text;
+    std::string gt_dir = gtpath;
+    if (gt_dir.empty() || !is_path_separator(gt_dir.back()))
+        gt_dir += '\\';
+    upper_case(gt_dir);
+    env.gt_dir = in_system_separators(DosPath(std::move(gt_dir)));
 
-    result.cnf_path = env.gt_dir + "GT.CNF";
+    result.cnf_path = env.gt_dir.file("GT.CNF");
     DosTextFile cnf;
-    DosPath cnf_path(result.cnf_path);
-    if (FileError opened = cnf.open(cnf_path); !opened.ok()) {
+    if (FileError opened = cnf.open(result.cnf_path); !opened.ok()) {
         result.status = GtEnvironmentStatus::gt_cnf_unopened;
         // An unmapped drive fails without a reason of the system's.
-        result.error = host_path(cnf_path).empty() ? 0 : opened.error;
+        result.error = host_path(result.cnf_path).empty() ? 0 : opened.error;
         return result;
     }
     // A read that fails is no end of the file: the LR= line may have been
@@ -103,10 +102,10 @@ std::optional<int> tell_gt_environment_problem(const GtEnvironmentRead& found)
         diagnose("GTPATH is not set; it names the BBS folder, the one with GT.CNF");
         return 3;
     case GtEnvironmentStatus::gt_cnf_unopened:
-        diagnose_file("cannot open the BBS configuration", DosPath(found.cnf_path), found.error);
+        diagnose_file("cannot open the BBS configuration", found.cnf_path, found.error);
         return 3;
     case GtEnvironmentStatus::gt_cnf_unreadable:
-        diagnose_file("cannot read the BBS configuration", DosPath(found.cnf_path), found.error);
+        diagnose_file("cannot read the BBS configuration", found.cnf_path, found.error);
         return 1;
     }
     return 1;
@@ -126,11 +125,11 @@ std::optional<int> show_gt_environment_problem(const GtEnvironmentRead& found)
         break;
     case GtEnvironmentStatus::gt_cnf_unopened:
         console_text_color(Color::red);
-        console_printf("\nUnable To Open %s\n", found.cnf_path.c_str());
+        console_printf("\nUnable To Open %s\n", found.cnf_path.text.c_str());
         break;
     case GtEnvironmentStatus::gt_cnf_unreadable:
         console_text_color(Color::red);
-        console_printf("\nUnable To Read %s\n", found.cnf_path.c_str());
+        console_printf("\nUnable To Read %s\n", found.cnf_path.text.c_str());
         break;
     }
     return tell_gt_environment_problem(found);

@@ -4,20 +4,22 @@
 #include <optional>
 #include <string>
 
+#include "dos/dos_path.h"
+
 namespace zelk {
 
 struct BbsEnvironment {
-    std::string gt_dir;                   // upper case, ends in a separator
-    std::optional<std::string> lan_path;  // upper case, ends in a backslash
+    DosPath gt_dir;                   // upper case, ends in a separator
+    std::optional<DosPath> lan_path;  // upper case, ends in a backslash
 };
 
 // The shared data files' directory: the LAN directory when set, else the BBS's.
-inline const std::string& data_dir_of(const BbsEnvironment& env) { return env.lan_path ? *env.lan_path : env.gt_dir; }
+inline const DosPath& data_dir_of(const BbsEnvironment& env) { return env.lan_path ? *env.lan_path : env.gt_dir; }
 
 // Process-wide: set once at the start by the entry, and where the
 // change of day looks for the board's files until the end.
 BbsEnvironment& bbs_environment();
-inline const std::string& data_dir() { return data_dir_of(bbs_environment()); }
+inline const DosPath& data_dir() { return data_dir_of(bbs_environment()); }
 
 enum class GtEnvironmentStatus {
     found,
@@ -31,7 +33,7 @@ enum class GtEnvironmentStatus {
 struct GtEnvironmentRead {
     GtEnvironmentStatus status = GtEnvironmentStatus::found;
     BbsEnvironment environment;  // as far as it was found
-    std::string cnf_path;  // GT.CNF in gt_dir, once GTPATH was found
+    DosPath cnf_path;  // GT.CNF in gt_dir, once GTPATH was found
     int error = 0;         // why GT.CNF could not be opened or read
 };
 

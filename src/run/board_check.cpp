@@ -41,17 +41,24 @@ class Report {
 public:
     std::vector<CheckItem> items;
 
-    void ok(std::string item, std::string path, std::string text) { add(CheckLevel::ok, item, path, text); }
-    void warning(std::string item, std::string path, std::string text)
+    // `where`: the file or folder as the sysop is shown it.
+    void ok(std::string item, std::string where, std::string text)
     {
-        add(CheckLevel::warning, item, path, text);
+        add(CheckLevel::ok, std::move(item), std::move(where), std::move(text));
     }
-    void error(std::string item, std::string path, std::string text) { add(CheckLevel::error, item, path, text); }
+    void warning(std::string item, std::string where, std::string text)
+    {
+        add(CheckLevel::warning, std::move(item), std::move(where), std::move(text));
+    }
+    void error(std::string item, std::string where, std::string text)
+    {
+        add(CheckLevel::error, std::move(item), std::move(where), std::move(text));
+    }
 
 private:
-    void add(CheckLevel level, std::string& item, std::string& path, std::string& text)
+    void add(CheckLevel level, std::string item, std::string where, std::string text)
     {
-        items.push_back({level, std::move(item), std::move(path), std::move(text)});
+        items.push_back({level, std::move(item), std::move(where), std::move(text)});
     }
 };
 
@@ -76,35 +83,37 @@ std::string quoted(const std::string& text)
 
 // The host path of a DOS path, or the DOS path itself for a drive that is
 // not mapped (which then has no host path at all).
-std::string shown_path(const std::string& dos, const std::string& host) { return host.empty() ? dos : host; }
+std::string shown_path(const DosPath& dos, const HostPath& host) { return host.empty() ? dos.text : host.text; }
 
-std::string unmapped_drive(const std::string& dos)
+std::string unmapped_drive(const DosPath& dos)
 {
-    std::string letter(1, dos.empty() ? '?' : dos[0]);
+    std::string letter(1, dos.empty() ? '?' : dos.text[0]);
     upper_case(letter);
     return "drive " + letter + ": is not mapped to a host folder: set ZELK_DRIVE_" + letter +
            " in the environment of the BBS's batch";
 }
 
-std::string folder_of(const std::string& host)
+// The folder of a file as the sysop is shown it.
+std::string folder_of(std::string_view shown)
 {
-    std::string folder = host_folder_of(HostPath(host)).text;
+    std::string folder = host_folder_of(HostPath(std::string(shown))).text;
     return folder.empty() ? "." : folder;
 }
 
 // A folder the program reads its files from: GTPATH's, the LAN folder.
-bool check_folder(Report& report, const char* item, const std::string& dos, const std::string& what)
+bool check_folder(Report& report, const char* item, const DosPath& dos, const std::string& what)
 {
-    std::string host = host_path(dos);
+    HostPath host = host_path(dos);
     if (host.empty()) {
-        report.error(item, dos, unmapped_drive(dos));
+        report.error(item, dos.text, unmapped_drive(dos));
         return false;
     }
-    if (!is_folder(HostPath(host))) {
-        report.error(item, host, "no such folder: " + what + " (" + dos + ") must name the BBS's existing folder");
+    if (!is_folder(host)) {
+        report.error(item, host.text,
+                     "no such folder: " + what + " (" + dos.text + ") must name the BBS's existing folder");
         return false;
     }
-    report.ok(item, host, what + " " + dos);
+    report.ok(item, host.text, what + " " + dos.text);
     return true;
 }
 
@@ -137,41 +146,44 @@ bool check_environment(Report& report)
         report.ok("GT.CNF", cnf_host, "no LAN folder (no usable LR= line): the data files are in GTPATH's folder");
         return true;
     }
-    report.ok("GT.CNF", cnf_host, "LR= names the LAN folder " + *env.lan_path);
+    report.ok("GT.CNF", cnf_host, "LR= names the LAN folder " + env.lan_path->text);
     check_folder(report, "LAN folder", *env.lan_path, "the LAN folder of LR=");
     return true;
 }
 
-bool check_configuration(Report& report, const std::string& program_file, ConfigRecord& config)
+// The configuration a run would go on with; none when it would stop there.
+std::optional<ConfigRecord> check_configuration(Report& report, const HostPath& program_file)
 {
-    config = default_config();
-    LoadResult stored = load_config(config, HostPath(program_file));
+    const std::string& shown = program_file.text;
+    LoadResult stored = load_config(program_file);
+    const ConfigRecord& config = stored.record;
     if (stored.status == ConfigLoad::unreadable) {
-        report.error("configuration", program_file, "the program file cannot be read: " + reason(stored.error));
-        return false;
+        report.error("configuration", shown, "the program file cannot be read: " + reason(stored.error));
+        return std::nullopt;
     }
     if (stored.status == ConfigLoad::missing) {
-        report.error("configuration", program_file,
+        report.error("configuration", shown,
                      "no configuration is stored in the program file: run zelk CONFIG to set the board up");
-        return false;
+        return std::nullopt;
     }
     char version = config.gt_version;
     if (version != '1' && version != '2') {
-        report.error("configuration", program_file,
+        report.error("configuration", shown,
                      "the stored GT version is damaged: run zelk CONFIG and choose the BBS version");
-        return false;
+        return std::nullopt;
     }
     std::string name(config.bbs_name, ::strnlen(config.bbs_name, sizeof config.bbs_name));
-    report.ok("configuration", program_file,
+    report.ok("configuration", shown,
               "BBS " + quoted(name) + ", GT version " + version + " (" + user_control_file_name(version) + ")");
-    return true;
+    return config;
 }
 
 // The troubles of the board's day that a run would meet before the day
 // itself: a ZELK.DAY that cannot be read or holds what no run writes, and a
 // change of day left unfinished.
-void check_day_troubles(Report& report, const std::string& host, const DayLook& look)
+void check_day_troubles(Report& report, const HostPath& path, const DayLook& look)
 {
+    const std::string& host = path.text;
     if (look.board.file == DayFile::unreadable)
         report.error("day", host, "cannot be read: " + reason(look.board.error) + ": a change of day stops there");
     if (look.outlook.day_file_untrusted)
@@ -193,9 +205,10 @@ void check_day_troubles(Report& report, const std::string& host, const DayLook& 
 }
 
 // What the next run does with the day it finds.
-void check_day_verdict(Report& report, const std::string& host, const BoardPlace& place, const DayOutlook& outlook,
+void check_day_verdict(Report& report, const HostPath& path, const BoardPlace& place, const DayOutlook& outlook,
                        Date today)
 {
+    const std::string& host = path.text;
     Date board_date = stamp_date(outlook.board_day);
     std::string board = outlook.board_day == 0 ? std::string("none yet") : date_text(board_date);
     std::string from = outlook.from_program_file ? "the program file"
@@ -243,9 +256,8 @@ void check_day_verdict(Report& report, const std::string& host, const BoardPlace
 // The days' logs kept in the data folder.
 void check_kept_days(Report& report, const BoardPlace& place, Date today)
 {
-    std::string dos = place.file(kept_day_name(today).c_str());
-    std::string host = host_path(dos);
-    std::string shown = folder_of(host.empty() ? dos : host);
+    DosPath dos = place.file(kept_day_name(today));
+    std::string shown = folder_of(shown_path(dos, host_path(dos)));
     KeptDays kept = find_kept_days(place.data_dir, today);
     int keep = kept_days_setting();
     std::string setting = " (ZELK_KEEP_DAYS " + std::to_string(keep) + ": days before " +
@@ -268,10 +280,11 @@ void check_kept_days(Report& report, const BoardPlace& place, Date today)
 // what was found, for the items that depend on the day.
 std::optional<DayLook> check_day(Report& report, const BoardPlace& place)
 {
-    std::string dos = place.file(board_day_name);
-    std::string host = host_path(dos);
+    DosPath dos = place.file(board_day_name);
+    HostPath path = host_path(dos);
+    const std::string& host = path.text;
     if (host.empty()) {
-        report.error("day", dos, unmapped_drive(dos));
+        report.error("day", dos.text, unmapped_drive(dos));
         return std::nullopt;
     }
     std::int64_t now = clock_now();
@@ -282,7 +295,7 @@ std::optional<DayLook> check_day(Report& report, const BoardPlace& place)
         return std::nullopt;
     }
     DayLook look = look_at_day(place, now);
-    WriteCheck check = check_open_for_writing(HostPath(host), true);
+    WriteCheck check = check_open_for_writing(path, true);
     bool refused = check.refusal == FileRefusal::foreign_link;
     if (int error = check.error; error != 0) {
         report.error("day", host,
@@ -291,19 +304,20 @@ std::optional<DayLook> check_day(Report& report, const BoardPlace& place)
                          ": every run needs it");
         return look;
     }
-    check_day_troubles(report, host, look);
-    check_day_verdict(report, host, place, look.outlook, today);
+    check_day_troubles(report, path, look);
+    check_day_verdict(report, path, place, look.outlook, today);
     check_kept_days(report, place, today);
     return look;
 }
 
-void check_program_file(Report& report, const std::string& program_file)
+void check_program_file(Report& report, const HostPath& program_file)
 {
-    SaveCheck save = check_save_config(HostPath(program_file));
+    const std::string& shown = program_file.text;
+    SaveCheck save = check_save_config(program_file);
     if (!save.result.ok) {
         // The board's day is kept in ZELK.DAY: only the configuration
         // screen needs to write the program file.
-        report.warning("program file", program_file,
+        report.warning("program file", shown,
                        "cannot be saved: " + save.result.reason +
                            ": runs go on (this copy's own day stays behind the board's day in ZELK.DAY), but zelk "
                            "CONFIG cannot save its settings here");
@@ -314,23 +328,23 @@ void check_program_file(Report& report, const std::string& program_file)
     if (!save.group_kept)
         text += ", in that user's group";
     if (save.links > 1) {
-        report.warning("program file", program_file,
+        report.warning("program file", shown,
                        text + "; it has " + std::to_string(save.links) +
                            " names (hard links): a save gives this name a new file, the other names keep the old "
                            "settings");
         return;
     }
-    report.ok("program file", program_file, text);
+    report.ok("program file", shown, text);
 }
 
 // The caller's name as the run takes it, or nothing when GTUSER.BBS cannot
 // be opened.
 std::optional<std::string> check_caller_file(Report& report)
 {
-    std::string dos = caller_file_path(bbs_environment().gt_dir);
+    DosPath dos = caller_file_path(bbs_environment().gt_dir);
     std::string host = shown_path(dos, host_path(dos));
     DosTextFile file;
-    if (FileError opened = file.open(DosPath(dos)); !opened.ok()) {
+    if (FileError opened = file.open(dos); !opened.ok()) {
         report.error("GTUSER.BBS", host,
                      "cannot be opened: " + reason(opened.error ? opened.error : ENOENT) +
                          ": the BBS writes it in GTPATH's folder for each call, and a run without it ends with exit "
@@ -357,16 +371,15 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
 {
     char version = config.gt_version;
     const char* file_name = user_control_file_name(version);
-    std::string dos = data_dir() + file_name;
+    DosPath dos = data_dir().file(file_name);
     std::string host = shown_path(dos, host_path(dos));
     UserSearch search = find_user(data_dir(), caller ? caller->c_str() : "", version);
     const UserControlRecord& record = search.record;
     if (!search.opened) {
         std::string text = "cannot be opened: " + reason(search.error);
         char other = version == '2' ? '1' : '2';
-        std::string other_dos = data_dir() + user_control_file_name(other);
-        std::string other_host = host_path(other_dos);
-        if (host::state_at(HostPath(other_host)).ok())
+        HostPath other_host = host_path(data_dir().file(user_control_file_name(other)));
+        if (host::state_at(other_host).ok())
             text += std::string(": only ") + user_control_file_name(other) + " is there, the file of GT version " +
                     other + ": choose that version in zelk CONFIG";
         else
@@ -381,7 +394,7 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
         return std::nullopt;
     }
     std::size_t size = user_record_size(version);
-    OpenResult file = open_dos_file(DosPath(dos));
+    OpenResult file = open_dos_file(dos);
     auto bytes = file.ok() ? static_cast<std::size_t>(host::state_of(file.fd.get()).state.size) : 0;
     std::string text = std::to_string(size) + "-byte records: " +
                        count_of(static_cast<long long>(bytes / size), "whole record", "whole records");
@@ -444,10 +457,10 @@ struct LogContents {
     bool cut_short = false;
 };
 
-LogContents read_log_contents(Report& report, const std::string& dos, const std::string& host,
-                              const std::string& on_day)
+LogContents read_log_contents(Report& report, const DosPath& dos, const HostPath& path, const std::string& on_day)
 {
-    LockedFile log = open_locked(DosPath(dos), LockKind::shared);
+    const std::string& host = path.text;
+    LockedFile log = open_locked(dos, LockKind::shared);
     switch (log.status) {
     case LockedOpen::missing:
         return {true, "not there yet: no call logged " + on_day + "; the next logged call creates it", false};
@@ -465,11 +478,10 @@ LogContents read_log_contents(Report& report, const std::string& dos, const std:
     long long size = host::state_of(held.get()).state.size;
     CallerLogReader reader;
     reader.attach(held.get());
-    CallerRecord record;
     long long records = 0, calls = 0;
-    while (reader.next(record)) {
+    while (std::optional<CallerRecord> record = reader.next()) {
         ++records;
-        calls += static_cast<std::uint16_t>(record.calls_today);  // as --list shows the counts
+        calls += static_cast<std::uint16_t>(record->calls_today);  // as --list shows the counts
     }
     int error = reader.read_error();
     reader.close();
@@ -493,16 +505,17 @@ LogContents read_log_contents(Report& report, const std::string& dos, const std:
 
 void check_log(Report& report, const std::optional<DayLook>& look)
 {
-    std::string dos = data_dir() + caller_log_name;
-    std::string host = host_path(dos);
+    DosPath dos = data_dir().file(caller_log_name);
+    HostPath path = host_path(dos);
+    const std::string& host = path.text;
     if (host.empty()) {
-        report.error("ZELK.DAT", dos, unmapped_drive(dos));
+        report.error("ZELK.DAT", dos.text, unmapped_drive(dos));
         return;
     }
-    LogContents contents = read_log_contents(report, dos, host, log_day_words(look));
+    LogContents contents = read_log_contents(report, dos, path, log_day_words(look));
     if (!contents.readable)
         return;
-    WriteCheck check = check_open_for_writing(HostPath(host), true);
+    WriteCheck check = check_open_for_writing(path, true);
     bool refused = check.refusal == FileRefusal::foreign_link;
     if (int error = check.error; error != 0) {
         report.error("ZELK.DAT", host,
@@ -525,23 +538,22 @@ void check_next_call(Report& report, const char* caller, const UserControlRecord
 {
     if (!look || (look->outlook.verdict != DayVerdict::same_day && look->outlook.verdict != DayVerdict::node_behind))
         return;  // the log starts anew at the next call
-    std::string dos = data_dir() + caller_log_name;
+    DosPath dos = data_dir().file(caller_log_name);
     CallerLogReader log;
     if (log.open(dos) != LogOpen::opened)
         return;
     const auto count = static_cast<std::uint16_t>(user_total_calls(user) & 0xFFFF);
-    CallerRecord record;
     auto unreadable = [&] {
-        report.error("next call", host_path(dos),
+        report.error("next call", host_path(dos).text,
                      "ZELK.DAT cannot be read: " + reason(log.read_error()) + ": a call to be logged ends with exit code 1");
     };
-    while (log.next(record)) {
+    while (std::optional<CallerRecord> record = log.next()) {
         if (log.read_error() != 0)
             return unreadable();
-        if (!same_name(record.name, ::strnlen(record.name, sizeof record.name), caller, ::strnlen(caller, 31)))
+        if (!same_name(record->name, ::strnlen(record->name, sizeof record->name), caller, ::strnlen(caller, 31)))
             continue;
-        if (static_cast<std::uint16_t>(record.total_calls) == count)
-            report.warning("next call", host_path(dos),
+        if (static_cast<std::uint16_t>(record->total_calls) == count)
+            report.warning("next call", host_path(dos).text,
                            quoted(caller) + " has the call count " + std::to_string(count) +
                                " of the last logged call: the next run is an incomplete logon (exit code 1, "
                                "nothing logged) unless the BBS raises the count first");
@@ -554,16 +566,16 @@ void check_next_call(Report& report, const char* caller, const UserControlRecord
 template <std::size_t N>
 bool check_bulletin(Report& report, const char* item, const char (&field)[N])
 {
-    std::string dos(field, ::strnlen(field, N));
+    DosPath dos(std::string(field, ::strnlen(field, N)));
     if (names_none(field)) {
-        report.warning(item, dos, "not written (NONE)");
+        report.warning(item, dos.text, "not written (NONE)");
         return false;
     }
-    OutputPlan output = DosTextOutput::plan(DosPath(dos));
+    OutputPlan output = DosTextOutput::plan(dos);
     const std::string& host = output.host.text;
     const ReplacePlan& plan = output.plan;
     if (host.empty()) {
-        report.warning(item, dos, unmapped_drive(dos) + ": the bulletin would be skipped");
+        report.warning(item, dos.text, unmapped_drive(dos) + ": the bulletin would be skipped");
         return false;
     }
     const char* skipped = ": the bulletin would be skipped";
@@ -605,12 +617,15 @@ bool check_bulletin(Report& report, const char* item, const char (&field)[N])
 
 }  // namespace
 
-std::vector<CheckItem> check_board(const std::string& program_file)
+std::vector<CheckItem> check_board(const HostPath& program_file)
 {
     Report report;
-    ConfigRecord config;
-    if (!check_environment(report) || !check_configuration(report, program_file, config))
+    if (!check_environment(report))
         return report.items;
+    std::optional<ConfigRecord> checked = check_configuration(report, program_file);
+    if (!checked)
+        return report.items;
+    ConfigRecord config = *checked;
     BoardPlace place{data_dir(), program_file, &config};
     if (std::optional<CheckItem> fs = data_folder_file_system(host_path(data_dir())))
         report.items.push_back(*fs);
@@ -708,7 +723,7 @@ std::string check_json(const CheckItem& item)
     return out + "}\n";
 }
 
-void print_board_check(int count, char** options, const std::string& program_file)
+void print_board_check(int count, char** options, const HostPath& program_file)
 {
     bool json = count > 0 && std::strcmp(options[0], "--json") == 0;
     if (count > (json ? 1 : 0)) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_path.h"
+
 namespace zelk {
 
 enum class CheckLevel {
@@ -26,7 +28,7 @@ struct CheckItem {
 // fills the BBS environment as a run would, and changes nothing else. The
 // items after one that would stop a run before it reads them (GTPATH, GT.CNF,
 // the stored configuration) are not looked at.
-std::vector<CheckItem> check_board(const std::string& program_file);
+std::vector<CheckItem> check_board(const HostPath& program_file);
 
 // One item as its lines, each at most 100 columns (a word longer than that
 // stands alone), ending in "\n": the level, the item, the path, then the text;
@@ -39,6 +41,6 @@ std::string check_json(const CheckItem& item);
 // Prints the items on standard output (as lines, or with --json as JSON
 // objects) and ends the program: 0 when a daily run would succeed (warnings
 // allowed), 1 when one would fail, 2 for any other argument after --check.
-[[noreturn]] void print_board_check(int count, char** options, const std::string& program_file);
+[[noreturn]] void print_board_check(int count, char** options, const HostPath& program_file);
 
 }  // namespace zelk

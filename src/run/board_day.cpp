@@ -15,10 +15,11 @@ namespace {
 
 bool starts_with(std::string_view text, std::string_view word) { return text.substr(0, word.size()) == word; }
 
-void skip_blanks(std::string_view& text)
+std::string_view without_blanks(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
+    return text;
 }
 
 }  // namespace
@@ -35,7 +36,7 @@ BoardDay parse_board_day(std::string_view text)
     if (error != std::errc() || end == text.data() || value < INT32_MIN || value > UINT32_MAX)
         return out;
     text.remove_prefix(static_cast<std::size_t>(end - text.data()));
-    skip_blanks(text);
+    text = without_blanks(text);
     if (starts_with(text, "LIST")) {
         out.pending = DayPending::list;
         text.remove_prefix(4);
@@ -43,7 +44,7 @@ BoardDay parse_board_day(std::string_view text)
         out.pending = DayPending::empty;
         text.remove_prefix(5);
     }
-    skip_blanks(text);
+    text = without_blanks(text);
     if (out.pending != DayPending::none && !text.empty() && text.front() >= '0' && text.front() <= '9') {
         unsigned long long kept = 0;
         auto [kept_end, kept_error] = std::from_chars(text.data(), text.data() + text.size(), kept);
@@ -51,7 +52,7 @@ BoardDay parse_board_day(std::string_view text)
             return out;
         out.kept_bits = static_cast<std::uint32_t>(kept);
         text.remove_prefix(static_cast<std::size_t>(kept_end - text.data()));
-        skip_blanks(text);
+        text = without_blanks(text);
     }
     if (starts_with(text, "@")) {
         std::size_t stop = text.find_first_of(" \r\n");
@@ -59,7 +60,7 @@ BoardDay parse_board_day(std::string_view text)
             return out;  // cut short
         out.machine = std::string(text.substr(1, stop - 1));
         text.remove_prefix(stop);
-        skip_blanks(text);
+        text = without_blanks(text);
     }
     if (!starts_with(text, "\r\n") && !starts_with(text, "\n"))
         return out;  // cut short, or words no run writes
@@ -103,9 +104,9 @@ BoardDay read_board_day(int fd)
     return parse_board_day(std::string_view(text, n));
 }
 
-BoardDay peek_board_day(const std::string& host_path)
+BoardDay peek_board_day(const HostPath& path)
 {
-    BoardFile opened = open_board_file(HostPath(host_path));
+    BoardFile opened = open_board_file(path);
     if (!opened.ok()) {
         BoardDay none;
         if (opened.error != ENOENT) {
@@ -119,28 +120,28 @@ BoardDay peek_board_day(const std::string& host_path)
 
 namespace {
 
-// `host_path` opened read-only when it is still the file open at `locked`.
-UniqueFd open_same_day_file(int locked, const std::string& host_path)
+// `path` opened read-only when it is still the file open at `locked`.
+UniqueFd open_same_day_file(int locked, const HostPath& path)
 {
-    BoardFile opened = open_board_file(HostPath(host_path));
+    BoardFile opened = open_board_file(path);
     // The file is never replaced: a name that still leads to the locked
     // file after the open was that file at the open.
-    if (!opened.ok() || !names_open_file(HostPath(host_path), locked))
+    if (!opened.ok() || !names_open_file(path, locked))
         return {};
     return std::move(opened.fd);
 }
 
 }  // namespace
 
-BoardDay read_locked_board_day(int locked, const std::string& host_path)
+BoardDay read_locked_board_day(int locked, const HostPath& path)
 {
-    UniqueFd fresh = open_same_day_file(locked, host_path);
+    UniqueFd fresh = open_same_day_file(locked, path);
     if (!fresh)
         return read_board_day(locked);
     BoardDay day = read_board_day(fresh.get());
     // A handle the network folder lost track of meanwhile: one more open.
     if (day.file == DayFile::unreadable && stale_handle(day.error))
-        if (UniqueFd again = open_same_day_file(locked, host_path))
+        if (UniqueFd again = open_same_day_file(locked, path))
             day = read_board_day(again.get());
     return day;
 }

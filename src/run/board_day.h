@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "dos/day_stamp.h"
+#include "dos/dos_path.h"
 
 namespace zelk {
 
@@ -56,12 +57,12 @@ std::string board_day_line(std::uint32_t bits, DayPending pending, std::uint32_t
 // Read from an open file (from its first byte), or peeked at by host path
 // without a lock.
 BoardDay read_board_day(int fd);
-BoardDay peek_board_day(const std::string& host_path);
+BoardDay peek_board_day(const HostPath& path);
 // The day of the ZELK.DAY locked at `locked`, read through the file opened
-// once more under `host_path` now that the lock is held: a network folder
+// once more under `path` now that the lock is held: a network folder
 // may show through `locked` the bytes it cached when that was opened. Read
 // through `locked` itself where the path does not open as that same file.
-BoardDay read_locked_board_day(int locked, const std::string& host_path);
+BoardDay read_locked_board_day(int locked, const HostPath& path);
 
 // Written in place and flushed; 0, or the errno of the step that failed.
 int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::uint32_t kept_bits,

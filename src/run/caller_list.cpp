@@ -82,7 +82,7 @@ enum class ListFormat { json, csv };
 // A listing that stopped: what and why, for the one line on standard error.
 using Stopped = std::optional<FileFailure>;
 
-FileFailure stopped(std::string what, const std::string& dos_path, int error, std::string reason = {})
+FileFailure stopped(std::string what, const DosPath& dos_path, int error, std::string reason = {})
 {
     return FileFailure{"", std::move(what), dos_path, error, std::move(reason), false};
 }
@@ -134,26 +134,25 @@ struct LogDay {
     Stopped stopped;
 };
 
-LogDay board_day_of_log(const std::string& data_dir, const std::string& own_file)
+LogDay board_day_of_log(const DosPath& data_dir, const HostPath& own_file)
 {
     std::int64_t now = clock_now();
-    BoardDay board = peek_board_day(host_path(data_dir + board_day_name));
+    BoardDay board = peek_board_day(host_path(data_dir.file(board_day_name)));
     // A day that could not be read is no day at all: the list would name
     // another day, or none, for the log's callers.
     if (board.file == DayFile::unreadable)
-        return {{}, stopped("cannot read the board's day", data_dir + board_day_name, board.error)};
-    ConfigRecord stored = default_config();
+        return {{}, stopped("cannot read the board's day", data_dir.file(board_day_name), board.error)};
     std::uint32_t program_bits = 0;
-    LoadResult loaded = load_config(stored, HostPath(own_file));
+    LoadResult loaded = load_config(own_file);
     if (loaded.status == ConfigLoad::unreadable) {
         // The program's own file is a host path: told as it is on disk.
-        diagnose_file("cannot read the configuration from the program file", HostPath(own_file), loaded.error);
+        diagnose_file("cannot read the configuration from the program file", own_file, loaded.error);
         FileFailure told = stopped("cannot read the configuration from the program file", {}, loaded.error);
         told.told = true;
         return {{}, told};
     }
     if (loaded.status == ConfigLoad::stored)
-        program_bits = static_cast<std::uint32_t>(stored.last_run_day);
+        program_bits = static_cast<std::uint32_t>(loaded.record.last_run_day);
     DayOutlook outlook = day_outlook(board, program_bits, now);
     return {outlook.board_day == 0 ? std::string() : date_text(stamp_date(outlook.board_day)), std::nullopt};
 }
@@ -164,11 +163,11 @@ struct TakenLog {
     Stopped stopped;
 };
 
-TakenLog take_log(const std::string& data_dir, const std::string& own_file)
+TakenLog take_log(const DosPath& data_dir, const HostPath& own_file)
 {
     constexpr std::size_t block_size = 65536;
-    const std::string log_path = data_dir + caller_log_name;
-    LockedFile log = open_locked(DosPath(log_path), LockKind::shared);
+    const DosPath log_path = data_dir.file(caller_log_name);
+    LockedFile log = open_locked(log_path, LockKind::shared);
     switch (log.status) {
     case LockedOpen::locked:
         break;
@@ -195,21 +194,20 @@ TakenLog take_log(const std::string& data_dir, const std::string& own_file)
     held.reset();  // the lock goes before anything is written out
     if (result.error != 0)
         return {{}, {}, stopped(result.writing ? "cannot copy the caller log for the list" : "cannot read the caller log",
-                                result.writing ? std::string() : log_path, result.error)};
+                                result.writing ? DosPath() : log_path, result.error)};
     return {std::move(copy.fd), day.day, std::nullopt};
 }
 
 // Every record of the log open at `fd` as a line of the list. A log that
 // cannot be read to its end stops the list with 1: a short list must never
 // pass for the whole day.
-Stopped write_records(int fd, const std::string& day, ListFormat format, std::string what, const std::string& dos)
+Stopped write_records(int fd, const std::string& day, ListFormat format, std::string what, const DosPath& dos)
 {
     CallerLogReader reader;
     reader.attach(fd);
-    CallerRecord record;
     std::string line;
-    while (reader.next(record)) {
-        line = format == ListFormat::csv ? caller_csv_line(record, day) : caller_json_line(record, day);
+    while (std::optional<CallerRecord> record = reader.next()) {
+        line = format == ListFormat::csv ? caller_csv_line(*record, day) : caller_json_line(*record, day);
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
             break;
     }
@@ -245,9 +243,9 @@ struct KeptDayFile {
     Stopped stopped;
 };
 
-KeptDayFile open_kept_day(const std::string& dos, bool missing_is_none)
+KeptDayFile open_kept_day(const DosPath& dos, bool missing_is_none)
 {
-    BoardFile opened = open_board_file(HostPath(host_path(dos)));
+    BoardFile opened = open_board_file(host_path(dos));
     if (opened.ok())
         return {std::move(opened.fd), std::nullopt};
     if (opened.error == ENOENT && missing_is_none)
@@ -259,9 +257,9 @@ KeptDayFile open_kept_day(const std::string& dos, bool missing_is_none)
 
 // The callers of one day: its kept file, or the log of today when the day
 // asked is the board's day.
-Stopped list_day(const std::string& data_dir, const std::string& own_file, Date day, ListFormat format)
+Stopped list_day(const DosPath& data_dir, const HostPath& own_file, Date day, ListFormat format)
 {
-    std::string dos = data_dir + kept_day_name(day);
+    DosPath dos = data_dir.file(kept_day_name(day));
     KeptDayFile kept = open_kept_day(dos, true);
     if (kept.stopped)
         return kept.stopped;
@@ -270,7 +268,7 @@ Stopped list_day(const std::string& data_dir, const std::string& own_file, Date 
         if (today.stopped || today.day == date_text(day))
             return write_list(today, format);
         return stopped("no callers are kept for " + date_text(day) + " (no " + kept_day_name(day) + " in " +
-                           shown_host_path(DosPath(data_dir)) + "; zelk --list --days lists the days kept)",
+                           shown_host_path(data_dir) + "; zelk --list --days lists the days kept)",
                        {}, 0);
     }
     if (format == ListFormat::csv)
@@ -281,7 +279,7 @@ Stopped list_day(const std::string& data_dir, const std::string& own_file, Date 
 }
 
 // The days kept, a line each, with how many callers and calls each holds.
-Stopped list_days(const std::string& data_dir, ListFormat format)
+Stopped list_days(const DosPath& data_dir, ListFormat format)
 {
     Date today = stamp_date(day_stamp_of(clock_now()));
     KeptDays kept = find_kept_days(data_dir, today);
@@ -290,17 +288,16 @@ Stopped list_days(const std::string& data_dir, ListFormat format)
     if (format == ListFormat::csv)
         std::fputs("day,file,callers,calls\n", stdout);
     for (const KeptDay& day : kept.days) {
-        std::string dos = data_dir + day.name;
+        DosPath dos = data_dir.file(day.name);
         KeptDayFile file = open_kept_day(dos, false);
         if (file.stopped)
             return file.stopped;
         CallerLogReader reader;
         reader.attach(file.fd.get());
-        CallerRecord record;
         unsigned long callers = 0, calls = 0;
-        while (reader.next(record)) {
+        while (std::optional<CallerRecord> record = reader.next()) {
             ++callers;
-            calls += count_value(record.calls_today);
+            calls += count_value(record->calls_today);
         }
         if (int error = reader.read_error(); error != 0)
             return stopped("cannot read the kept day", dos, error);
@@ -346,7 +343,7 @@ std::string caller_csv_line(const CallerRecord& record, const std::string& day)
     return line;
 }
 
-void list_today_callers(int count, char** options, const std::string& own_file)
+void list_today_callers(int count, char** options, const HostPath& own_file)
 {
     ListFormat format = ListFormat::json;
     std::optional<Date> day;
@@ -376,7 +373,7 @@ void list_today_callers(int count, char** options, const std::string& own_file)
     GtEnvironmentRead found = find_gt_environment();
     if (std::optional<int> code = tell_gt_environment_problem(found))
         end_program(*code);
-    const std::string& data_dir = data_dir_of(found.environment);
+    const DosPath& data_dir = data_dir_of(found.environment);
     Stopped failed = days  ? list_days(data_dir, format)
                      : day ? list_day(data_dir, own_file, *day, format)
                            : write_list(take_log(data_dir, own_file), format);

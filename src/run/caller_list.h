@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bulletin/caller_record.h"
+#include "dos/dos_path.h"
 
 namespace zelk {
 
@@ -30,6 +31,6 @@ std::string caller_csv_line(const CallerRecord& record, const std::string& day);
 // and calls it holds).
 // `own_file`: the program's own file, whose day stands in for a missing
 // ZELK.DAY.
-[[noreturn]] void list_today_callers(int count, char** options, const std::string& own_file);
+[[noreturn]] void list_today_callers(int count, char** options, const HostPath& own_file);
 
 }  // namespace zelk

@@ -41,7 +41,7 @@ int put_record(int fd, const CallerRecord& record, long long at, const CallerRec
     return error;
 }
 
-LogUpdate unusable(const char* headline, const char* what, const std::string& path, int error,
+LogUpdate unusable(const char* headline, const char* what, const DosPath& path, int error,
                    std::string reason = {})
 {
     return LogUpdate{LogOutcome::unusable, FileFailure{headline, what, path, error, std::move(reason)}};
@@ -49,7 +49,7 @@ LogUpdate unusable(const char* headline, const char* what, const std::string& pa
 
 // Why the log could not be had: the rule for shared folders, the wait for
 // another node, or the system's reason.
-LogUpdate unopened(const LockedFile& log, int error, const std::string& path)
+LogUpdate unopened(const LockedFile& log, int error, const DosPath& path)
 {
     const char* what = "cannot open the caller log";
     if (log.refused != FileRefusal::none)
@@ -59,7 +59,7 @@ LogUpdate unopened(const LockedFile& log, int error, const std::string& path)
     return unusable("Unable to Open", what, path, error);
 }
 
-LogUpdate written(int error, const std::string& path)
+LogUpdate written(int error, const DosPath& path)
 {
     if (error != 0)
         return unusable("Unable to Write", "cannot write the caller log", path, error);
@@ -85,12 +85,12 @@ CallerRecord new_caller(const char* caller_name, const UserControlRecord& user, 
 
 }  // namespace
 
-LogUpdate update_caller_log(const std::string& data_dir, const char* caller_name, const UserControlRecord& user)
+LogUpdate update_caller_log(const DosPath& data_dir, const char* caller_name, const UserControlRecord& user)
 {
-    std::string path = data_dir + caller_log_name;
+    DosPath path = data_dir.file(caller_log_name);
     // Several nodes may count calls in one log: the search and the write
     // that follows it must not interleave with another node's.
-    LockedFile log = open_locked(DosPath(path), LockKind::exclusive);
+    LockedFile log = open_locked(path, LockKind::exclusive);
     if (log.status != LockedOpen::locked)
         return unopened(log, log.error, path);
     UniqueFd& fd = log.fresh;
@@ -116,7 +116,7 @@ LogUpdate update_caller_log(const std::string& data_dir, const char* caller_name
         // gets one more open under the same lock; the search starts again.
         if (got < sizeof block && stale_handle(read.error) && !reopened) {
             reopened = true;
-            OpenResult again = reopen_locked(DosPath(path), log.fd.get(), LockKind::exclusive);
+            OpenResult again = reopen_locked(path, log.fd.get(), LockKind::exclusive);
             if (!again.ok())
                 return unusable("Unable to Open", "cannot read the caller log", path, again.error);
             fd = std::move(again.fd);

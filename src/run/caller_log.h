@@ -21,6 +21,6 @@ struct LogUpdate {
 
 // Updates the caller's record in `data_dir`'s log or appends one. Nothing
 // is drawn or told: the run says what the outcome means.
-LogUpdate update_caller_log(const std::string& data_dir, const char* caller_name, const UserControlRecord& user);
+LogUpdate update_caller_log(const DosPath& data_dir, const char* caller_name, const UserControlRecord& user);
 
 }  // namespace zelk

@@ -8,14 +8,14 @@
 
 namespace zelk {
 
-std::string caller_file_path(const std::string& gt_dir) { return gt_dir + "GTUSER.BBS"; }
+DosPath caller_file_path(const DosPath& gt_dir) { return gt_dir.file("GTUSER.BBS"); }
 
-CallerName read_caller_name(const std::string& gt_dir)
+CallerName read_caller_name(const DosPath& gt_dir)
 {
     CallerName out;
-    std::string path = caller_file_path(gt_dir);
+    DosPath path = caller_file_path(gt_dir);
     static DosTextFile file;
-    if (FileError opened = file.open(DosPath(path)); !opened.ok()) {
+    if (FileError opened = file.open(path); !opened.ok()) {
         out.failure = FileFailure{"Unable to Open", "cannot open the caller's name", path, opened.error, {}};
         return out;
     }

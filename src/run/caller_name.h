@@ -12,7 +12,7 @@ class DosTextFile;
 inline constexpr std::size_t caller_name_limit = 30;  // characters at most
 
 // GTUSER.BBS in the BBS's folder `gt_dir`.
-std::string caller_file_path(const std::string& gt_dir);
+DosPath caller_file_path(const DosPath& gt_dir);
 
 struct CallerName {
     bool opened = false;
@@ -23,7 +23,7 @@ struct CallerName {
 
 // The caller's first and last name from gt_dir's GTUSER.BBS. The file is
 // left open until the program ends, as the BBS expects of its callers.
-CallerName read_caller_name(const std::string& gt_dir);
+CallerName read_caller_name(const DosPath& gt_dir);
 
 // The name as read_caller_name takes it from GTUSER.BBS, opened. A read
 // that fails ends the name where it stopped: file.read_error() tells it.

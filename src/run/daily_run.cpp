@@ -1,7 +1,9 @@
 #include "run/daily_run.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "bulletin/bulletin_writer.h"
 #include "bulletin/caller_record.h"
@@ -18,6 +20,7 @@
 #include "run/daily_screens.h"
 #include "run/day_turn.h"
 #include "run/entry.h"
+#include "run/file_problem_window.h"
 #include "run/user_lookup.h"
 #include "window/console.h"
 #include "window/framed_screen.h"
@@ -27,6 +30,8 @@
 
 namespace zelk {
 namespace {
+
+using Stopped = std::optional<FileFailure>;
 
 void credits_line(TextWindow& credits, int row, const char* text)
 {
@@ -43,16 +48,10 @@ void show_credits(TextWindow& credits)
     text_window_show(credits);
 }
 
-[[noreturn]] void show_credits_and_end(TextWindow& credits, int code)
-{
-    show_credits(credits);
-    end_program(code);
-}
-
 // The log as today's bulletins found it, when that ends the run.
-FileFailure log_unusable(const std::string& data_dir, const BulletinsWritten& written)
+FileFailure log_unusable(const DosPath& data_dir, const BulletinsWritten& written)
 {
-    FileFailure failed{"Unable to Open", "cannot open the caller log", data_dir + caller_log_name, written.error, {}};
+    FileFailure failed{"Unable to Open", "cannot open the caller log", data_dir.file(caller_log_name), written.error, {}};
     if (written.result == BulletinResult::log_busy)
         failed.reason = lock_held_reason();
     if (written.result == BulletinResult::log_unreadable) {
@@ -64,27 +63,32 @@ FileFailure log_unusable(const std::string& data_dir, const BulletinsWritten& wr
 
 // Today's bulletins, unless another node keeps the log locked too long or
 // it cannot be read.
-void today_bulletins(const std::string& data_dir, const ConfigRecord& config, TextWindow& status)
+Stopped today_bulletins(const DosPath& data_dir, const ConfigRecord& config)
 {
     BulletinsWritten written = write_today_bulletins(config, data_dir);
     if (written.result == BulletinResult::log_busy || written.result == BulletinResult::log_unreadable)
-        end_with_file_problem(status, log_unusable(data_dir, written));
+        return log_unusable(data_dir, written);
+    return std::nullopt;
 }
 
 // After a counted call the run has done its job even when the log is held
 // too long for today's bulletins: the next call writes them. A log that
 // cannot be read is another matter: the disk or the network folder is
 // failing, and the batch must not take the run for one that went well.
-bool today_bulletins_after_count(const std::string& data_dir, const ConfigRecord& config, TextWindow& status)
+struct BulletinsAfterCount {
+    Stopped stopped;
+    bool written = false;
+};
+BulletinsAfterCount today_bulletins_after_count(const DosPath& data_dir, const ConfigRecord& config)
 {
     BulletinsWritten written = write_today_bulletins(config, data_dir);
     if (written.result == BulletinResult::log_unreadable)
-        end_with_file_problem(status, log_unusable(data_dir, written));
+        return {log_unusable(data_dir, written)};
     if (written.result != BulletinResult::log_busy)
-        return true;
+        return {std::nullopt, true};
     diagnose_file("today's bulletins not written: the log was held too long by another node",
-                  DosPath(data_dir + caller_log_name));
-    return false;
+                  data_dir.file(caller_log_name));
+    return {};
 }
 
 void (*call_counted_hook)() = nullptr;
@@ -106,64 +110,77 @@ void tell_node_behind(const DayOutlook& outlook, std::int64_t now)
 // The first run of a day turns the log into yesterday's bulletins. Days are
 // told apart by their local calendar dates, so that the hour a clock change
 // moves midnight by is never taken for a new day. A turn that a run before
-// left unfinished is finished first. Returns whether yesterday's bulletins
-// still wait for a later run.
-bool change_of_day(BoardPlace& place, TextWindow& status, std::int64_t now)
+// left unfinished is finished first.
+struct DayChange {
+    Stopped stopped;
+    bool yesterday_waits = false;  // yesterday's bulletins still wait for a later run
+};
+DayChange change_of_day(BoardPlace& place, TextWindow& status, std::int64_t now)
 {
-    const std::string& data_dir = place.data_dir;
+    const DosPath& data_dir = place.data_dir;
     DayLook look = look_at_day(place, now);
     if (look.board.file == DayFile::unreadable)
-        end_with_file_problem(status, FileFailure{"Unable to Open", "cannot read the board's day",
-                                                  data_dir + board_day_name, look.board.error, {}});
+        return {FileFailure{"Unable to Open", "cannot read the board's day", data_dir.file(board_day_name),
+                            look.board.error, {}}};
     if (look.outlook.verdict == DayVerdict::node_behind)
         tell_node_behind(look.outlook, now);
     if (!look.needs_lock) {
         keep_copy_day(place, look.outlook);
-        return false;
+        return {};
     }
     if (look.turn_ahead)
         show_status(status, StatusScreen::first_run_today);
     DayTurn turn = settle_the_day(place, now, look.turn_ahead);
     if (turn.result == TurnResult::failed)
-        end_with_file_problem(status, turn.failure);
+        return {turn.failure};
     if (look.turn_ahead) {
         text_window_hide(status);
         text_window_clear(status);
     }
     if (turn.result != TurnResult::list_pending)
-        return false;
+        return {};
     diagnose_file("yesterday's bulletins are not all written; the change of day is finished by the next run, "
                   "which tries again from",
-                  DosPath(turn.waiting));
-    return true;
+                  turn.waiting);
+    return {std::nullopt, true};
 }
 
-// A clock before 1980 tells no day of the board: nothing is counted or
-// changed, and the sysop is told.
-[[noreturn]] void clock_not_set(TextWindow& status, TextWindow& credits, std::int64_t now)
-{
-    diagnose("the clock says " + date_text(stamp_date(day_stamp_of(now))) +
-             ", before 1980: no day of the board can be told by it; set the clock (nothing is counted or changed)");
-    show_status(status, StatusScreen::clock_not_set);
-    show_credits_and_end(credits, 1);
-}
+// What ended the run: run_daily shows it and ends with its exit code.
+struct RunEnd {
+    enum class Kind {
+        done,              // the credits follow; exit code 0
+        incomplete_logon,  // the credits are shown already; exit code 1
+        file_problem,      // `failure` in the status window; exit code 1
+        no_caller_file,    // `failure` in a red window of its own; exit code 1
+        no_user_file,      // the full red screen for `failure`; exit code 2
+    } kind = Kind::done;
+    FileFailure failure{};
+};
+
+RunEnd file_problem(FileFailure failure) { return {RunEnd::Kind::file_problem, std::move(failure)}; }
 
 // The caller as the user control file has them; a caller not counted ends
 // the run here, after today's bulletins.
-UserControlRecord counted_user(const BbsEnvironment& env, const ConfigRecord& config, const std::string& caller,
-                               TextWindow& status, TextWindow& credits)
+struct CountedUser {
+    std::optional<UserControlRecord> record;
+    RunEnd end;  // no record
+};
+CountedUser counted_user(const BbsEnvironment& env, const ConfigRecord& config, const std::string& caller,
+                         TextWindow& status)
 {
-    const std::string& data = data_dir_of(env);
+    const DosPath& data = data_dir_of(env);
     UserLookup user = look_up_user(data, config, caller.c_str());
     switch (user.result) {
     case LookupResult::included:
-        return user.record;
+        return {user.record, {}};
     case LookupResult::unopened:
-        end_without_user_file(user.path, user.error, env.lan_path.has_value());
+        return {std::nullopt,
+                {RunEnd::Kind::no_user_file,
+                 FileFailure{"Unable to Open", "cannot open the user control file", user.path, user.error, {}}}};
     case LookupResult::unreadable:
         // Not a caller who is not there: the call is not taken for one.
-        end_with_file_problem(status,
-                              FileFailure{"Unable to Read", "cannot read the user control file", user.path, user.error, {}});
+        return {std::nullopt, file_problem(FileFailure{"Unable to Read", "cannot read the user control file",
+                                                       user.path, user.error, {}})};
     case LookupResult::not_found:
         diagnose("caller '" + caller + "' is not in " + shown_host_path(DosPath(user.path)) + "; no call is logged");
         show_caller_not_found(caller);
@@ -175,22 +192,57 @@ UserControlRecord counted_user(const BbsEnvironment& env, const ConfigRecord& co
         show_status(status, StatusScreen::access_excluded, caller, user_access_letter(user.record));
         break;
     }
-    today_bulletins(data, config, status);
-    show_credits_and_end(credits, 0);
+    if (Stopped failed = today_bulletins(data, config))
+        return {std::nullopt, file_problem(std::move(*failed))};
+    return {std::nullopt, {}};
 }
 
-[[noreturn]] void incomplete_logon(const std::string& data_dir, const ConfigRecord& config,
-                                   const std::string& caller, TextWindow& status, TextWindow& credits)
+// The call counted and the bulletins written, from a clock that tells the
+// day: what ended it.
+RunEnd counted_call(const BbsEnvironment& env, const ConfigRecord& config, const HostPath& program_file,
+                    std::int64_t now, TextWindow& status, TextWindow& credits)
 {
-    show_status(status, StatusScreen::incomplete_logon);
-    // Here the credits come before the bulletins, where a logged call has
-    // them after: the order operators of existing boards see on this screen.
-    show_credits(credits);
-    today_bulletins(data_dir, config, status);
-    diagnose("incomplete logon of '" + caller + "': the call count in " +
-             shown_host_path(DosPath(data_dir + user_control_file_name(config.gt_version))) +
-             " has not moved since the last logged call; nothing is logged");
-    end_program(1);
+    const DosPath& data = data_dir_of(env);
+    // The turn keeps the copy's own day current in a record of its own.
+    ConfigRecord kept = config;
+    BoardPlace place{data, program_file, &kept};
+    DayChange day = change_of_day(place, status, now);
+    if (day.stopped)
+        return file_problem(std::move(*day.stopped));
+
+    CallerName caller = read_caller_name(env.gt_dir);
+    if (!caller.taken)
+        return {RunEnd::Kind::no_caller_file, caller.failure};
+    CountedUser user = counted_user(env, config, caller.name, status);
+    if (!user.record)
+        return user.end;
+
+    show_status(status, StatusScreen::updating, caller.name);
+    LogUpdate logged = update_caller_log(data, caller.name.c_str(), *user.record);
+    if (logged.outcome == LogOutcome::unusable)
+        return file_problem(logged.failure);
+    if (logged.outcome == LogOutcome::incomplete_logon) {
+        show_status(status, StatusScreen::incomplete_logon);
+        // Here the credits come before the bulletins, where a logged call has
+        // them after: the order operators of existing boards see on this screen.
+        show_credits(credits);
+        if (Stopped failed = today_bulletins(data, config))
+            return file_problem(std::move(*failed));
+        diagnose("incomplete logon of '" + caller.name + "': the call count in " +
+                 shown_host_path(data.file(user_control_file_name(config.gt_version))) +
+                 " has not moved since the last logged call; nothing is logged");
+        return {RunEnd::Kind::incomplete_logon};
+    }
+
+    if (call_counted_hook)
+        call_counted_hook();
+    BulletinsAfterCount bulletins = today_bulletins_after_count(data, config);
+    if (bulletins.stopped)
+        return file_problem(std::move(*bulletins.stopped));
+    show_status(status, bulletins.written && !day.yesterday_waits ? StatusScreen::updated
+                                                                   : StatusScreen::updated_bulletins_wait,
+                caller.name);
+    return {};
 }
 
 }  // namespace
@@ -201,8 +253,8 @@ namespace {
 
 // The background and the run's two windows, not shown yet. What they draw
 // is in the screen memory, which is what stays on the screen once the
-// program has ended: the windows themselves go when end_program unwinds
-// the run, and nothing of theirs is drawn again then. A window whose cells
+// program has ended: the windows themselves go when the run unwinds, and
+// nothing of theirs is drawn again then. A window whose cells
 // cannot be had is left alone by every later operation: the run does its
 // work and ends with its code all the same, only unseen, which is why a
 // failed opening does not stop it.
@@ -218,38 +270,44 @@ void open_run_windows(TextWindow& status, TextWindow& credits)
 
 }  // namespace
 
-void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const std::string& program_file)
+void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const HostPath& program_file)
 {
     std::int64_t now = clock_now();
-    const std::string& data = data_dir_of(env);
     TextWindow status;
     TextWindow credits;
     open_run_windows(status, credits);
 
-    if (before_dos_dates(now))
-        clock_not_set(status, credits, now);
-    // The turn keeps the copy's own day current in a record of its own.
-    ConfigRecord kept = config;
-    BoardPlace place{data, program_file, &kept};
-    bool yesterday_waits = change_of_day(place, status, now);
-
-    CallerName caller = read_caller_name(env.gt_dir);
-    if (!caller.taken)
-        end_without_caller_file(caller.failure);
-    UserControlRecord user = counted_user(env, config, caller.name, status, credits);
-
-    show_status(status, StatusScreen::updating, caller.name);
-    LogUpdate logged = update_caller_log(data, caller.name.c_str(), user);
-    if (logged.outcome == LogOutcome::unusable)
-        end_with_file_problem(status, logged.failure);
-    if (logged.outcome == LogOutcome::incomplete_logon)
-        incomplete_logon(data, config, caller.name, status, credits);
-
-    if (call_counted_hook)
-        call_counted_hook();
-    bool bulletins = today_bulletins_after_count(data, config, status) && !yesterday_waits;
-    show_status(status, bulletins ? StatusScreen::updated : StatusScreen::updated_bulletins_wait, caller.name);
-    show_credits_and_end(credits, 0);
+    // A clock before 1980 tells no day of the board: nothing is counted or
+    // changed, and the sysop is told.
+    if (before_dos_dates(now)) {
+        diagnose("the clock says " + date_text(stamp_date(day_stamp_of(now))) +
+                 ", before 1980: no day of the board can be told by it; set the clock (nothing is counted or "
+                 "changed)");
+        show_status(status, StatusScreen::clock_not_set);
+        show_credits(credits);
+        end_program(1);
+    }
+    RunEnd end = counted_call(env, config, program_file, now, status, credits);
+    switch (end.kind) {
+    case RunEnd::Kind::done:
+        show_credits(credits);
+        end_program(0);
+    case RunEnd::Kind::incomplete_logon:
+        end_program(1);
+    case RunEnd::Kind::file_problem:
+        diagnose_file_failure(end.failure);
+        show_file_problem(status, Color::yellow, end.failure.headline, end.failure.dos_path);
+        end_program(1);
+    case RunEnd::Kind::no_caller_file:
+        diagnose_file_failure(end.failure);
+        show_caller_file_problem(end.failure);
+        end_program(1);
+    case RunEnd::Kind::no_user_file:
+        diagnose_file_failure(end.failure);
+        show_user_file_unopened(end.failure.dos_path, env.lan_path.has_value());
+        end_program(2);
+    }
+    end_program(1);
 }
 
 }  // namespace zelk

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "dos/dos_path.h"
+
 namespace zelk {
 
 struct BbsEnvironment;
@@ -9,7 +11,7 @@ struct ConfigRecord;
 
 // Counts the call on the board of `env` and rewrites the bulletins that
 // `config` names; ends the program.
-[[noreturn]] void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const std::string& program_file);
+[[noreturn]] void run_daily(const BbsEnvironment& env, const ConfigRecord& config, const HostPath& program_file);
 
 // Tests: called once the call is counted, before today's bulletins read the
 // log (another node may take the log there); nullptr for none.

@@ -1,11 +1,9 @@
 #include "run/daily_screens.h"
 
 #include "config/program_title.h"
-#include "dos/diagnostics.h"
 #include "run/file_problem_window.h"
 #include "window/console.h"
 #include "window/framed_screen.h"
-#include "window/program_exit.h"
 #include "window/text_window.h"
 #include "window/window_text.h"
 
@@ -103,30 +101,19 @@ void show_status(TextWindow& status, StatusScreen screen, const std::string& cal
     }
 }
 
-void end_with_file_problem(TextWindow& status, const FileFailure& failed)
+void show_caller_file_problem(const FileFailure& failed)
 {
-    diagnose_file_failure(failed);
-    show_file_problem(status, Color::yellow, failed.headline, failed.dos_path);
-    end_program(1);
-}
-
-void end_without_caller_file(const FileFailure& failed)
-{
-    diagnose_file_failure(failed);
-    // Its picture is in the screen memory by the time end_program unwinds
-    // this frame, and stays there when the window goes. A window whose cells
-    // cannot be had is left alone by what follows: the line for standard
-    // error and the exit code still tell.
+    // Its picture is in the screen memory by the time the window goes, and
+    // stays there. A window whose cells cannot be had is left alone by what
+    // follows: the line for standard error and the exit code still tell.
     TextWindow window;
     static_cast<void>(text_window_open(window, Rect{20, 5, 61, 11}, Background::red, Color::white,
                                        Frame::double_line, Shadow::black));
     show_file_problem(window, Color::yellow, failed.headline, failed.dos_path);
-    end_program(1);
 }
 
-void end_without_user_file(const std::string& path, int error, bool lan_path)
+void show_user_file_unopened(const DosPath& path, bool lan_path)
 {
-    diagnose_file("cannot open the user control file", DosPath(path), error);
     console_window(Rect{1, 1, 80, 24});
     console_text_background(Background::black);
     console_show_cursor();
@@ -134,10 +121,9 @@ void end_without_user_file(const std::string& path, int error, bool lan_path)
     framed_screen(Rect{20, 5, 61, 10}, Background::red, Color::white, Frame::double_line, shadow_in(Color::dark_grey));
     center_line("\nFATAL ERROR!\n");
     center_line("\aUnable to Open\n");
-    center_line(path.c_str());
+    center_line(path.text.c_str());
     console_text_color(Color::yellow);
     center_line(lan_path ? "\nPlease Double Check Your LAN PATH" : "\nPlease Double Check Your GTPATH");
-    end_program(2);
 }
 
 void show_caller_not_found(const std::string& caller)

@@ -25,7 +25,7 @@ void say(const std::string& line)
 
 }  // namespace
 
-void accept_board_date(int count, char** options, const std::string& program_file)
+void accept_board_date(int count, char** options, const HostPath& program_file)
 {
     if (count > 0) {
         diagnose(std::string("unknown option '") + options[0] + "' after --accept-date (zelk --help lists the options)");
@@ -34,10 +34,10 @@ void accept_board_date(int count, char** options, const std::string& program_fil
     GtEnvironmentRead found = find_gt_environment();
     if (std::optional<int> code = tell_gt_environment_problem(found))
         end_program(*code);
-    ConfigRecord stored = default_config();
-    LoadResult loaded = load_config(stored, HostPath(program_file));
+    LoadResult loaded = load_config(program_file);
+    ConfigRecord stored = loaded.record;
     if (loaded.status == ConfigLoad::unreadable) {
-        diagnose_file("cannot read the configuration from the program file", HostPath(program_file), loaded.error);
+        diagnose_file("cannot read the configuration from the program file", program_file, loaded.error);
         end_program(1);
     }
     std::int64_t now = clock_now();

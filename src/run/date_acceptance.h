@@ -5,11 +5,13 @@
 #pragma once
 #include <string>
 
+#include "dos/dos_path.h"
+
 namespace zelk {
 
 // Ends the program: 0 when the board's day is today (made so, or already
 // not after today), 1 when the board's files could not be changed, 2 for
 // another argument, 3 when GTPATH or GT.CNF is missing.
-[[noreturn]] void accept_board_date(int count, char** options, const std::string& program_file);
+[[noreturn]] void accept_board_date(int count, char** options, const HostPath& program_file);
 
 }  // namespace zelk

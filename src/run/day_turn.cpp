@@ -43,10 +43,10 @@ void fault_point(int step)
 // the file cannot be read.
 std::optional<std::uint32_t> stored_program_bits(const BoardPlace& place)
 {
-    ConfigRecord scratch = *place.config;
-    if (load_config(scratch, HostPath(place.program_file)).status != ConfigLoad::stored)
+    LoadResult loaded = load_config(place.program_file);
+    if (loaded.status != ConfigLoad::stored)
         return std::nullopt;
-    return static_cast<std::uint32_t>(scratch.last_run_day);
+    return static_cast<std::uint32_t>(loaded.record.last_run_day);
 }
 
 // A copy of the program that another node's turn has left behind gets the
@@ -67,34 +67,34 @@ void keep_program_day(BoardPlace& place, std::int64_t day, bool tell)
         return;
     // A file that could not be read is saved all the same: the save reads
     // it again under its lock, and says why when it cannot.
-    SaveResult saved = save_config_day(bits, *place.config, HostPath(place.program_file));
+    SaveResult saved = save_config_day(bits, *place.config, place.program_file);
     if (!saved.ok && tell)
         diagnose("the program file keeps an older day of its own (the board's day is in ZELK.DAY): " +
-                 shown_host_path(HostPath(place.program_file)) + ": " + saved.reason);
+                 shown_host_path(place.program_file) + ": " + saved.reason);
 }
 
-TurnFailure failure(const char* headline, std::string what, const std::string& dos_path, int error,
+TurnFailure failure(const char* headline, std::string what, const DosPath& dos_path, int error,
                     std::string reason = {})
 {
     return TurnFailure{headline, std::move(what), dos_path, error, std::move(reason)};
 }
 
 // Whether `name` in the data folder is the file open as `fd`.
-bool names_file(const std::string& dos_path, int fd)
+bool names_file(const DosPath& dos_path, int fd)
 {
-    return names_open_file(host_path(DosPath(dos_path)), fd);
+    return names_open_file(host_path(dos_path), fd);
 }
 
-bool name_taken(const std::string& dos_path) { return host::name_exists(host_path(DosPath(dos_path))); }
+bool name_taken(const DosPath& dos_path) { return host::name_exists(host_path(dos_path)); }
 
 // Deletes a file of the board. A reply that it was not there is checked
 // against the folder: a network folder may report a lost reply that way.
-std::optional<TurnFailure> delete_board_file(const std::string& dos_path, const char* what)
+std::optional<TurnFailure> delete_board_file(const DosPath& dos_path, const char* what)
 {
-    std::string host = host_path(dos_path);
+    HostPath host = host_path(dos_path);
     if (host.empty())
         return failure("Unable to Write", what, dos_path, ENOENT);
-    int error = host::remove_file(HostPath(host)).error;
+    int error = host::remove_file(host).error;
     if (error == 0)
         return std::nullopt;
     if (!name_taken(dos_path))
@@ -106,9 +106,9 @@ std::optional<TurnFailure> delete_board_file(const std::string& dos_path, const 
 // must be new. A failure is checked against the folder: the move may have
 // taken place all the same (a network folder's lost reply reported as
 // ENOENT or EEXIST).
-std::optional<TurnFailure> move_held(int fd, const std::string& from, const std::string& to, std::string what)
+std::optional<TurnFailure> move_held(int fd, const DosPath& from, const DosPath& to, std::string what)
 {
-    int error = move_board_file(HostPath(host_path(from)), HostPath(host_path(to)), MoveTarget::new_name).error;
+    int error = move_board_file(host_path(from), host_path(to), MoveTarget::new_name).error;
     if (error == 0)
         return std::nullopt;
     if (!name_taken(from) && names_file(to, fd))
@@ -119,27 +119,27 @@ std::optional<TurnFailure> move_held(int fd, const std::string& from, const std:
 // The set-aside log ZELK.OLD of an older version, when it is one.
 UniqueFd older_set_aside(const BoardPlace& place)
 {
-    std::string dos = place.file(set_aside_log_name);
-    std::string host = host_path(dos);
+    DosPath dos = place.file(set_aside_log_name);
+    HostPath host = host_path(dos);
     if (host.empty() || !name_taken(dos))
         return UniqueFd{};
-    BoardFile opened = open_board_file(HostPath(host));
+    BoardFile opened = open_board_file(host);
     if (!opened.ok()) {
         if (opened.error == ENOENT)
             return UniqueFd{};
         if (opened.refusal != FileRefusal::none)
-            diagnose_file("not taken as a log", DosPath(dos), file_refusal_text(opened.refusal));
+            diagnose_file("not taken as a log", dos, file_refusal_text(opened.refusal));
         else if (opened.error == EISDIR || opened.error == ENXIO)
-            diagnose_file("not taken as a log: not a plain file; remove it", DosPath(dos));
+            diagnose_file("not taken as a log: not a plain file; remove it", dos);
         else
-            diagnose_file("not taken as a log: cannot be read", DosPath(dos), opened.error);
+            diagnose_file("not taken as a log: cannot be read", dos, opened.error);
         return UniqueFd{};
     }
     // A file with other names is somebody's file elsewhere as well.
     StateResult facts = host::state_of(opened.fd.get());
-    if (!opened.trusted || !facts.ok() || (facts.state.links != 1 && others_may_write_folder_of(HostPath(host)))) {
+    if (!opened.trusted || !facts.ok() || (facts.state.links != 1 && others_may_write_folder_of(host))) {
         diagnose_file("not taken as a log: made by another user in a folder others may write, or linked elsewhere",
-                      DosPath(dos));
+                      dos);
         return UniqueFd{};
     }
     return std::move(opened.fd);
@@ -165,8 +165,7 @@ struct Turn {
     // The log's day cannot be told: it is kept under the day it was last
     // written.
     bool log_day_unknown = false;
-    std::string file(const char* name) const { return place.file(name); }
-    std::string file(const std::string& name) const { return place.file(name.c_str()); }
+    DosPath file(std::string_view name) const { return place.file(name); }
 };
 
 void tell(const TurnFailure& failed) { diagnose_file_failure(failed); }
@@ -199,7 +198,7 @@ std::int64_t stamp_of_bits(const Turn& turn, std::uint32_t bits) { return day_fr
 // The board's day as ZELK.DAY holds it now.
 std::int64_t board_stamp(const Turn& turn) { return stamp_of_bits(turn, turn.board.bits); }
 
-std::string kept_file(const Turn& turn, std::int64_t day) { return turn.file(kept_day_name(stamp_date(day))); }
+DosPath kept_file(const Turn& turn, std::int64_t day) { return turn.file(kept_day_name(stamp_date(day))); }
 
 // Yesterday's bulletins: from the kept log of `listed`, or saying that no
 // data is on file (`listed` 0, or a day whose log never was). True when
@@ -210,10 +209,10 @@ bool yesterday_bulletins(const Turn& turn, std::int64_t listed)
     std::string name;
     if (listed != 0) {
         name = kept_day_name(stamp_date(listed));
-        std::string kept = kept_file(turn, listed);
-        BoardFile opened = open_board_file(HostPath(host_path(kept)));
+        DosPath kept = kept_file(turn, listed);
+        BoardFile opened = open_board_file(host_path(kept));
         if (!opened.ok() && opened.error != ENOENT) {
-            diagnose_file("cannot read the kept day for yesterday's bulletins", DosPath(kept), opened.error);
+            diagnose_file("cannot read the kept day for yesterday's bulletins", kept, opened.error);
             return false;
         }
         log = std::move(opened.fd);
@@ -225,8 +224,8 @@ bool yesterday_bulletins(const Turn& turn, std::int64_t listed)
 // The log is locked (made when missing, to be locked).
 std::optional<TurnFailure> lock_the_log(Turn& turn)
 {
-    std::string log_path = turn.file(caller_log_name);
-    LockedFile log = open_locked(DosPath(log_path), LockKind::exclusive);
+    DosPath log_path = turn.file(caller_log_name);
+    LockedFile log = open_locked(log_path, LockKind::exclusive);
     if (log.status == LockedOpen::timed_out)
         return failure("Unable to Open", "cannot open the caller log", log_path, 0,
                        "held by another run for more than " + std::to_string(lock_wait().count()) + " ms");
@@ -245,15 +244,15 @@ std::optional<TurnFailure> lock_the_log(Turn& turn)
 // log and goes.
 std::optional<TurnFailure> keep_the_log(Turn& turn, std::int64_t day)
 {
-    std::string log_path = turn.file(caller_log_name);
+    DosPath log_path = turn.file(caller_log_name);
     if (turn.made_empty || day == 0)
         return delete_board_file(log_path, "the change of day stopped: cannot delete the caller log made to lock it");
-    std::string kept = kept_file(turn, day);
+    DosPath kept = kept_file(turn, day);
     std::string what = "the change of day stopped: cannot keep the caller log of " + date_text(stamp_date(day)) +
                        " as " + kept_day_name(stamp_date(day));
     // Another node's log in a sticky group folder is copied instead, and
     // emptied once the copy is whole.
-    AsideMove moved = set_aside_board_file(turn.log.get(), HostPath(host_path(log_path)), HostPath(host_path(kept)),
+    AsideMove moved = set_aside_board_file(turn.log.get(), host_path(log_path), host_path(kept),
                                            MoveTarget::new_name);
     if (moved.error == 0)
         return std::nullopt;
@@ -266,8 +265,8 @@ std::optional<TurnFailure> keep_the_log(Turn& turn, std::int64_t day)
 // before it emptied the log: the log still holds the very bytes kept.
 std::optional<TurnFailure> empty_a_copied_log(Turn& turn, std::int64_t day)
 {
-    std::string log_path = turn.file(caller_log_name);
-    BoardFile kept = open_board_file(HostPath(host_path(kept_file(turn, day))));
+    DosPath log_path = turn.file(caller_log_name);
+    BoardFile kept = open_board_file(host_path(kept_file(turn, day)));
     if (!kept.ok() || !name_taken(log_path))
         return std::nullopt;
     if (auto failed = lock_the_log(turn))
@@ -458,8 +457,8 @@ namespace {
 // cannot be read stops the run whatever was to be done.
 std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
 {
-    std::string day_path = turn.file(board_day_name);
-    BoardFile day = open_or_make_for_writing(host_path(DosPath(day_path)));
+    DosPath day_path = turn.file(board_day_name);
+    BoardFile day = open_or_make_for_writing(host_path(day_path));
     turn.day = std::move(day.fd);
     std::optional<TurnFailure> refused;
     if (!turn.day)
@@ -483,7 +482,7 @@ std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
 }
 
 // What yesterday's bulletins wait for, when they wait.
-std::string waiting_list(const Turn& turn)
+DosPath waiting_list(const Turn& turn)
 {
     if (!turn.list_pending)
         return {};
@@ -518,7 +517,7 @@ void (*stale_wait)(int attempt) = nullptr;
 // fresh opens, for a bounded while; the day is never turned a second time.
 DayTurn board_day_already_kept(Turn& turn)
 {
-    std::string day_path = turn.file(board_day_name);
+    DosPath day_path = turn.file(board_day_name);
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (stale_wait)
             stale_wait(attempt);
@@ -536,7 +535,7 @@ DayTurn board_day_already_kept(Turn& turn)
     diagnose_file("this folder does not show other machines' writes at once: ZELK.DAY still says " +
                       date_text(day) + " while that day is kept already as " + kept_day_name(day) +
                       "; the day is not turned again, and the call goes into the board's current log",
-                  DosPath(day_path));
+                  day_path);
     DayTurn out;
     out.outlook = turn.outlook;
     out.result = TurnResult::stale_view;
@@ -573,8 +572,8 @@ DateAccepted accept_this_date(BoardPlace& place, std::int64_t now)
     for (const KeptDay& day : kept.days) {
         if (day.day < today)
             continue;
-        std::string from = place.file(day.name.c_str()), to = place.file(ahead_day_name(day.day).c_str());
-        int error = move_board_file(HostPath(host_path(from)), HostPath(host_path(to)), MoveTarget::new_name).error;
+        DosPath from = place.file(day.name), to = place.file(ahead_day_name(day.day));
+        int error = move_board_file(host_path(from), host_path(to), MoveTarget::new_name).error;
         if (error != 0 && (name_taken(from) || !name_taken(to))) {
             out.failure = failure("Unable to Write", "cannot rename a kept day written while the clock ran ahead",
                                   from, error);
@@ -603,7 +602,7 @@ DayTurn settle_the_day(BoardPlace& place, std::int64_t now, bool turn_ahead)
     if (turn.outlook.day_file_untrusted)
         diagnose_file("the board's day in ZELK.DAY ('" + turn.board.text +
                           "') is none a run writes; the program file's day is taken",
-                      DosPath(turn.file(board_day_name)));
+                      turn.file(board_day_name));
     keep_older_set_aside(turn);
     if (auto failed = finish_earlier_turn(turn))
         return failed_turn(std::move(*failed), turn);

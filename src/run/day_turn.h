@@ -5,8 +5,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "dos/dos_path.h"
 #include "run/day_outlook.h"
 #include "run/file_failure.h"
 
@@ -18,10 +20,10 @@ struct ConfigRecord;
 // in a separator), the program's own file (a host path), and the settings
 // loaded from it, whose day is kept current.
 struct BoardPlace {
-    std::string data_dir;
-    std::string program_file;
+    DosPath data_dir;
+    HostPath program_file;
     ConfigRecord* config = nullptr;
-    std::string file(const char* name) const { return data_dir + name; }
+    DosPath file(std::string_view name) const { return data_dir.file(name); }
 };
 
 // What the next run finds of the board's day, read without a lock.
@@ -58,7 +60,7 @@ struct DayTurn {
     DayOutlook outlook;    // as found under the lock
     // list_pending: the DOS path of the kept day yesterday's bulletins wait
     // to list, or of ZELK.DAY when they are to say that no data is on file.
-    std::string waiting;
+    DosPath waiting;
 };
 
 // Settles the board's day for a run at `now`, under the lock on ZELK.DAY:

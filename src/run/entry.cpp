@@ -38,7 +38,7 @@ namespace {
 struct Option {
     std::initializer_list<const char*> names;
     const char* help;  // its line in --help; nullptr: told in the text above the table
-    int (*run)(int argc, char** argv, const std::string& own_file);
+    int (*run)(int argc, char** argv, const HostPath& own_file);
 };
 
 // A command that only prints draws nothing and reads no key: the terminal is
@@ -60,12 +60,12 @@ int print_asked(const std::string& text, const char* what)
     return 0;
 }
 
-int show_usage(int, char**, const std::string&);
-int show_version(int, char**, const std::string&);
-int configure(int argc, char** argv, const std::string& own_file);
-int list_callers(int argc, char** argv, const std::string& own_file);
-int check_board(int argc, char** argv, const std::string& own_file);
-int accept_date(int argc, char** argv, const std::string& own_file);
+int show_usage(int, char**, const HostPath&);
+int show_version(int, char**, const HostPath&);
+int configure(int argc, char** argv, const HostPath& own_file);
+int list_callers(int argc, char** argv, const HostPath& own_file);
+int check_board(int argc, char** argv, const HostPath& own_file);
+int accept_date(int argc, char** argv, const HostPath& own_file);
 
 const Option options[] = {
     {{"--help", "-h", "-?", "/?"}, "this text", show_usage},
@@ -85,7 +85,7 @@ const Option* option_named(const char* argument)
     return nullptr;
 }
 
-int show_usage(int, char**, const std::string&)
+int show_usage(int, char**, const HostPath&)
 {
     plain_output();
     std::string text =
@@ -132,7 +132,7 @@ int show_usage(int, char**, const std::string&)
     return print_asked(text, "the help");
 }
 
-int show_version(int, char**, const std::string&)
+int show_version(int, char**, const HostPath&)
 {
     plain_output();
     return print_asked(std::string(program_title) + "\n", "the version");
@@ -146,13 +146,13 @@ bool unconfigured_copy = false;
 // ran out are the end of a script piped in, and the screen it drove still
 // stands, so it says so there too; without any input there is no screen to
 // see.
-[[noreturn]] void no_key_for_the_screens(bool ran_out)
+void tell_no_key_for_the_screens(bool ran_out)
 {
     if (!ran_out) {
         diagnose(unconfigured_copy ? "this copy is not configured yet: run zelk CONFIG in a terminal to configure it "
                                      "(or pipe its keys in, ending with S)"
                                    : "this screen needs a terminal able to show 80x25 colour, and a key from it");
-        end_program(2);
+        return;
     }
     diagnose(unconfigured_copy ? "the keys from standard input ran out before the save (S): nothing was saved, and "
                                  "this copy is still not configured; run zelk CONFIG in a terminal"
@@ -163,7 +163,6 @@ bool unconfigured_copy = false;
     center_line("\nThe Keys Ran Out Before The Save\n");
     center_line(unconfigured_copy ? "Nothing Was Saved: Run ZELK CONFIG\n" : "Nothing Was Saved\n");
     console_hide_cursor();
-    end_program(2);
 }
 
 void missing_config_screen()
@@ -190,61 +189,73 @@ void missing_config_screen()
 }
 
 // The configuration from the program file: a file without one gets the
-// red screen and the editor; a file that cannot be read ends the run.
-void load_program_config()
+// red screen and the editor.
+LoadResult load_program_config()
 {
-    LoadResult loaded = load_config(config(), HostPath(program_path()));
-    switch (loaded.status) {
-    case ConfigLoad::stored:
-        break;
-    case ConfigLoad::missing:
+    LoadResult loaded = load_config(program_path());
+    if (loaded.status == ConfigLoad::stored)
+        config() = loaded.record;
+    if (loaded.status == ConfigLoad::missing)
         missing_config_screen();
-        break;
-    case ConfigLoad::unreadable:
-        diagnose_file("cannot read the configuration from the program file", HostPath(program_path()), loaded.error);
-        console_puts("Fatal Error Reading Configuration");
-        end_program(2);
-    }
+    return loaded;
 }
 
-void start(int argc, char** argv, const std::string& own_file, bool config_asked)
+// The daily run, or the settings screen. The screens' own failures end
+// here, whichever screen met them: no key that can come, or no memory for a
+// frame (told where the frame was to be drawn).
+void start(int argc, char** argv, const HostPath& own_file, bool config_asked)
 {
     install_exit_handler(restore_console);
-    set_no_key_can_come(no_key_for_the_screens);
     // Before any file is opened: a setting that cannot be read would be
     // dropped without a word, and the run would go on with another.
     if (!check_environment_settings())
         end_program(2);
     set_program_path(own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
-    // What an earlier save had to set aside, now that it may have stopped.
-    host::remove_set_aside_program_files(HostPath(program_path()));
-    GtEnvironmentRead found = find_gt_environment();
-    if (std::optional<int> code = show_gt_environment_problem(found))
-        end_program(*code);
-    bbs_environment() = std::move(found.environment);
-    const BbsEnvironment& env = bbs_environment();
-    load_program_config();
-    if (config_asked)
-        config_screen();
-    char version = config().gt_version;
-    if (version == '1' || version == '2')
-        run_daily(env, config(), program_path());
-    // Only a damaged record gets here: the editor stores nothing else.
-    console_text_color(Color::light_red);
-    console_puts("\nUnknown GT Version In The Configuration: Run ZELK CONFIG\n");
-    diagnose("the configuration names no known GT version; run zelk CONFIG to choose one");
-    end_program(2);
+    try {
+        try {
+            // What an earlier save had to set aside, now that it may have stopped.
+            host::remove_set_aside_program_files(program_path());
+            GtEnvironmentRead found = find_gt_environment();
+            if (std::optional<int> code = show_gt_environment_problem(found))
+                end_program(*code);
+            bbs_environment() = std::move(found.environment);
+            const BbsEnvironment& env = bbs_environment();
+            LoadResult loaded = load_program_config();
+            if (loaded.status == ConfigLoad::unreadable) {
+                diagnose_file("cannot read the configuration from the program file", program_path(),
+                              loaded.error);
+                console_puts("Fatal Error Reading Configuration");
+                end_program(2);
+            }
+            if (config_asked)
+                config_screen();
+            char version = config().gt_version;
+            if (version == '1' || version == '2')
+                run_daily(env, config(), program_path());
+            // Only a damaged record gets here: the editor stores nothing else.
+            console_text_color(Color::light_red);
+            console_puts("\nUnknown GT Version In The Configuration: Run ZELK CONFIG\n");
+            diagnose("the configuration names no known GT version; run zelk CONFIG to choose one");
+            end_program(2);
+        } catch (const NoKeyCanCome& no_key) {
+            tell_no_key_for_the_screens(no_key.ran_out);
+            end_program(2);
+        }
+    } catch (const FrameMemoryRanOut&) {
+        console_puts("Error Mallocing\n");
+        end_program(0);
+    }
 }
 
-int run_start(int argc, char** argv, const std::string& own_file, bool config_asked)
+int run_start(int argc, char** argv, const HostPath& own_file, bool config_asked)
 {
     return run_to_exit([&] { start(argc, argv, own_file, config_asked); });
 }
 
-int configure(int argc, char** argv, const std::string& own_file) { return run_start(argc, argv, own_file, true); }
+int configure(int argc, char** argv, const HostPath& own_file) { return run_start(argc, argv, own_file, true); }
 
 // Today's callers for scripts: no configuration, no screen, no change.
-int list_callers(int argc, char** argv, const std::string& own_file)
+int list_callers(int argc, char** argv, const HostPath& own_file)
 {
     plain_output();
     return run_to_exit([&] {
@@ -256,7 +267,7 @@ int list_callers(int argc, char** argv, const std::string& own_file)
 }
 
 // The board looked over for the sysop: no screen, nothing changed.
-int check_board(int argc, char** argv, const std::string& own_file)
+int check_board(int argc, char** argv, const HostPath& own_file)
 {
     plain_output();
     return run_to_exit([&] {
@@ -268,7 +279,7 @@ int check_board(int argc, char** argv, const std::string& own_file)
 }
 
 // The sysop's word that this machine's date is right: plain lines.
-int accept_date(int argc, char** argv, const std::string& own_file)
+int accept_date(int argc, char** argv, const HostPath& own_file)
 {
     plain_output();
     return run_to_exit([&] {
@@ -280,7 +291,7 @@ int accept_date(int argc, char** argv, const std::string& own_file)
 }
 
 // The first argument, as the board's batch and the sysop give it.
-int dispatch(int argc, char** argv, const std::string& own_file)
+int dispatch(int argc, char** argv, const HostPath& own_file)
 {
     const char* argument = argc > 1 && argv[1] ? argv[1] : "";
     if (const Option* option = option_named(argument))
@@ -345,7 +356,7 @@ int end_after_failure(const char* what) noexcept
 
 }  // namespace
 
-int run_program(int argc, char** argv, const std::string& own_file)
+int run_program(int argc, char** argv, const HostPath& own_file)
 {
     int code;
     try {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/program_title.h"
+#include "dos/dos_path.h"
 
 namespace zelk {
 
@@ -19,11 +20,11 @@ inline constexpr int failed_run_exit_code = 1;
 // run with failed_run_exit_code.
 // `own_file` stands in for the program's own file (tests run the entry
 // in-process, where the running executable is the test).
-int run_program(int argc, char** argv, const std::string& own_file = {});
+int run_program(int argc, char** argv, const HostPath& own_file = {});
 
 // The executable file itself: the real path of the running program, else
 // argv0 resolved through the current folder or PATH.
-std::string find_program_path(const char* argv0);
+HostPath find_program_path(const char* argv0);
 
 // True for an argument that asks for the configuration screen.
 bool asks_for_config(const char* argument);

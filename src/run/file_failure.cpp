@@ -17,9 +17,9 @@ void diagnose_file_failure(const FileFailure& failed)
         return;
     }
     if (!failed.reason.empty())
-        diagnose_file(failed.what, DosPath(failed.dos_path), failed.reason);
+        diagnose_file(failed.what, failed.dos_path, failed.reason);
     else
-        diagnose_file(failed.what, DosPath(failed.dos_path), failed.error);
+        diagnose_file(failed.what, failed.dos_path, failed.error);
 }
 
 }  // namespace zelk

@@ -4,12 +4,14 @@
 #pragma once
 #include <string>
 
+#include "dos/dos_path.h"
+
 namespace zelk {
 
 struct FileFailure {
     const char* headline = "";  // for the status window: "Unable to Open", "Unable to Write"
     std::string what;           // for standard error: "cannot set the caller log aside as ZELK.OLD"
-    std::string dos_path;
+    DosPath dos_path;
     int error = 0;       // the system's reason; 0 for none
     std::string reason;  // or one of our own
     bool told = false;   // its line for standard error is held already

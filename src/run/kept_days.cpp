@@ -24,9 +24,9 @@ std::string dated_name(Date day, const char* extension)
 }
 
 // The data folder, opened to read its names and to remove in it.
-WritePlace open_data_folder(const std::string& data_dir)
+WritePlace open_data_folder(const DosPath& data_dir)
 {
-    return find_write_place(host_path(DosPath(data_dir + kept_day_name(Date{20000101}))));
+    return find_write_place(host_path(data_dir.file(kept_day_name(Date{20000101}))));
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ std::optional<Date> kept_day_of_name(std::string_view name, Date near)
     return best;
 }
 
-KeptDays find_kept_days(const std::string& data_dir, Date today)
+KeptDays find_kept_days(const DosPath& data_dir, Date today)
 {
     KeptDays out;
     WritePlace folder = open_data_folder(data_dir);
@@ -80,12 +80,12 @@ KeptDays find_kept_days(const std::string& data_dir, Date today)
     return out;
 }
 
-bool day_is_kept(const std::string& data_dir, Date day)
+bool day_is_kept(const DosPath& data_dir, Date day)
 {
-    return host::name_exists(host_path(DosPath(data_dir + kept_day_name(day))));
+    return host::name_exists(host_path(data_dir.file(kept_day_name(day))));
 }
 
-void prune_kept_days(const std::string& data_dir, Date today, int keep_days)
+void prune_kept_days(const DosPath& data_dir, Date today, int keep_days)
 {
     KeptDays kept = find_kept_days(data_dir, today);
     if (kept.error != 0)
@@ -100,7 +100,7 @@ void prune_kept_days(const std::string& data_dir, Date today, int keep_days)
         if (int error = host::remove_in(folder.dir.get(), day.name).error; error != 0 && error != ENOENT)
             diagnose_file("a kept day older than the days kept could not be removed; the next change of day tries "
                           "again",
-                          DosPath(data_dir + day.name), error);
+                          data_dir.file(day.name), error);
     }
 }
 

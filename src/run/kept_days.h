@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/day_stamp.h"
+#include "dos/dos_path.h"
 
 namespace zelk {
 
@@ -37,13 +38,13 @@ struct KeptDays {
     std::vector<KeptDay> days;
     int error = 0;
 };
-KeptDays find_kept_days(const std::string& data_dir, Date today);
+KeptDays find_kept_days(const DosPath& data_dir, Date today);
 
 // Whether the day is kept: its name is taken in the data folder.
-bool day_is_kept(const std::string& data_dir, Date day);
+bool day_is_kept(const DosPath& data_dir, Date day);
 
 // Removes the kept days before `today` less `keep_days` days. What cannot
 // be removed is told and left for the next day's turn.
-void prune_kept_days(const std::string& data_dir, Date today, int keep_days);
+void prune_kept_days(const DosPath& data_dir, Date today, int keep_days);
 
 }  // namespace zelk

@@ -15,9 +15,7 @@ std::string real_path_or_same(const std::string& path)
     return real.empty() ? path : real.text;
 }
 
-}  // namespace
-
-std::string find_program_path(const char* argv0)
+std::string program_file_of(const char* argv0)
 {
     // The kernel knows the file it is running, whatever argv[0] says.
     HostPath running = host::running_program_file();
@@ -43,5 +41,9 @@ std::string find_program_path(const char* argv0)
     }
     return name;
 }
+
+}  // namespace
+
+HostPath find_program_path(const char* argv0) { return HostPath(program_file_of(argv0)); }
 
 }  // namespace zelk

@@ -112,6 +112,7 @@ namespace {
 struct Scan {
     bool found = false;
     std::size_t index = 0;   // of the caller's record
+    UserControlRecord record;  // the caller's, when found
     std::int64_t bytes = 0;  // read before the file ended (or the caller was found)
     int error = 0;           // the read that failed
 };
@@ -120,7 +121,7 @@ struct Scan {
 // near its end: it is read in blocks of whole records, as many as fit in the
 // budget, which stays in the processor's cache between the read and the
 // search.
-Scan scan_for_caller(int fd, unsigned char* block, char version, const char* caller_name, UserControlRecord& record)
+Scan scan_for_caller(int fd, unsigned char* block, char version, const char* caller_name)
 {
     Scan out;
     const std::size_t size = user_record_size(version);
@@ -145,8 +146,8 @@ Scan scan_for_caller(int fd, unsigned char* block, char version, const char* cal
             if (upper(name[0]) != first)
                 continue;
             if (same_name(name, size - 1, caller_name, caller_length)) {
-                record.version = version;
-                std::memcpy(record.bytes, bytes, size);
+                out.record.version = version;
+                std::memcpy(out.record.bytes, bytes, size);
                 out.found = true;
                 return out;
             }
@@ -172,11 +173,11 @@ constexpr std::chrono::milliseconds longest_pause(32);
 
 }  // namespace
 
-UserSearch find_user(const std::string& data_dir, const char* caller_name, char version)
+UserSearch find_user(const DosPath& data_dir, const char* caller_name, char version)
 {
     UserSearch out;
-    out.path = data_dir + user_control_file_name(version);
-    OpenResult opened = open_dos_file(DosPath(out.path));
+    out.path = data_dir.file(user_control_file_name(version));
+    OpenResult opened = open_dos_file(out.path);
     if (!opened.ok()) {
         out.error = opened.error;
         return out;
@@ -219,9 +220,10 @@ UserSearch find_user(const std::string& data_dir, const char* caller_name, char 
         StateResult before = host::state_of(fd.get());
         if (!before.ok())
             return failed(before.error);
-        Scan scan = scan_for_caller(fd.get(), block.get(), version, caller_name, out.record);
+        Scan scan = scan_for_caller(fd.get(), block.get(), version, caller_name);
         if (scan.found) {
             out.found = true;
+            out.record = scan.record;
             out.index = scan.index;
             return out;
         }
@@ -252,7 +254,7 @@ UserSearch find_user(const std::string& data_dir, const char* caller_name, char 
     }
 }
 
-UserLookup look_up_user(const std::string& data_dir, const ConfigRecord& config, const char* caller_name)
+UserLookup look_up_user(const DosPath& data_dir, const ConfigRecord& config, const char* caller_name)
 {
     UserSearch search = find_user(data_dir, caller_name, config.gt_version);
     UserLookup out;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/config_record.h"
+#include "dos/dos_path.h"
 
 namespace zelk {
 
@@ -54,7 +55,7 @@ LookupResult access_filter(const UserControlRecord& record, const ConfigRecord& 
 // record) reads it again, a few times within a few hundred milliseconds,
 // before it says the caller is not there.
 struct UserSearch {
-    std::string path;         // as the program names it (DOS form)
+    DosPath path;             // as the program names it (DOS form)
     bool opened = false;
     int error = 0;            // why it could not be opened, or read
     bool read_failed = false;  // opened, but a read failed: `error` says why
@@ -62,16 +63,16 @@ struct UserSearch {
     std::size_t index = 0;    // of that record, counted from 0
     UserControlRecord record;
 };
-UserSearch find_user(const std::string& data_dir, const char* caller_name, char version);
+UserSearch find_user(const DosPath& data_dir, const char* caller_name, char version);
 
 // The caller in the user control file that `config` names, and whether the
 // access filter lets them into the bulletins.
 struct UserLookup {
     LookupResult result = LookupResult::not_found;
     UserControlRecord record;  // the caller's: included, access_too_low, excluded
-    std::string path;          // the user control file (DOS form)
+    DosPath path;              // the user control file (DOS form)
     int error = 0;             // unopened, unreadable: the system's reason
 };
-UserLookup look_up_user(const std::string& data_dir, const ConfigRecord& config, const char* caller_name);
+UserLookup look_up_user(const DosPath& data_dir, const ConfigRecord& config, const char* caller_name);
 
 }  // namespace zelk

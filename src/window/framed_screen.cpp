@@ -10,7 +10,6 @@
 
 #include "dos/box_chars.h"
 #include "window/console.h"
-#include "window/program_exit.h"
 
 namespace zelk {
 namespace {
@@ -126,10 +125,8 @@ int framed_screen(Rect frame, Background background, Color text_color, Frame bor
     // A row never has fewer than its two corners, and "\n\r" follows it.
     const std::size_t row_size = static_cast<std::size_t>(std::max(width, 2)) + 2;
     std::unique_ptr<char[]> text = working_memory(row_size * static_cast<std::size_t>(height) + 1);
-    if (!text) {
-        console_puts("Error Mallocing\n");
-        end_program(0);
-    }
+    if (!text)
+        throw FrameMemoryRanOut{};
     const char* end = put_frame_rows(text.get(), border_set(border), width, height);
 
     // With wrap off the last cell of a row keeps the cursor on that row, so

@@ -32,8 +32,11 @@ int shadow_three_twentieths(int span);  // |trunc(span x 0.15)|
 // and below unless it is no_shadow. Leaves the console window on the inside
 // (the whole rectangle for Frame::none), the cursor at its top-left, those
 // colours in force and the wrap flag on. A rectangle the console refuses
-// draws into the window that was in force. Returns 0; ends the program with
-// code 0 when its working buffer cannot be had.
+// draws into the window that was in force. Returns 0. When its working
+// buffer cannot be had it draws nothing and throws FrameMemoryRanOut, with
+// the window, the cursor and the colours set as for drawing: the mode that
+// drew tells the sysop there and ends the program.
+struct FrameMemoryRanOut {};
 int framed_screen(Rect frame, Background background, Color text_color, Frame border, SolidShadow shadow);
 
 // Writes one line centred on the cursor's row of the console window, after

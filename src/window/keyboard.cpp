@@ -1,25 +1,12 @@
 #include "window/keyboard.h"
 
-#include "dos/diagnostics.h"
 #include "window/console_backend.h"
-#include "window/program_exit.h"
 
 namespace zelk {
 namespace {
 int pending_scan = -1;  // the second half of an extended key for read_char
-NoKeyCanCome no_key_handler = nullptr;
-
-[[noreturn]] void no_key_can_come(bool ran_out)
-{
-    if (no_key_handler)
-        no_key_handler(ran_out);
-    diagnose(ran_out ? "the keys from standard input ran out" : "no key can come: there is no terminal to read one");
-    end_program(2);
-}
 
 }  // namespace
-
-void set_no_key_can_come(NoKeyCanCome handler) { no_key_handler = handler; }
 
 std::uint16_t read_key()
 {
@@ -28,7 +15,7 @@ std::uint16_t read_key()
     backend.present();
     int value = backend.read_key();
     if (value < 0)
-        no_key_can_come(backend.key_input_ended());
+        throw NoKeyCanCome{backend.key_input_ended()};
     return static_cast<std::uint16_t>(value);
 }
 

@@ -18,15 +18,15 @@ inline constexpr std::uint16_t f10 = 0x4400;
 inline constexpr std::uint16_t alt_r = 0x1300;
 }  // namespace key
 
-// Waits for the next key. When no key can ever come (no terminal, or the
-// keys from standard input ran out) it calls the handler the mode set,
-// which tells the sysop what that means to it and ends the program; it
-// never returns. `ran_out`: keys came from standard input and ran out.
+// No key can ever come: there is no terminal, or the keys from standard
+// input ran out (`ran_out`). Thrown by the reads below, for the mode that
+// waited to tell the sysop what that means to it and end the program.
+struct NoKeyCanCome {
+    bool ran_out;
+};
+
+// Waits for the next key; throws NoKeyCanCome when none can come.
 std::uint16_t read_key();
-using NoKeyCanCome = void (*)(bool ran_out);
-// nullptr: the keyboard's own, which says only that no key can come and
-// ends with exit code 2.
-void set_no_key_can_come(NoKeyCanCome handler);
 
 // Waits for one character without echo; an extended key gives 0 first and
 // its scan code on the next call.

@@ -81,7 +81,7 @@ struct AnsiBoard : BoardOnDriveB {
         write_log(caller_record("JOHN SMITH", "SPRINGFIELD, IL", 120, 1) +
                   caller_record("mary jones", "Dallas, TX", 7, 12));
     }
-    std::string today() { return (write_today_bulletins(config, data_dir), read_file(file("TODAY.ANS"))); }
+    std::string today() { return (write_today_bulletins(config, DosPath(data_dir)), read_file(file("TODAY.ANS"))); }
     std::string yesterday()
     {
         return (test::write_yesterday_from(config, data_dir, file("ZELK.DAT")), read_file(file("YESTER.ANS")));

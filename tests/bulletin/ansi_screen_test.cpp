@@ -123,7 +123,7 @@ TEST(AnsiScreen, TodaysBulletinPutsBoxesSeparatorsShadowsAndColoursInTheirColumn
     board.write_log(caller_record("JOHN SMITH", "SPRINGFIELD, IL", 120, 1) +
                     caller_record("MARY JONES", "DALLAS, TX", 7, 3) +
                     caller_record("BOB", "AKRON, OH", 1001, 2));
-    write_today_bulletins(board.config, board.data_dir);
+    write_today_bulletins(board.config, DosPath(board.data_dir));
 
     Picture p = fresh_terminal();
     line(p, 0, outside);

@@ -22,7 +22,7 @@ struct AsciiBoard : BoardOnDriveB {
         set(config.today_ascii_path, dos_path("TODAY.TXT"));
         set(config.yesterday_ascii_path, dos_path("YESTER.TXT"));
     }
-    std::string today() { return (write_today_bulletins(config, data_dir), read_file(file("TODAY.TXT"))); }
+    std::string today() { return (write_today_bulletins(config, DosPath(data_dir)), read_file(file("TODAY.TXT"))); }
     std::string yesterday()
     {
         return (test::write_yesterday_from(config, data_dir, file("ZELK.DAT")), read_file(file("YESTER.TXT")));

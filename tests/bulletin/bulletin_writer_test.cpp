@@ -55,7 +55,7 @@ TEST(BulletinWriter, PathsThatBeginWithNoneAreNotWritten)
         BoardOnDriveB::set(board.config.today_ascii_path, none);
         BoardOnDriveB::set(board.config.today_ansi_path, "B:\\TODAY.ANS");
         board.write_log(some_log);
-        EXPECT_EQ(write_today_bulletins(board.config, board.data_dir).result, BulletinResult::done);
+        EXPECT_EQ(write_today_bulletins(board.config, DosPath(board.data_dir)).result, BulletinResult::done);
         SCOPED_TRACE(none);
         EXPECT_EQ(names_in(board.dir.path()), (std::set<std::string>{"TODAY.ANS", "ZELK.DAT"}));
         EXPECT_FALSE(file_exists("NONE") || file_exists("none") || file_exists("NONE.TXT"));
@@ -69,13 +69,13 @@ TEST(BulletinWriter, TodayWithBothPathsNoneLeavesTheLogUnopened)
     BoardOnDriveB::set(board.config.today_ansi_path, "none.ans");
     board.write_log(some_log);
     OpenWatch watch(board.log_file());
-    EXPECT_EQ(write_today_bulletins(board.config, board.data_dir).result, BulletinResult::done);
+    EXPECT_EQ(write_today_bulletins(board.config, DosPath(board.data_dir)).result, BulletinResult::done);
     EXPECT_EQ(watch.opens(), 0);
     EXPECT_EQ(names_in(board.dir.path()), std::set<std::string>{"ZELK.DAT"});
 
     // The watch does see the writer's opens once a bulletin is configured.
     BoardOnDriveB::set(board.config.today_ascii_path, "B:\\TODAY.TXT");
-    write_today_bulletins(board.config, board.data_dir);
+    write_today_bulletins(board.config, DosPath(board.data_dir));
     EXPECT_GE(watch.opens(), 1);
 }
 
@@ -85,7 +85,7 @@ TEST(BulletinWriter, TheLogIsReadOnceForEachBulletinAndNeverChanged)
     BoardOnDriveB::set(board.config.today_ascii_path, "B:\\TODAY.TXT");
     board.write_log(some_log);
     OpenWatch watch(board.log_file());
-    write_today_bulletins(board.config, board.data_dir);
+    write_today_bulletins(board.config, DosPath(board.data_dir));
     EXPECT_EQ(watch.opens(), 1);
     EXPECT_EQ(read_file(board.log_file()), some_log);
     EXPECT_EQ(names_in(board.dir.path()), (std::set<std::string>{"TODAY.TXT", "ZELK.DAT"}));
@@ -152,7 +152,7 @@ TEST(BulletinWriter, AnUnwritablePathIsSkippedAndTheOtherFileStillWritten)
         BoardOnDriveB::set(board.config.today_ansi_path, "B:\\TODAY.ANS");
         board.write_log(some_log);
         ::unlink(board.file("TODAY.ANS").c_str());
-        write_today_bulletins(board.config, board.data_dir);
+        write_today_bulletins(board.config, DosPath(board.data_dir));
         SCOPED_TRACE(c.ascii);
         EXPECT_EQ(names_in(board.dir.path()), (std::set<std::string>{"ADIR", "TODAY.ANS", "ZELK.DAT"}));
         EXPECT_EQ(names_in(board.file("ADIR")), std::set<std::string>{"KEEP"});
@@ -168,7 +168,7 @@ TEST(BulletinWriter, HostPathsAndExistingNamesInAnyCaseAreFound)
     write_file(board.dir.file("zelk.dat"), some_log);
     write_file(board.dir.file("today.txt"), "old");
     BoardOnDriveB::set(board.config.today_ascii_path, "B:\\TODAY.TXT");
-    write_today_bulletins(board.config, upper_dir + "/");
+    write_today_bulletins(board.config, DosPath(upper_dir + "/"));
     EXPECT_EQ(names_in(board.dir.path()), (std::set<std::string>{"today.txt", "zelk.dat"}));
     EXPECT_NE(read_file(board.file("today.txt")).find("JOHN SMITH"), std::string::npos);
 }
@@ -180,7 +180,7 @@ std::vector<std::string> rows_of(BoardOnDriveB& board, const std::string& log)
     board.config.ascii_bits = '7';
     board.config.totals_box = 'Y';
     board.write_log(log);
-    write_today_bulletins(board.config, board.data_dir);
+    write_today_bulletins(board.config, DosPath(board.data_dir));
     std::vector<std::string> lines = dos_lines(read_file(board.file("T.TXT")));
     std::vector<std::string> rows;
     for (std::size_t i = 9; i < lines.size() && lines[i].rfind("  | ", 0) == 0; ++i)
@@ -293,7 +293,7 @@ TEST(BulletinWriter, AFailedWriteLeavesThePreviousBulletinInPlace)
     struct rlimit small = old_limit;
     small.rlim_cur = 20000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    write_today_bulletins(board.config, board.data_dir);
+    write_today_bulletins(board.config, DosPath(board.data_dir));
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
 
@@ -302,7 +302,7 @@ TEST(BulletinWriter, AFailedWriteLeavesThePreviousBulletinInPlace)
     EXPECT_EQ(names_in(board.dir.path()), (std::set<std::string>{"TODAY.ANS", "TODAY.TXT", "ZELK.DAT"}));
 
     // Without the limit the same run goes through.
-    write_today_bulletins(board.config, board.data_dir);
+    write_today_bulletins(board.config, DosPath(board.data_dir));
     EXPECT_NE(read_file(board.file("TODAY.TXT")).find("CALLER 399"), std::string::npos);
 }
 

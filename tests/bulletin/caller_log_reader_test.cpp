@@ -26,12 +26,11 @@ TEST(CallerLogReader, ATailIsPassedOverAndAFailedReadIsTold)
     write_file(dir.file("ZELK.DAT"), log);
 
     CallerLogReader reader;
-    ASSERT_EQ(reader.open(dir.file("ZELK.DAT")), LogOpen::opened);
-    CallerRecord record;
+    ASSERT_EQ(reader.open(DosPath(dir.file("ZELK.DAT"))), LogOpen::opened);
     int count = 0;
-    while (reader.next(record)) {
-        EXPECT_STREQ(record.name, ("CALLER " + std::to_string(count)).c_str());
-        EXPECT_EQ(record.total_calls, count);
+    while (std::optional<CallerRecord> record = reader.next()) {
+        EXPECT_STREQ(record->name, ("CALLER " + std::to_string(count)).c_str());
+        EXPECT_EQ(record->total_calls, count);
         ++count;
     }
     EXPECT_EQ(count, 1500);
@@ -43,7 +42,7 @@ TEST(CallerLogReader, ATailIsPassedOverAndAFailedReadIsTold)
     int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     reader.attach(folder);
-    EXPECT_FALSE(reader.next(record));
+    EXPECT_FALSE(reader.next());
     EXPECT_EQ(reader.read_error(), EISDIR);
     reader.rewind();
     EXPECT_EQ(reader.read_error(), 0);

@@ -19,7 +19,7 @@ constexpr int alt_r = 0x1300;
 constexpr int f(int n) { return (0x3A + n) << 8; }  // F1 0x3B00 .. F10 0x4400
 
 struct ColorEditor : ConfigTest {
-    int run() { return run_to_exit([] { edit_colors(); }); }
+    int run() { return run_as_screen([] { edit_colors(); }); }
     void set_colors(const std::int16_t (&values)[10])
     {
         for (int i = 0; i < 10; ++i)

@@ -408,7 +408,7 @@ TEST_F(SaveTest, FailedSaveCutsALongProgramPathFromTheFront)
     std::string long_path = dir.file(long_name);
     test::write_file(long_path, program_bytes);
     ASSERT_EQ(::chmod(long_path.c_str(), 0555), 0);
-    set_program_path(long_path);
+    set_program_path(HostPath(long_path));
     press({0x1F73, enter, esc, 'y'});
     EXPECT_EQ(run_screen(), 0);
     const ScreenMemory& at_box = watch.when_read(enter).screen;

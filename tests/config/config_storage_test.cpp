@@ -64,9 +64,9 @@ struct ProgramFile : ::testing::Test {
 
 TEST_F(ProgramFile, WithoutTailLoadReportsMissingAndKeepsDefaults)
 {
-    ConfigRecord r = default_config();
-    EXPECT_EQ(load_config(r, HostPath(path)).status, ConfigLoad::missing);
-    EXPECT_EQ(record_bytes(r), default_record_by_hand());
+    LoadResult loaded = load_config(HostPath(path));
+    EXPECT_EQ(loaded.status, ConfigLoad::missing);
+    EXPECT_EQ(record_bytes(loaded.record), default_record_by_hand());
 }
 
 TEST_F(ProgramFile, FirstSaveAppendsTheTailThenLaterSavesRewriteOnlyTheRecord)
@@ -98,10 +98,9 @@ TEST_F(ProgramFile, FirstSaveAppendsTheTailThenLaterSavesRewriteOnlyTheRecord)
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
 
-    ConfigRecord back = default_config();
-    back.bbs_name[0] = 'X';
-    EXPECT_EQ(load_config(back, HostPath(path)).status, ConfigLoad::stored);
-    EXPECT_EQ(record_bytes(back), expected);
+    LoadResult back = load_config(HostPath(path));
+    EXPECT_EQ(back.status, ConfigLoad::stored);
+    EXPECT_EQ(record_bytes(back.record), expected);
 
     // Nothing is left behind in the folder but the lock the writers of the
     // program file take turns with.
@@ -122,9 +121,9 @@ TEST_F(ProgramFile, MarkerIsFoundInAnyCaseButNotWithANul)
         ConfigRecord stored = default_config();
         std::strcpy(stored.bbs_name, "Stored");
         write_file(path, body + "\n" + std::string(c.marker, 7) + record_bytes(stored));
-        ConfigRecord r = default_config();
-        EXPECT_EQ(load_config(r, HostPath(path)).status, c.result) << c.marker;
-        EXPECT_STREQ(r.bbs_name, c.result == ConfigLoad::stored ? "Stored" : "Unknown BBS") << c.marker;
+        LoadResult r = load_config(HostPath(path));
+        EXPECT_EQ(r.status, c.result) << c.marker;
+        EXPECT_STREQ(r.record.bbs_name, c.result == ConfigLoad::stored ? "Stored" : "Unknown BBS") << c.marker;
     }
 }
 
@@ -158,11 +157,11 @@ TEST_F(ProgramFile, ACopyCarriesItsOwnConfiguration)
     std::filesystem::copy_file(path, copy);
     std::strcpy(r.bbs_name, "Second");
     ASSERT_TRUE(save_config(r, HostPath(copy)).ok);
-    ConfigRecord a = default_config(), b = default_config();
-    ASSERT_EQ(load_config(a, HostPath(path)).status, ConfigLoad::stored);
-    ASSERT_EQ(load_config(b, HostPath(copy)).status, ConfigLoad::stored);
-    EXPECT_STREQ(a.bbs_name, "First");
-    EXPECT_STREQ(b.bbs_name, "Second");
+    LoadResult a = load_config(HostPath(path)), b = load_config(HostPath(copy));
+    ASSERT_EQ(a.status, ConfigLoad::stored);
+    ASSERT_EQ(b.status, ConfigLoad::stored);
+    EXPECT_STREQ(a.record.bbs_name, "First");
+    EXPECT_STREQ(b.record.bbs_name, "Second");
 }
 
 TEST(SaveWhileRunning, TheRunningProgramIsReplacedNotWrittenInPlace)
@@ -184,10 +183,9 @@ TEST(SaveWhileRunning, TheRunningProgramIsReplacedNotWrittenInPlace)
     ::waitpid(child, nullptr, 0);
     ASSERT_TRUE(saved.ok) << saved.reason;
     EXPECT_EQ(read_file(path), before + "\nConfig!" + record_bytes(r));
-    ConfigRecord back;
-    std::memset(&back, 0x55, sizeof back);
-    EXPECT_EQ(load_config(back, HostPath(path)).status, ConfigLoad::stored);
-    EXPECT_EQ(record_bytes(back), record_bytes(r));
+    LoadResult back = load_config(HostPath(path));
+    EXPECT_EQ(back.status, ConfigLoad::stored);
+    EXPECT_EQ(record_bytes(back.record), record_bytes(r));
 }
 
 // What the user sees of it, and the exit code, is the entry's (tests/run).
@@ -197,9 +195,9 @@ TEST(LoadConfig, AProgramFileThatCannotBeOpenedIsReportedWithItsReasonAndNothing
     set_console_backend(&backend);
     test::screen_clear_all();
     console_reset();
-    ConfigRecord r = default_config();
     LoadResult loaded{ConfigLoad::stored};
-    int code = run_to_exit([&] { loaded = load_config(r, HostPath("/nonexistent/zelk")); });
+    int code = run_to_exit([&] { loaded = load_config(HostPath("/nonexistent/zelk")); });
+    const ConfigRecord& r = loaded.record;
     set_console_backend(nullptr);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(loaded.status, ConfigLoad::unreadable);

@@ -43,14 +43,14 @@ void ConfigTest::type(std::string_view text)
 
 int ConfigTest::run_screen()
 {
-    return run_to_exit([] { config_screen(); });
+    return run_as_screen([] { config_screen(); });
 }
 
 void ConfigWithProgramFile::reset()
 {
     ConfigTest::reset();
     write_file(program, program_bytes);
-    set_program_path(program);
+    set_program_path(HostPath(program));
 }
 
 // Colours of the menu: the cyan screen with its yellow border, the blue box,

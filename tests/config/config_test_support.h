@@ -18,6 +18,8 @@
 #include "support/temp_dir.h"
 #include "window/console.h"
 #include "window/console_backend.h"
+#include "window/keyboard.h"
+#include "window/program_exit.h"
 #include "window/screen.h"
 
 namespace zelk::test {
@@ -44,6 +46,20 @@ struct ConfigTest : ::testing::Test {
     int run_screen();
     const std::vector<Tone>& tones() const { return backend.tones; }
 };
+
+// Runs `body` as the entry runs a screen: a key that cannot come ends the
+// program there with exit code 2.
+template <typename Body>
+int run_as_screen(Body&& body)
+{
+    return run_to_exit([&] {
+        try {
+            body();
+        } catch (const NoKeyCanCome&) {
+            end_program(2);
+        }
+    });
+}
 
 // The fixture, with a program file of its own in a temporary folder.
 struct ConfigWithProgramFile : ConfigTest {

@@ -24,7 +24,7 @@ constexpr int down = 0x5000;
 struct FieldEditors : ConfigTest {
     int run(const std::function<void()>& editor)
     {
-        return run_to_exit([&] { editor(); });
+        return run_as_screen([&] { editor(); });
     }
 };
 

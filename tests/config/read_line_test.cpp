@@ -25,7 +25,7 @@ struct ReadLine : ConfigTest {
     }
     void read(int limit)
     {
-        EXPECT_EQ(run_to_exit([&] { got = read_line(limit); }), 0);
+        EXPECT_EQ(test::run_as_screen([&] { got = read_line(limit); }), 0);
     }
     // The row the input is echoed on, from its first column.
     std::string echoed(int length)

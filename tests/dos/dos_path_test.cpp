@@ -43,11 +43,11 @@ TEST(HostPath, FindsExistingComponentsIgnoringCaseAndKeepsNewNamesAsGiven)
         {dir.path() + "//GT//GT.CNF", dir.path() + "/Gt/gt.cnf"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(host_path(c.dos), c.host) << c.dos;
+        EXPECT_EQ(host_path(DosPath(c.dos)).text, c.host) << c.dos;
 
     // The whole directory upper-cased, as the program holds it, still finds the file
     // as long as the components exist in some case.
-    EXPECT_EQ(host_path(upper(dir.path()) + "/GT/GT.CNF"), dir.path() + "/Gt/gt.cnf");
+    EXPECT_EQ(host_path(DosPath(upper(dir.path()) + "/GT/GT.CNF")).text, dir.path() + "/Gt/gt.cnf");
 }
 
 TEST(HostPath, DriveLettersGoThroughTheDriveTable)
@@ -56,11 +56,11 @@ TEST(HostPath, DriveLettersGoThroughTheDriveTable)
     ::mkdir(dir.file("net").c_str(), 0777);
     write_file(dir.file("net/user.ctl"), "x");
     ::setenv("ZELK_DRIVE_F", dir.path().c_str(), 1);
-    EXPECT_EQ(host_path("F:\\NET\\USER.CTL"), dir.path() + "/net/user.ctl");
-    EXPECT_EQ(host_path("f:\\NET\\USER.CTL"), dir.path() + "/net/user.ctl");
+    EXPECT_EQ(host_path(DosPath("F:\\NET\\USER.CTL")).text, dir.path() + "/net/user.ctl");
+    EXPECT_EQ(host_path(DosPath("f:\\NET\\USER.CTL")).text, dir.path() + "/net/user.ctl");
     ::unsetenv("ZELK_DRIVE_F");
     // Without a mapping nothing may be opened or created in the current folder.
-    EXPECT_EQ(host_path("F:\\NET\\USER.CTL"), "");
+    EXPECT_EQ(host_path(DosPath("F:\\NET\\USER.CTL")).text, "");
     EXPECT_EQ(open_locked(DosPath("F:\\NET\\ZELK.DAT"), LockKind::exclusive).status, LockedOpen::failed);
     EXPECT_FALSE(open_dos_file(DosPath("Q:\\GT.CNF")).ok());
 }
@@ -75,7 +75,7 @@ TEST(HostPath, LongPathsAreNotCut)
     }
     write_file(deep + "/ZELK.DAT", "x");
     ASSERT_GT(deep.size(), 120u);
-    EXPECT_EQ(host_path(upper(deep) + "\\ZELK.DAT"), deep + "/ZELK.DAT");
+    EXPECT_EQ(host_path(DosPath(upper(deep) + "\\ZELK.DAT")).text, deep + "/ZELK.DAT");
 }
 
 // A host path (the program's own file) is named as it is: a backslash or a

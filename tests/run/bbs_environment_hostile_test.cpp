@@ -17,6 +17,13 @@
 namespace zelk {
 namespace {
 
+// The LAN folder's text, to be compared with the cases' strings.
+std::optional<std::string> lan_text()
+{
+    const std::optional<DosPath>& lan = bbs_environment().lan_path;
+    return lan ? std::optional<std::string>(lan->text) : std::nullopt;
+}
+
 using test::TempDir;
 using test::write_file;
 
@@ -69,7 +76,7 @@ TEST_F(HostileEnvironment, TheLanLineIsReadAsTextInPiecesOf78)
         bbs_environment() = BbsEnvironment{};
         write_file(dir.file("GT.CNF"), c.cnf);
         EXPECT_EQ(read(), -1);
-        EXPECT_EQ(bbs_environment().lan_path, c.lan_path);
+        EXPECT_EQ(lan_text(), c.lan_path);
     }
 }
 

@@ -16,6 +16,13 @@
 namespace zelk {
 namespace {
 
+// The LAN folder's text, to be compared with the cases' strings.
+std::optional<std::string> lan_text()
+{
+    const std::optional<DosPath>& lan = bbs_environment().lan_path;
+    return lan ? std::optional<std::string>(lan->text) : std::nullopt;
+}
+
 using test::TempDir;
 using test::write_file;
 
@@ -53,7 +60,7 @@ TEST_F(Environment, GtDirIsUpperCasedWithOneTrailingSeparator)
         EXPECT_EQ(read(), 3) << c.gtpath;  // there is no GT.CNF there
         GtEnvironmentRead found = find_gt_environment();
         EXPECT_EQ(found.status, GtEnvironmentStatus::gt_cnf_unopened);
-        EXPECT_EQ(found.environment.gt_dir, c.gt_dir);
+        EXPECT_EQ(found.environment.gt_dir.text, c.gt_dir);
     }
 }
 
@@ -81,8 +88,8 @@ TEST_F(Environment, LanPathFromTheFirstLrLine)
         write_file(dir.file("gt.cnf"), c.cnf);
         bbs_environment() = BbsEnvironment{};
         EXPECT_EQ(read(), -1) << c.cnf;
-        EXPECT_EQ(bbs_environment().lan_path, c.lan_path) << c.cnf;
-        EXPECT_EQ(bbs_environment().gt_dir, upper(dir.path()) + "\\");
+        EXPECT_EQ(lan_text(), c.lan_path) << c.cnf;
+        EXPECT_EQ(bbs_environment().gt_dir.text, upper(dir.path()) + "\\");
     }
 }
 
@@ -94,7 +101,7 @@ TEST_F(Environment, LrInsideALongLineCountsAsALineOfItsOwn)
     ::setenv("GTPATH", dir.path().c_str(), 1);
     write_file(dir.file("GT.CNF"), std::string(78, 'x') + "LR=H:\\\r\n");
     EXPECT_EQ(read(), -1);
-    EXPECT_EQ(bbs_environment().lan_path, std::optional<std::string>("H:\\"));
+    EXPECT_EQ(lan_text(), std::optional<std::string>("H:\\"));
 }
 
 TEST_F(Environment, MissingGtPathEndsWithCode3BeforeAnyScreen)

@@ -50,7 +50,7 @@ TEST_F(CallerNameFile, FirstAndLastNameAfterTheFirstBlankWithinThirtyCharacters)
     };
     for (const Case& c : cases) {
         test::write_file(dir.file("GTUSER.BBS"), c.file);
-        zelk::CallerName read = read_caller_name(gt_dir());
+        zelk::CallerName read = read_caller_name(DosPath(gt_dir()));
         ASSERT_TRUE(read.opened) << c.file;
         EXPECT_EQ(read.name, c.name) << c.file;
     }
@@ -58,11 +58,10 @@ TEST_F(CallerNameFile, FirstAndLastNameAfterTheFirstBlankWithinThirtyCharacters)
 
 TEST_F(CallerNameFile, AnUnopenableFileEndsWithCode1InARedWindow)
 {
-    zelk::CallerName read = read_caller_name(gt_dir());
+    zelk::CallerName read = read_caller_name(DosPath(gt_dir()));
     ASSERT_FALSE(read.opened);
-    EXPECT_EQ(read.failure.dos_path, gt_dir() + "GTUSER.BBS");
-    int code = run_to_exit([&] { end_without_caller_file(read.failure); });
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(read.failure.dos_path.text, gt_dir() + "GTUSER.BBS");
+    show_caller_file_problem(read.failure);
 
     // A red window with a white double frame at columns 20-61, rows 5-11,
     // its black shadow, the headline in yellow and the path below it.
@@ -70,7 +69,7 @@ TEST_F(CallerNameFile, AnUnopenableFileEndsWithCode1InARedWindow)
     p.frame(20, 5, 61, 11, 2, 0x4F);
     p.fill(62, 6, 63, 12, 0xDB, 0x00);
     p.fill(25, 12, 61, 12, 0xDB, 0x00);
-    const std::string path = read.failure.dos_path;
+    const std::string path = read.failure.dos_path.text;
     ASSERT_LE(path.size(), 40u) << "the temporary folder's name is too long for the window";
     p.text(21 + (40 - 14) / 2, 6, "Unable to Open", 0x4E);
     p.text(21 + (40 - static_cast<int>(path.size())) / 2, 8, path, 0x4E);

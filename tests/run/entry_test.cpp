@@ -13,6 +13,7 @@
 #include "support/screen_check.h"
 #include "support/scripted_backend.h"
 #include "window/console.h"
+#include "window/framed_screen.h"
 #include "window/key_values.h"
 #include "window/keyboard.h"
 
@@ -60,7 +61,7 @@ struct EntryRun : ::testing::Test {
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        return run_program(static_cast<int>(args.size()), argv.data(), board.file("zelk"));
+        return run_program(static_cast<int>(args.size()), argv.data(), HostPath(board.file("zelk")));
     }
 };
 
@@ -166,6 +167,37 @@ TEST_F(EntryRun, AnUnknownVersionInADamagedRecordIsReported)
     const char text[] = "Unknown GT Version";
     for (int i = 0; text[i]; ++i)
         EXPECT_EQ(screen_cell(1 + i, 2).ch, static_cast<unsigned char>(text[i]));
+}
+
+// The daily run's background and the menu's are both the cyan screen with
+// a yellow frame from the top-left corner: the words stand where its frame
+// was to be, in its colours, and the run ends as a run without a screen.
+TEST_F(EntryRun, AFrameWithoutMemoryIsToldWhereItWasToBeDrawnAndEndsWithCode0)
+{
+    ConfigRecord cfg = default_config();
+    board.write("zelk", "program" + test::config_tail(cfg));
+    board.caller("NOBODY", "HERE");
+    for (std::vector<std::string> args : {std::vector<std::string>{}, {"CONFIG"}}) {
+        SCOPED_TRACE(args.empty() ? "the daily run" : "CONFIG");
+        test::screen_clear_all();
+        console_reset();
+        framed_screen_refuse_allocation(1);
+        ::testing::internal::CaptureStderr();
+        int code = run(args);
+        std::string errors = ::testing::internal::GetCapturedStderr();
+        framed_screen_refuse_allocation(0);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(errors, "");
+        const char text[] = "Error Mallocing";
+        for (int i = 0; text[i]; ++i) {
+            EXPECT_EQ(screen_cell(1 + i, 1).ch, static_cast<unsigned char>(text[i]));
+            EXPECT_EQ(screen_cell(1 + i, 1).attr, 0x3E);
+        }
+        EXPECT_EQ(screen_cell(16, 1).ch, ' ');
+        EXPECT_EQ(screen_cell(1, 2).ch, ' ');
+        EXPECT_FALSE(board.exists("ZELK.DAT"));
+        EXPECT_TRUE(console_state().cursor_visible);
+    }
 }
 
 TEST_F(EntryRun, EveryWayOutRestoresTheConsole)

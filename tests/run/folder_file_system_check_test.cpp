@@ -34,7 +34,7 @@ TEST(DataFolderFileSystem, NamesTheFileSystemAndWarnsWhereNodesOnSeveralMachines
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fs.type);
-        CheckItem item = folder_file_system_item("/srv/gt/lan/", c.fs);
+        CheckItem item = folder_file_system_item(HostPath("/srv/gt/lan/"), c.fs);
         EXPECT_EQ(item.level, c.level);
         EXPECT_EQ(item.item, "data folder");
         EXPECT_EQ(item.path, "/srv/gt/lan/");

@@ -29,7 +29,7 @@ struct UserLookup : ::testing::Test {
         board.write(version == '2' ? "_USER.CTL" : "USER.CTL", bytes);
         ConfigRecord cfg = default_config();
         cfg.gt_version = version;
-        zelk::UserLookup user = look_up_user(board.root() + "/", cfg, caller);
+        zelk::UserLookup user = look_up_user(DosPath(board.root() + "/"), cfg, caller);
         found = user.record;
         return user.result;
     }

@@ -240,7 +240,7 @@ int run_in_process(const Board& board, ConsoleBackend& backend)
     config() = default_config();
     char name[] = "zelk";
     char* argv[] = {name, nullptr};
-    return run_program(1, argv, board.file("zelk"));
+    return run_program(1, argv, HostPath(board.file("zelk")));
 }
 
 }  // namespace zelk::test

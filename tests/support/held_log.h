@@ -16,7 +16,7 @@ inline BulletinsWritten write_yesterday_from(const ConfigRecord& config, std::st
                                              const std::string& log_file)
 {
     UniqueFd held = open_no_link_for_reading(log_file).fd;
-    return write_yesterday_bulletins(config, data_dir, HeldLog{held.get(), {}});
+    return write_yesterday_bulletins(config, DosPath(std::string(data_dir)), HeldLog{held.get(), {}});
 }
 
 }  // namespace zelk::test

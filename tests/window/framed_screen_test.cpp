@@ -266,14 +266,21 @@ TEST_F(Console, FramedScreenRefusedRectangleDrawsInTheWindowInForce)
 bool handler_ran = false;
 void note_exit() { handler_ran = true; }
 
+// The mode's top function catches the failure, tells it at the cursor the
+// frame left and ends with code 0, as the entry's start does.
 TEST_F(Console, FramedScreenWithoutWorkingMemoryEndsTheProgram)
 {
     handler_ran = false;
     install_exit_handler(note_exit);
     framed_screen_refuse_allocation(1);
     EXPECT_EQ(run_to_exit([] {
-                  framed_screen(Rect{20, 5, 61, 10}, Background::red, Color::white, Frame::double_line,
-                                shadow_in(Color::dark_grey));
+                  try {
+                      framed_screen(Rect{20, 5, 61, 10}, Background::red, Color::white, Frame::double_line,
+                                    shadow_in(Color::dark_grey));
+                  } catch (const FrameMemoryRanOut&) {
+                      console_puts("Error Mallocing\n");
+                      end_program(0);
+                  }
                   end_program(-1);
               }),
               0);

@@ -57,8 +57,9 @@ TEST(WindowsBoardFolders, GtpathAndTheLanFolderTakeTheSystemsSeparator)
         write_file(board.file("GT.CNF"), std::string("NAME=Test\r\n") + c.lr_line + "\r\n");
         GtEnvironmentRead found = find_gt_environment();
         ASSERT_EQ(found.status, GtEnvironmentStatus::found);
-        EXPECT_EQ(found.environment.gt_dir, upper(backslashed(board.path())) + "\\");
-        EXPECT_EQ(found.environment.lan_path, c.lan_path);
+        EXPECT_EQ(found.environment.gt_dir.text, upper(backslashed(board.path())) + "\\");
+        EXPECT_EQ(found.environment.lan_path ? std::optional<std::string>(found.environment.lan_path->text) : std::nullopt,
+                  c.lan_path);
     }
     test::unset_variable("GTPATH");
 }

@@ -41,15 +41,15 @@ TEST(WindowsPaths, TheRootOfAPath)
 TEST(WindowsPaths, ADosPathIsTheHostPathWithoutADriveTable)
 {
     _putenv_s("ZELK_DRIVE_Q", "C:\\elsewhere");  // for DOS emulators on Linux; nothing here
-    EXPECT_EQ(host_path(std::string_view("Q:\\NOWHERE\\GT.CNF")), "Q:\\NOWHERE\\GT.CNF");
+    EXPECT_EQ(host_path(DosPath("Q:\\NOWHERE\\GT.CNF")).text, "Q:\\NOWHERE\\GT.CNF");
     _putenv_s("ZELK_DRIVE_Q", "");
-    EXPECT_EQ(host_path(std::string_view("\\\\NOSERVER\\NOSHARE\\GT\\GT.CNF")),
+    EXPECT_EQ(host_path(DosPath("\\\\NOSERVER\\NOSHARE\\GT\\GT.CNF")).text,
               "\\\\NOSERVER\\NOSHARE\\GT\\GT.CNF");
     // Written with '/', a path is the system's own with its own separator,
     // as cmd takes it when the sysop pastes it from a message.
-    EXPECT_EQ(host_path(std::string_view("q:/nowhere/gt.cnf")), "Q:\\nowhere\\gt.cnf");
-    EXPECT_EQ(host_path(std::string_view("//NOSERVER/NOSHARE/GT/")), "\\\\NOSERVER\\NOSHARE\\GT\\");
-    EXPECT_EQ(host_path(std::string_view("/GT/GT.CNF")), "\\GT\\GT.CNF");
+    EXPECT_EQ(host_path(DosPath("q:/nowhere/gt.cnf")).text, "Q:\\nowhere\\gt.cnf");
+    EXPECT_EQ(host_path(DosPath("//NOSERVER/NOSHARE/GT/")).text, "\\\\NOSERVER\\NOSHARE\\GT\\");
+    EXPECT_EQ(host_path(DosPath("/GT/GT.CNF")).text, "\\GT\\GT.CNF");
     EXPECT_TRUE(drive_setting_ok("C:\\GT"));
     EXPECT_TRUE(drive_setting_ok("\\\\SERVER\\BBS"));
     EXPECT_FALSE(drive_setting_ok("GT"));

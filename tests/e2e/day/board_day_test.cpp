@@ -93,8 +93,9 @@ TEST(ProgramFileWriters, EachWriterChangesOnlyItsOwnFields)
     ASSERT_TRUE(save_config_day(utc_midnight(2026, 12, 22), on_disk, HostPath(path)).ok);  // a call turns the day
     std::strcpy(screen.bbs_name, "Night Owl");
     ASSERT_TRUE(save_config_settings(screen, HostPath(path)).ok);  // the sysop presses S
-    ConfigRecord back = default_config();
-    ASSERT_EQ(load_config(back, HostPath(path)).status, ConfigLoad::stored);
+    LoadResult loaded = load_config(HostPath(path));
+    ASSERT_EQ(loaded.status, ConfigLoad::stored);
+    ConfigRecord back = loaded.record;
     EXPECT_STREQ(back.bbs_name, "Night Owl");
     EXPECT_EQ(day_of(back), utc_midnight(2026, 12, 22));
 
@@ -102,7 +103,9 @@ TEST(ProgramFileWriters, EachWriterChangesOnlyItsOwnFields)
     std::strcpy(screen.bbs_name, "Early Bird");
     ASSERT_TRUE(save_config_settings(screen, HostPath(path)).ok);
     ASSERT_TRUE(save_config_day(utc_midnight(2026, 12, 23), on_disk, HostPath(path)).ok);
-    ASSERT_EQ(load_config(back, HostPath(path)).status, ConfigLoad::stored);
+    loaded = load_config(HostPath(path));
+    ASSERT_EQ(loaded.status, ConfigLoad::stored);
+    back = loaded.record;
     EXPECT_STREQ(back.bbs_name, "Early Bird");
     EXPECT_EQ(day_of(back), utc_midnight(2026, 12, 23));
 }

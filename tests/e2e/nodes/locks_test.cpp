@@ -170,7 +170,7 @@ TEST_F(HeldLogWriter, TheHeldLogIsReadFromItsFirstByteAndLeftToItsHolder)
     LockedFile held = open_locked(DosPath(log), LockKind::exclusive);
     ASSERT_EQ(held.status, LockedOpen::locked);
     ::lseek(held.fd.get(), 0, SEEK_END);  // where reading it through left it
-    EXPECT_EQ(write_yesterday_bulletins(cfg, "G:\\", zelk::HeldLog{held.fd.get(), {}}).result, BulletinResult::done);
+    EXPECT_EQ(write_yesterday_bulletins(cfg, DosPath("G:\\"), zelk::HeldLog{held.fd.get(), {}}).result, BulletinResult::done);
     std::string bulletin = read_file(dir.file("Y.TXT"));
     EXPECT_NE(bulletin.find("| ANN ALPHA "), std::string::npos) << bulletin;
     EXPECT_NE(bulletin.find("| BOB BRAVO "), std::string::npos) << bulletin;
@@ -194,7 +194,7 @@ TEST_F(HeldLogWriter, ALogTakenAsMissingGivesNoDataAndStaysForItsHolder)
         write_file(log, two);
         LockedFile held = open_locked(DosPath(log), LockKind::exclusive);
         ASSERT_EQ(held.status, LockedOpen::locked);
-        EXPECT_EQ(write_yesterday_bulletins(cfg, "G:\\", zelk::HeldLog{-1, {}}).result, BulletinResult::done);
+        EXPECT_EQ(write_yesterday_bulletins(cfg, DosPath("G:\\"), zelk::HeldLog{-1, {}}).result, BulletinResult::done);
         EXPECT_EQ(file_exists(dir.file("Y.TXT")), c.written);
         if (c.written) {
             EXPECT_NE(read_file(dir.file("Y.TXT")).find("No Data Currently On File"), std::string::npos);
@@ -212,7 +212,7 @@ TEST_F(HeldLogWriter, BulletinsStayAsTheyWereWhileAnotherNodeHoldsTheLog)
     write_file(dir.file("Y.TXT"), "yesterday's bulletin");
     OtherNode other(log, LockKind::exclusive);
     // Yesterday's are written only from the log the change of day holds.
-    EXPECT_EQ(write_today_bulletins(cfg, "G:\\").result, BulletinResult::log_busy);
+    EXPECT_EQ(write_today_bulletins(cfg, DosPath("G:\\")).result, BulletinResult::log_busy);
     EXPECT_EQ(read_file(dir.file("T.TXT")), "the last run's bulletin");
     EXPECT_EQ(read_file(dir.file("Y.TXT")), "yesterday's bulletin");
     EXPECT_EQ(read_file(log), two);
