@@ -34,9 +34,9 @@ bool cannot_write(const DosPath& dos_path, int error)
 {
     HostPath host = host_path(dos_path);
     // A name without a folder lies in the current one.
-    const std::string folder = host_folder_of(host.text);
-    bool no_folder = host.empty() || !is_folder(folder.empty() ? current_folder_name : folder);
-    if (is_other_than_plain_file(host.text))
+    const HostPath folder = host_folder_of(host);
+    bool no_folder = host.empty() || !is_folder(folder.empty() ? HostPath(current_folder_name) : folder);
+    if (is_other_than_plain_file(host))
         diagnose_file("cannot write the bulletin", dos_path, "not a plain file");
     else
         diagnose_file("cannot write the bulletin", dos_path, no_folder ? ENOENT : error != 0 ? error : EACCES);
@@ -54,9 +54,10 @@ Output open_output(DosTextOutput& out, const char (&path)[N], BulletinDay day)
 {
     if (names_none(path))
         return Output::left_out;
-    if (out.open(path_of(path), day == BulletinDay::yesterday))
+    FileError opened = out.open(path_of(path), day == BulletinDay::yesterday);
+    if (opened.ok())
         return Output::open;
-    int error = out.error();
+    int error = opened.error;
     if (out.refused_link())
         return Output::left_out;  // told already; a planted link must not hold the board up
     return cannot_write(path_of(path), error) ? Output::left_out : Output::failed;
@@ -65,9 +66,10 @@ Output open_output(DosTextOutput& out, const char (&path)[N], BulletinDay day)
 template <std::size_t N>
 bool commit_output(DosTextOutput& out, const char (&path)[N])
 {
-    if (out.commit())
+    FileError committed = out.commit();
+    if (committed.ok())
         return true;
-    cannot_write(path_of(path), out.error());
+    cannot_write(path_of(path), committed.error);
     return false;
 }
 

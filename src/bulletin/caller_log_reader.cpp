@@ -6,6 +6,7 @@
 #include "dos/diagnostics.h"
 #include "dos/dos_file.h"
 #include "dos/file_lock.h"
+#include "dos/host_files.h"
 
 namespace zelk {
 CallerLogReader::CallerLogReader() : block_(new unsigned char[block_size]) {}
@@ -72,19 +73,18 @@ std::optional<CallerRecord> CallerLogReader::next()
         // A record may straddle two blocks: keep its first part in front.
         std::size_t kept = len_ - pos_;
         std::memmove(block_.get(), block_.get() + pos_, kept);
-        ReadResult read = read_at(fd_, block_.get() + kept, block_size - kept, offset_);
+        ReadResult read = host::read_at(fd_, block_.get() + kept, block_size - kept, offset_);
         // A log this reader opened itself, which the network folder lost
         // track of since, is opened once more under the same lock.
         if (read.count < block_size - kept && stale_handle(read.error) && owned_ && !path_.empty()) {
-            int error = 0;
-            UniqueFd again = reopen_locked(path_, owned_lock_.get(), LockKind::shared, error);
+            OpenResult again = reopen_locked(path_, owned_lock_.get(), LockKind::shared);
             path_ = DosPath();  // once
-            if (again) {
-                owned_ = std::move(again);
+            if (again.ok()) {
+                owned_ = std::move(again.fd);
                 fd_ = owned_.get();
-                read = read_at(fd_, block_.get() + kept, block_size - kept, offset_);
+                read = host::read_at(fd_, block_.get() + kept, block_size - kept, offset_);
             } else {
-                read.error = error;
+                read.error = again.error;
             }
         }
         std::size_t got = read.count;

@@ -13,6 +13,7 @@
 #include "dos/dos_text.h"
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
+#include "dos/host_files.h"
 
 namespace zelk {
 namespace {
@@ -52,7 +53,7 @@ Tail find_tail(int fd, std::int64_t size)
     if (size < marker_from_end)
         return {};
     char bytes[marker_size];
-    ReadResult read = read_at(fd, bytes, sizeof bytes, size - marker_from_end);
+    ReadResult read = host::read_at(fd, bytes, sizeof bytes, size - marker_from_end);
     if (read.count != sizeof bytes)
         return {false, read.error != 0 ? read.error : EIO};  // the file ended early: it shrank
     return {marker_matches(bytes), 0};
@@ -67,7 +68,7 @@ RecordRead read_record(int fd, std::int64_t size)
 {
     RecordRead out;
     std::memset(&out.record, 0, sizeof out.record);
-    ReadResult read = read_at(fd, &out.record, sizeof out.record, size - record_size);
+    ReadResult read = host::read_at(fd, &out.record, sizeof out.record, size - record_size);
     if (read.count != sizeof out.record)
         out.error = read.error != 0 ? read.error : EIO;
     return out;
@@ -87,10 +88,10 @@ int copy_bytes(int from, int to, std::int64_t count)
     std::int64_t offset = 0;
     while (offset < count) {
         std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(count - offset, block_size));
-        ReadResult read = read_at(from, buffer.get(), want, offset);
+        ReadResult read = host::read_at(from, buffer.get(), want, offset);
         if (read.count == 0)
             return read.error != 0 ? read.error : EIO;
-        if (int error = write_all(to, buffer.get(), read.count); error != 0)
+        if (int error = host::write_all(to, buffer.get(), read.count).error; error != 0)
             return error;
         offset += static_cast<std::int64_t>(read.count);
         if (read.count < want && read.error != 0)
@@ -164,9 +165,9 @@ SaveResult write_changed(FileReplacement& replacement, const RecordChange& chang
     int out = replacement.fd();
     if (int error = copy_bytes(old.fd.get(), out, tail.stored ? size - record_size : size); error != 0)
         return {false, error_text("cannot copy the program file", error)};
-    int error = tail.stored ? 0 : write_all(out, tail_start, tail_start_size);
+    int error = tail.stored ? 0 : host::write_all(out, tail_start, tail_start_size).error;
     if (error == 0)
-        error = write_all(out, &record, sizeof record);
+        error = host::write_all(out, &record, sizeof record).error;
     if (error != 0)
         return {false, error_text("cannot write the program file", error)};
     return {true, {}};
@@ -201,11 +202,11 @@ const HostPath& program_path() { return kept_program_path; }
 
 LoadResult load_config(const HostPath& path)
 {
-    OpenResult opened = open_host_file(path);
+    OpenResult opened = host::open_file(path, {});
     if (!opened.ok())
         return {ConfigLoad::unreadable, opened.error};
     int fd = opened.fd.get();
-    StateResult st = state_of_open_file(fd);
+    StateResult st = host::state_of(fd);
     if (!st.ok())
         return {ConfigLoad::unreadable, st.error};
     // A read that fails is no missing configuration: the run would go on

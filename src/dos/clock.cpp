@@ -82,7 +82,7 @@ ClockReading read_clock_setting(const char* text)
     // Every date of four digits has its time in 64 bits, and the one second
     // the system cannot tell from a failure (before 1970 in UTC) is out of
     // the range as well.
-    std::optional<std::int64_t> seconds = host::seconds_of_local_time(time);
+    std::optional<std::int64_t> seconds = host::seconds_of_local_time(time).seconds;
     if (!seconds)
         return {ClockSetting::out_of_range, 0};
     return in_range(*seconds);

@@ -12,40 +12,18 @@ OpenResult open_dos_file(const DosPath& path)
     HostPath host = host_path(path);
     if (host.empty())
         return {UniqueFd(), ENOENT};
-    return open_host_file(host);
+    return host::open_file(host, host::OpenRequest{});
 }
 
-bool dos_file_exists(const DosPath& path)
+FileError DosTextFile::open(const DosPath& path)
 {
-    HostPath host = host_path(path);
-    return !host.empty() && host::name_exists(host.text);
-}
-
-OpenResult open_host_file(const HostPath& path) { return host::open_file(path.text, host::OpenRequest{}); }
-
-StateResult state_of_open_file(int fd) { return host::state_of(fd); }
-
-ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
-{
-    return host::read_fully_at(fd, buffer, size, offset);
-}
-
-int write_all(int fd, const void* buffer, std::size_t size) { return host::write_all(fd, buffer, size); }
-
-OpenResult open_scratch(bool in_memory) { return host::open_scratch(in_memory); }
-
-bool DosTextFile::open(const DosPath& path)
-{
-    HostPath host = host_path(path);
-    no_drive_ = host.empty();
-    OpenResult opened = no_drive_ ? OpenResult{UniqueFd(), ENOENT} : open_host_file(host);
+    OpenResult opened = open_dos_file(path);
     fd_ = std::move(opened.fd);
-    open_error_ = opened.error;
     read_error_ = 0;
     ended_ = false;
     pushed_ = -1;
     pos_ = len_ = 0;
-    return is_open();
+    return {opened.error};
 }
 
 int DosTextFile::raw()
@@ -93,9 +71,9 @@ int DosTextFile::get()
     return c;
 }
 
-bool DosTextFile::read_piece(std::string& out, std::size_t max_chars)
+std::optional<std::string> DosTextFile::read_piece(std::size_t max_chars)
 {
-    out.clear();
+    std::string out;
     while (out.size() < max_chars) {
         int c = get();
         if (c < 0)
@@ -104,7 +82,9 @@ bool DosTextFile::read_piece(std::string& out, std::size_t max_chars)
         if (c == '\n')
             break;
     }
-    return !out.empty();
+    if (out.empty())
+        return std::nullopt;
+    return out;
 }
 
 }  // namespace zelk

@@ -1,11 +1,13 @@
-// The DOS file services the program relies on: opening by DOS name, reading
-// the BBS's text files as text (CR LF arrives as one line feed, Ctrl-Z ends
-// the file), finding and deleting. Record files are read and written as raw
-// bytes through the descriptors these return.
+// The DOS file services the program relies on: opening by DOS name, and
+// reading the BBS's text files as text (CR LF arrives as one line feed,
+// Ctrl-Z ends the file). Record files are read and written as raw bytes
+// through the descriptors these return, with the host's verbs
+// (host_files.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,36 +16,10 @@
 
 namespace zelk {
 
-// Read-only, shared with other programs. A drive without its folder is
-// ENOENT.
+// Read-only, shared with other programs, and only a plain file: a folder
+// (EISDIR), a FIFO or a device (ENXIO) counts as a file that cannot be
+// opened. A drive without its folder is ENOENT.
 OpenResult open_dos_file(const DosPath& path);
-
-// Whether the name is taken: a file, a folder, or a link (one that points
-// nowhere too).
-bool dos_file_exists(const DosPath& path);
-
-// Opens a host file read-only, without waiting on a FIFO, and keeps it only
-// when it is a plain file: a folder (EISDIR), a FIFO or a device (ENXIO)
-// counts as a file that cannot be opened.
-OpenResult open_host_file(const HostPath& path);
-
-// The state of an open file: its size, owner, mode.
-StateResult state_of_open_file(int fd);
-
-// Exactly `size` bytes from `offset` unless the file ends first (a short
-// count with error 0), without moving the file position.
-ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset);
-
-// All `size` bytes, again after a signal: 0, or the reason of the write that
-// failed (EAGAIN for a non-blocking descriptor that takes no more). What was
-// written before the failure stays written.
-int write_all(int fd, const void* buffer, std::size_t size);
-
-// A file of our own with no name, for data too long to hold in memory: in
-// $TMPDIR (or /tmp) where that folder takes one, else in memory outside the
-// process; read and write, gone once closed. `in_memory` asks for memory at
-// once (where the folder had no room).
-OpenResult open_scratch(bool in_memory = false);
 
 // A file of the BBS read as DOS text.
 class DosTextFile {
@@ -52,9 +28,8 @@ public:
     DosTextFile(const DosTextFile&) = delete;
     DosTextFile& operator=(const DosTextFile&) = delete;
 
-    // False when it cannot be opened; open_error() says why.
-    bool open(const DosPath& path);
-    int open_error() const { return open_error_; }
+    // Why it cannot be opened, if it cannot.
+    FileError open(const DosPath& path);
     bool is_open() const { return static_cast<bool>(fd_); }
     void close() { fd_.reset(); }
 
@@ -63,9 +38,9 @@ public:
     int get();
 
     // Up to `max_chars` characters, ending after a line feed when one comes
-    // first (as fgets with a buffer of max_chars + 1); false at the end.
+    // first (as fgets with a buffer of max_chars + 1); nullopt at the end.
     // A piece that a failed read cut short is no line: check read_error().
-    bool read_piece(std::string& out, std::size_t max_chars);
+    std::optional<std::string> read_piece(std::size_t max_chars);
 
     // Why the file stopped before its end: the system's reason of the read
     // that failed, 0 when it was read to the end (or so far).
@@ -74,9 +49,7 @@ public:
 private:
     int raw();
     UniqueFd fd_;
-    int open_error_ = 0;
     int read_error_ = 0;
-    bool no_drive_ = false;
     bool ended_ = false;
     int pushed_ = -1;
     static constexpr std::size_t buffer_size = 4096;

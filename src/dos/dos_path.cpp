@@ -13,7 +13,7 @@
 namespace zelk {
 namespace {
 
-bool exists(const std::string& path) { return host::name_exists(path); }
+bool exists(const std::string& path) { return host::name_exists(HostPath(path)); }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -102,7 +102,7 @@ const Listing* listing_of(const std::string& dir, bool again, bool& read_now)
     if (!again && known != listings().end() && known->second.changes == changes &&
         now - known->second.read < folder_memory_span)
         return &known->second;
-    host::NameList list = host::list_names(dir);
+    host::NameList list = host::list_names(HostPath(dir));
     if (!list.read) {
         if (known != listings().end())
             listings().erase(known);
@@ -154,7 +154,7 @@ std::string find_component(const std::string& dir, const std::string& component)
             names_found()[exact] = *found;
         return *found;
     }
-    host::NameSearch search = host::find_name_ignoring_case(dir, component);
+    host::NameSearch search = host::find_name_ignoring_case(HostPath(dir), component);
     if (!search.read)
         return find_without_reading(dir, component).value_or(component);
     if (search.found.empty())
@@ -165,26 +165,26 @@ std::string find_component(const std::string& dir, const std::string& component)
 
 }  // namespace
 
-std::string host_folder_of(std::string_view host_path)
+HostPath host_folder_of(const HostPath& path)
 {
-    for (std::size_t end = host_path.size(); end > 0; --end)
-        if (host::is_separator(host_path[end - 1]))
-            return std::string(host_path.substr(0, end));
+    for (std::size_t end = path.text.size(); end > 0; --end)
+        if (host::is_separator(path.text[end - 1]))
+            return HostPath(path.text.substr(0, end));
     return {};
 }
 
-std::string in_system_separators(std::string dos_path)
+DosPath in_system_separators(DosPath path)
 {
     if (!host::drive_table_in_use())
-        for (char& c : dos_path)
+        for (char& c : path.text)
             if (is_path_separator(c))
                 c = host::own_separator();
-    return dos_path;
+    return path;
 }
 
-bool relative_to_current_drive(std::string_view dos_path)
+bool relative_to_current_drive(const DosPath& path)
 {
-    return !dos_path.empty() && dos_path[0] == '\\' && host::dos_share_length(dos_path) == 0;
+    return !path.text.empty() && path.text[0] == '\\' && host::dos_share_length(path.text) == 0;
 }
 
 bool drive_setting_ok(std::string_view value) { return host::root_length(value) > 0; }

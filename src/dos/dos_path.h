@@ -48,7 +48,7 @@ HostPath host_path(const DosPath& dos_path);
 
 // The folder of a host path, up to and with its last separator; empty for
 // a name alone.
-std::string host_folder_of(std::string_view host_path);
+HostPath host_folder_of(const HostPath& path);
 
 // True when a ZELK_DRIVE_X value can stand for a drive: a host folder from
 // the root ("/srv/bbs/c"). A folder relative to wherever the BBS's batch
@@ -62,11 +62,11 @@ bool drive_table_in_use();
 // writes it: where DOS paths are the system's own (no drive table), with
 // the system's separator ('\' on Windows, where "C:/GT" is "C:\GT");
 // elsewhere as given, as a '/' there begins a host path.
-std::string in_system_separators(std::string dos_path);
+DosPath in_system_separators(DosPath path);
 // A DOS path that begins with a backslash and is no network share the
 // system opens by its name ("\NET\", not "\\SERVER\NET\"): relative to
 // whatever drive is current.
-bool relative_to_current_drive(std::string_view dos_path);
+bool relative_to_current_drive(const DosPath& path);
 
 // True when c separates directories in a DOS or host path.
 constexpr bool is_path_separator(char c) { return c == '\\' || c == '/'; }

@@ -31,23 +31,23 @@ std::chrono::microseconds jitter(std::chrono::microseconds up_to)
     return std::chrono::microseconds(static_cast<long>((state >> 8) % static_cast<unsigned>(up_to.count() + 1)));
 }
 
-// Locked, or 0: ETIMEDOUT once the deadline has passed, or why the
-// system refused the lock.
-int lock_until(int fd, LockKind kind, Clock::time_point deadline)
+// Locked, or ETIMEDOUT once the deadline has passed, or why the system
+// refused the lock.
+FileError lock_until(int fd, LockKind kind, Clock::time_point deadline)
 {
     std::chrono::microseconds pause{500};
     for (;;) {
         host::LockTry tried = host::lock_open_file_or_process(fd, kind == LockKind::exclusive);
         if (tried == host::LockTry::failed)
-            return errno != 0 ? errno : EIO;
+            return {errno != 0 ? errno : EIO};
         // A file system without record locks (an NFS mount whose lock
         // service is down, say) is used unlocked: a board on such a mount
         // would otherwise count no call at all.
         if (tried != host::LockTry::held)
-            return 0;
+            return {};
         Clock::time_point now = Clock::now();
         if (now >= deadline)
-            return ETIMEDOUT;
+            return {ETIMEDOUT};
         auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now);
         std::this_thread::sleep_for(std::min(pause + jitter(pause), left));
         pause = std::min(pause * 2, std::chrono::microseconds{20000});
@@ -56,54 +56,50 @@ int lock_until(int fd, LockKind kind, Clock::time_point deadline)
 
 // Read or written, no link of another user in a folder others may write;
 // written, no file of another user or with other names either.
-BoardFile open_for(const HostPath& host, LockKind kind, bool& created)
+struct OpenedFor {
+    BoardFile file;
+    bool created = false;  // only the node that makes the file says it did
+};
+OpenedFor open_for(const HostPath& host, LockKind kind)
 {
-    created = false;
     if (kind == LockKind::shared)
-        return open_board_file(host);
+        return {open_board_file(host)};
     for (;;) {
         BoardFile opened = open_for_writing(host, WriteRequest{});
         if (opened.ok() || opened.error != ENOENT)
-            return opened;
-        // Only the node that makes the file says it did.
+            return {std::move(opened)};
         opened = open_for_writing(host, WriteRequest{true, true, false});
-        if (opened.ok()) {
-            created = true;
-            return opened;
-        }
+        if (opened.ok())
+            return {std::move(opened), true};
         if (opened.error != EEXIST)
-            return opened;
+            return {std::move(opened)};
     }
 }
 
 // What an open of the file's name found, kept when it is still the file
-// locked as `held` and has not been deleted. Empty with `error` 0 when it
-// no longer is (the lock is to be taken again on the file there now), or
-// with the reason it could not be opened.
-UniqueFd same_as_held(UniqueFd again, int open_error, int held, int& error)
+// locked as `held` and has not been deleted. Empty with error 0 when it no
+// longer is (the lock is to be taken again on the file there now), or with
+// the reason it could not be opened.
+OpenResult same_as_held(UniqueFd again, int open_error, int held)
 {
-    error = 0;
-    if (!again) {
-        if (open_error != ENOENT)
-            error = open_error;
-        return {};
-    }
+    if (!again)
+        return {UniqueFd(), open_error != ENOENT ? open_error : 0};
     // The rules the first open was held to hold for the same file.
     StateResult locked = host::state_of(held);
     StateResult named = host::state_of(again.get());
     if (!locked.ok() || !named.ok() || locked.state.links == 0 || !same_file(locked.state, named.state))
         return {};
-    return again;
+    return {std::move(again), 0};
 }
 
 // The name opened again for `kind` once the lock on `held` is had, looked
 // up afresh in the folder the first open found it in.
-UniqueFd open_again(const WritePlace& place, int held, LockKind kind, int& error)
+OpenResult open_again(const WritePlace& place, int held, LockKind kind)
 {
     host::OpenRequest request;
     request.access = kind == LockKind::shared ? host::Access::read : host::Access::read_write;
     OpenResult again = host::open_in(place.dir.get(), place.name, request);
-    return same_as_held(std::move(again.fd), again.error, held, error);
+    return same_as_held(std::move(again.fd), again.error, held);
 }
 
 }  // namespace
@@ -139,30 +135,27 @@ void set_lock_wait_for_testing(std::optional<std::chrono::milliseconds> wait) { 
 
 bool lock_whole_file(int fd, LockKind kind, std::chrono::milliseconds wait)
 {
-    return lock_until(fd, kind, Clock::now() + wait) == 0;
+    return lock_until(fd, kind, Clock::now() + wait).ok();
 }
 
-int lock_whole_file_within(int fd, LockKind kind, std::chrono::milliseconds wait)
+FileError lock_whole_file_within(int fd, LockKind kind, std::chrono::milliseconds wait)
 {
     return lock_until(fd, kind, Clock::now() + wait);
 }
 
-namespace {
-
-LockedFile lock_at(const DosPath& path, LockKind kind, bool& no_drive)
+LockedFile open_locked(const DosPath& path, LockKind kind)
 {
     Clock::time_point deadline = Clock::now() + lock_wait();
     LockedFile result;
     for (;;) {
         // Looked up afresh each time: the file under the path may be a new one.
         HostPath host = host_path(path);
-        no_drive = host.empty();
-        if (no_drive) {
+        if (host.empty()) {
             result.error = ENOENT;
             return result;
         }
-        bool created = false;
-        BoardFile opened = open_for(host, kind, created);
+        OpenedFor found = open_for(host, kind);
+        BoardFile& opened = found.file;
         result.refused = opened.refusal;
         if (!opened.ok()) {
             bool missing = kind == LockKind::shared && opened.error == ENOENT;
@@ -170,30 +163,27 @@ LockedFile lock_at(const DosPath& path, LockKind kind, bool& no_drive)
             result.error = opened.error;
             return result;
         }
-        if (int refused = lock_until(opened.fd.get(), kind, deadline); refused != 0) {
+        if (int refused = lock_until(opened.fd.get(), kind, deadline).error; refused != 0) {
             result.status = refused == ETIMEDOUT ? LockedOpen::timed_out : LockedOpen::failed;
             result.error = refused;
             return result;
         }
-        int error = 0;
-        UniqueFd fresh = open_again(opened.place, opened.fd.get(), kind, error);
-        if (fresh) {
+        OpenResult fresh = open_again(opened.place, opened.fd.get(), kind);
+        if (fresh.ok()) {
             result.status = LockedOpen::locked;
             result.fd = std::move(opened.fd);
-            result.fresh = std::move(fresh);
-            result.created = created;
+            result.fresh = std::move(fresh.fd);
+            result.created = found.created;
             return result;
         }
-        if (error != 0) {
+        if (fresh.error != 0) {
             result.status = LockedOpen::failed;
-            result.error = error;
+            result.error = fresh.error;
             return result;
         }
         // Deleted, or replaced, while we waited: lock the file there now.
     }
 }
-
-}  // namespace
 
 UniqueFd take_lock_file(int folder, const std::string& name)
 {
@@ -209,25 +199,17 @@ UniqueFd take_lock_file(int folder, const std::string& name)
     return std::move(opened.fd);
 }
 
-LockedFile open_locked(const DosPath& path, LockKind kind)
-{
-    bool no_drive = false;
-    return lock_at(path, kind, no_drive);
-}
-
-UniqueFd reopen_locked(const DosPath& path, int held, LockKind kind, int& error)
+OpenResult reopen_locked(const DosPath& path, int held, LockKind kind)
 {
     HostPath host = host_path(path);
-    if (host.empty()) {
-        error = ENOENT;
-        return {};
-    }
+    if (host.empty())
+        return {UniqueFd(), ENOENT};
     // Walked to anew: a handle the network folder lost may be the folder's.
     forget_walked_folders();
     BoardFile walked = kind == LockKind::shared ? open_board_file(host) : open_for_writing(host, WriteRequest{});
-    UniqueFd again = same_as_held(std::move(walked.fd), walked.error, held, error);
-    if (!again && error == 0)
-        error = host::stale_handle_reason() != 0 ? host::stale_handle_reason() : ENOENT;
+    OpenResult again = same_as_held(std::move(walked.fd), walked.error, held);
+    if (!again.ok() && again.error == 0)
+        again.error = host::stale_handle_reason() != 0 ? host::stale_handle_reason() : ENOENT;
     return again;
 }
 

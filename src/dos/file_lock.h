@@ -46,9 +46,9 @@ void set_lock_wait_for_testing(std::optional<std::chrono::milliseconds> wait);
 // the file open for reading, an exclusive one open for writing. Closing the
 // descriptor gives the lock back.
 bool lock_whole_file(int fd, LockKind kind, std::chrono::milliseconds wait);
-// The same, saying why not: 0 when locked, ETIMEDOUT when the wait ran out,
-// else the system's reason (a lock that failed is never taken for one).
-int lock_whole_file_within(int fd, LockKind kind, std::chrono::milliseconds wait);
+// The same, saying why not: ETIMEDOUT when the wait ran out, else the
+// system's reason (a lock that failed is never taken for one).
+FileError lock_whole_file_within(int fd, LockKind kind, std::chrono::milliseconds wait);
 
 // A lock file of its own for a file that is replaced whole (a lock would go
 // with the old file): `name` in the opened folder `folder`, opened or made
@@ -85,10 +85,10 @@ LockedFile open_locked(const DosPath& path, LockKind kind);
 
 // The locked file open at `held` opened once more under `path`, as
 // open_locked opens it for `kind`, for a read that met a handle the network
-// folder no longer knows (ESTALE). Empty, with the reason in `error`, when
-// it cannot be opened or the path now names another file (ESTALE then,
-// ENOENT on Windows).
-UniqueFd reopen_locked(const DosPath& path, int held, LockKind kind, int& error);
+// folder no longer knows (ESTALE). Empty, with the reason, when it cannot
+// be opened or the path now names another file (ESTALE then, ENOENT on
+// Windows).
+OpenResult reopen_locked(const DosPath& path, int held, LockKind kind);
 
 // Whether a read's reason is such a handle (Windows has no such reason).
 bool stale_handle(int error);

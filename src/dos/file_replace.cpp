@@ -121,11 +121,11 @@ WritePlace PlaceWalk::walk()
     OpenResult start = remembered_folder(folder_);
     // A folder no link leads to is reached at once, as the walk would reach it.
     if (!start.ok() && !folder_.empty() && names_.size() > 1)
-        start = host::open_folder_without_links(folder_);
+        start = host::open_folder_without_links(HostPath(folder_));
     if (start.ok()) {
         names_.erase(names_.begin(), names_.end() - 1);
     } else {
-        start = host::open_root(std::string_view(path_).substr(0, root_length));
+        start = host::open_root(HostPath(path_.substr(0, root_length)));
         if (!start.ok()) {
             stop_with(start.error);
             return std::move(place_);
@@ -203,7 +203,7 @@ PlaceWalk::Next PlaceWalk::follow(const host::Entry& link)
     std::deque<std::string> more = names_of(target.text.substr(root_length));
     names_.insert(names_.begin(), more.begin(), more.end());
     if (root_length > 0) {
-        OpenResult root = host::open_root(std::string_view(target.text).substr(0, root_length));
+        OpenResult root = host::open_root(HostPath(target.text.substr(0, root_length)));
         if (!root.ok())
             return stop_with(root.error);
         dir_ = std::move(root.fd);
@@ -253,7 +253,7 @@ void remove_if_left_behind(int dir, const char* name, bool shared, std::time_t n
         return;
     StateResult named = host::state_in(dir, name);
     if (named.ok() && same_file(st.state, named.state))
-        host::remove_in(dir, name);
+        static_cast<void>(host::remove_in(dir, name));
 }
 
 void remove_stale_temporaries(int dir)
@@ -261,10 +261,11 @@ void remove_stale_temporaries(int dir)
     StateResult folder = host::state_of(dir);
     bool shared = !folder.ok() || host::strangers_may_add({folder.state, dir});
     std::time_t now = std::time(nullptr);
-    host::for_each_name(dir, [&](const char* name) {
+    // A folder that cannot be listed leaves nothing to clean.
+    static_cast<void>(host::for_each_name(dir, [&](const char* name) {
         if (temporary_name(name))
             remove_if_left_behind(dir, name, shared, now);
-    });
+    }));
 }
 
 // Once per folder and run: the folders already cleared.
@@ -279,7 +280,11 @@ void remove_stale_once(int dir)
 
 // A new name in `dir` that nobody else uses, created, locked, and still
 // under that name once locked (a cleaner may have taken it for dead before).
-OpenResult create_temporary(int dir, std::string& name)
+struct Temporary {
+    OpenResult opened;
+    std::string name;
+};
+Temporary create_temporary(int dir)
 {
     static unsigned counter = 0;
     auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
@@ -300,26 +305,24 @@ OpenResult create_temporary(int dir, std::string& name)
         if (!opened.ok()) {
             if (opened.error == EEXIST)
                 continue;
-            return opened;
+            return {std::move(opened), {}};
         }
         host::LockTry locked = host::lock_open_file(opened.fd.get(), true);
         if (locked == host::LockTry::failed) {
             // A folder that fails its locks now would fail the next name too.
             int error = errno != 0 ? errno : EIO;
             opened.fd.reset();
-            host::remove_in(dir, tag);
-            return {UniqueFd(), error};
+            static_cast<void>(host::remove_in(dir, tag));
+            return {{UniqueFd(), error}, {}};
         }
         if (locked == host::LockTry::held)
             continue;
         StateResult mine = host::state_of(opened.fd.get());
         StateResult named = host::state_in(dir, tag);
-        if (mine.ok() && named.ok() && same_file(mine.state, named.state)) {
-            name = tag;
-            return opened;
-        }
+        if (mine.ok() && named.ok() && same_file(mine.state, named.state))
+            return {std::move(opened), tag};
     }
-    return {UniqueFd(), EEXIST};
+    return {{UniqueFd(), EEXIST}, {}};
 }
 
 // Whether the file open at `fd` in the folder `dir` may be written in place.
@@ -416,7 +419,7 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
         join_folder_group(opened.fd.get(), place.dir.get());
     int error = refusal_errno(out.refusal);
     if (error == 0 && request.truncate)
-        error = host::truncate_file(opened.fd.get());
+        error = host::cut_file_to(opened.fd.get(), 0).error;
     if (error != 0) {
         out.error = error;
         return out;
@@ -449,13 +452,13 @@ BoardFile open_board_file(const HostPath& path)
     return out;
 }
 
-int move_board_file(const HostPath& from, const HostPath& to, MoveTarget target_kind)
+FileError move_board_file(const HostPath& from, const HostPath& to, MoveTarget target_kind)
 {
     WritePlace source = find_write_place(from);
     WritePlace target = find_write_place(to);
     for (const WritePlace* place : {&source, &target})
         if (!place->ok())
-            return place->error;
+            return {place->error};
     if (target_kind == MoveTarget::new_name)
         return host::rename_in_new(source.dir.get(), source.name, target.dir.get(), target.name);
     return host::rename_in(source.dir.get(), source.name, target.dir.get(), target.name);
@@ -465,21 +468,21 @@ namespace {
 
 constexpr std::size_t copy_block = 1 << 16;
 
-// The bytes of `from` into the file being written at `to`: 0, or the reason.
-int copy_whole(int from, int to)
+// The bytes of `from` into the file being written at `to`.
+FileError copy_whole(int from, int to)
 {
     std::unique_ptr<char[]> block(new (std::nothrow) char[copy_block]);
     if (!block)
-        return ENOMEM;
+        return {ENOMEM};
     for (std::int64_t offset = 0;;) {
-        ReadResult read = host::read_fully_at(from, block.get(), copy_block, offset);
+        ReadResult read = host::read_at(from, block.get(), copy_block, offset);
         if (read.error != 0)
-            return read.error;
-        if (int error = host::write_all(to, block.get(), read.count); error != 0)
-            return error;
+            return {read.error};
+        if (FileError written = host::write_all(to, block.get(), read.count); !written.ok())
+            return written;
         offset += static_cast<std::int64_t>(read.count);
         if (read.count < copy_block)
-            return 0;
+            return {};
     }
 }
 
@@ -488,19 +491,19 @@ int copy_whole(int from, int to)
 AsideMove set_aside_board_file(int held, const HostPath& from, const HostPath& to, MoveTarget target)
 {
     AsideMove out;
-    out.error = move_board_file(from, to, target);
+    out.error = move_board_file(from, to, target).error;
     if (out.error != EPERM || !sticky_keeps_name(held, from))
         return out;
     // A name that must be new is looked at first; the callers take turns
     // under a lock of their own.
-    if (target == MoveTarget::new_name && host::name_exists(to.text)) {
+    if (target == MoveTarget::new_name && host::name_exists(to)) {
         out.error = EEXIST;
         return out;
     }
     FileReplacement copy;
     if (copy.begin(to, ReplaceOptions{}) != ReplaceStart::ready)
         return out;  // told as the rename's refusal
-    if (int error = copy_whole(held, copy.fd()); error != 0) {
+    if (int error = copy_whole(held, copy.fd()).error; error != 0) {
         out.error = error;
         return out;
     }
@@ -509,9 +512,9 @@ AsideMove set_aside_board_file(int held, const HostPath& from, const HostPath& t
         return out;
     }
     out.copied = true;
-    out.error = host::truncate_file(held);
+    out.error = host::cut_file_to(held, 0).error;
     if (out.error == 0)
-        out.error = host::sync_file(held);
+        out.error = host::sync_file(held, host::Sync::all).error;
     return out;
 }
 
@@ -530,8 +533,8 @@ bool same_contents(int a, int b)
     if (!one || !two)
         return false;
     for (std::int64_t offset = 0;;) {
-        ReadResult first = host::read_fully_at(a, one.get(), copy_block, offset);
-        ReadResult second = host::read_fully_at(b, two.get(), copy_block, offset);
+        ReadResult first = host::read_at(a, one.get(), copy_block, offset);
+        ReadResult second = host::read_at(b, two.get(), copy_block, offset);
         if (first.error != 0 || second.error != 0 || first.count != second.count ||
             std::memcmp(one.get(), two.get(), first.count) != 0)
             return false;
@@ -543,24 +546,29 @@ bool same_contents(int a, int b)
 
 namespace {
 
-// The target found by the walk, and whether it may be replaced at all;
-// `ready` when nothing stands in the way before the temporary is made.
-ReplaceStart examine_target(const WritePlace& place, const ReplaceOptions& options, FileState& old)
+// The target found by the walk (missing: it does not exist), and whether
+// it may be replaced at all; `ready` when nothing stands in the way before
+// the temporary is made.
+struct Target {
+    ReplaceStart start = ReplaceStart::ready;
+    FileState old;
+};
+Target examine_target(const WritePlace& place, const ReplaceOptions& options)
 {
     StateResult found = host::state_in(place.dir.get(), place.name);
-    old = found.ok() ? found.state : FileState{};
     if (!found.ok())
-        return ReplaceStart::ready;
+        return {};
+    const FileState& old = found.state;
     // A link swapped in since the walk is not followed.
     if (old.kind == FileKind::link)
-        return ReplaceStart::refused_link;
+        return {ReplaceStart::refused_link, old};
     if (old.kind != FileKind::plain)
-        return ReplaceStart::not_writable;
+        return {ReplaceStart::not_writable, old};
     bool writable =
         options.root_respects_read_only && host::privileged()
             ? !old.read_only
-            : host::access_error_in(place.dir.get(), place.name, host::Permission::write_as_real_user) == 0;
-    return writable ? ReplaceStart::ready : ReplaceStart::not_writable;
+            : host::access_error_in(place.dir.get(), place.name, host::Permission::write_as_real_user).ok();
+    return {writable ? ReplaceStart::ready : ReplaceStart::not_writable, old};
 }
 
 // A read-only descriptor of the temporary `name` that `writing` was opened
@@ -595,8 +603,10 @@ ReplaceStart FileReplacement::begin(const HostPath& path, const ReplaceOptions& 
         error_ = place_.error;
         return place_.refused_link ? ReplaceStart::refused_link : ReplaceStart::failed;
     }
-    if (ReplaceStart start = examine_target(place_, options, old_); start != ReplaceStart::ready)
-        return start;
+    Target target = examine_target(place_, options);
+    old_ = target.old;
+    if (target.start != ReplaceStart::ready)
+        return target.start;
     if (StateResult folder = host::state_of(place_.dir.get());
         folder.ok() && host::refuses_rename_over({folder.state, place_.dir.get()}, {old_, -1, &place_.name})) {
         error_ = EPERM;
@@ -604,12 +614,13 @@ ReplaceStart FileReplacement::begin(const HostPath& path, const ReplaceOptions& 
     }
 
     remove_stale_once(place_.dir.get());
-    OpenResult temporary = create_temporary(place_.dir.get(), temporary_);
-    if (temporary.ok()) {
-        fd_ = std::move(temporary.fd);
+    Temporary temporary = create_temporary(place_.dir.get());
+    if (temporary.opened.ok()) {
+        fd_ = std::move(temporary.opened.fd);
+        temporary_ = std::move(temporary.name);
         return ReplaceStart::ready;
     }
-    error_ = temporary.error;
+    error_ = temporary.opened.error;
     // Only a folder that refuses us new files gets the file written in
     // place; a full disk (no inode left) must not cost the old contents.
     if (!allow_in_place || (error_ != EACCES && error_ != EPERM))
@@ -629,7 +640,7 @@ ReplaceStart FileReplacement::begin_in_place()
     }
     if (in_place_refusal(opened.fd.get(), place_.dir.get()) != FileRefusal::none)
         return ReplaceStart::not_writable;
-    if (int error = host::truncate_file(opened.fd.get()); error != 0) {
+    if (int error = host::cut_file_to(opened.fd.get(), 0).error; error != 0) {
         error_ = error;
         return ReplaceStart::failed;
     }
@@ -661,9 +672,9 @@ int FileReplacement::carry_over_state()
         join_folder_group(fd_.get(), place_.dir.get());
         return 0;
     }
-    int error = host::carry_rights(fd_.get(), {old_, -1, &place_.name});
+    int error = host::carry_rights(fd_.get(), {old_, -1, &place_.name}).error;
     if (options_.keep_times) {
-        int times = host::set_times(fd_.get(), old_.accessed, old_.modified);
+        int times = host::set_times(fd_.get(), old_.accessed, old_.modified).error;
         if (error == 0)
             error = times;
     }
@@ -675,7 +686,7 @@ bool FileReplacement::commit()
     if (!fd_)
         return false;
     if (in_place_) {
-        bool ok = fd_.close() == 0;
+        bool ok = fd_.close().ok();
         reset();
         return ok;
     }
@@ -697,14 +708,14 @@ bool FileReplacement::commit()
         note(held.error);
     }
     // Some file systems report a full disk only when a file is closed.
-    note(fd_.close());
+    note(fd_.close().error);
     if (error_ == 0 && options_.to_disk)
-        note(host::sync_file(held.fd.get()));
+        note(host::sync_file(held.fd.get(), host::Sync::all).error);
     if (error_ == 0)
-        note(host::rename_in(place_.dir.get(), temporary_, place_.dir.get(), place_.name));
+        note(host::rename_in(place_.dir.get(), temporary_, place_.dir.get(), place_.name).error);
     bool ok = error_ == 0;
     if (!ok)
-        host::remove_in(place_.dir.get(), temporary_);
+        static_cast<void>(host::remove_in(place_.dir.get(), temporary_));
     held.fd.reset();
     if (ok && options_.to_disk)
         host::sync_folder(place_.dir.get());
@@ -717,7 +728,7 @@ bool FileReplacement::commit()
 void FileReplacement::abandon()
 {
     if (fd_ && !in_place_)
-        host::remove_in(place_.dir.get(), temporary_);
+        static_cast<void>(host::remove_in(place_.dir.get(), temporary_));
     reset();
 }
 
@@ -741,7 +752,9 @@ ReplacePlan plan_replacement(const HostPath& path, const ReplaceOptions& options
     }
     plan.name = place.name;
     plan.folder = host::state_of(place.dir.get()).state;
-    plan.start = examine_target(place, options, plan.old);
+    Target target = examine_target(place, options);
+    plan.start = target.start;
+    plan.old = target.old;
     if (plan.old.exists()) {
         host::OwnerAfter after = host::owner_after({plan.folder, place.dir.get()}, {plan.old, -1, &place.name});
         plan.owner_after = {after.owner_kept, after.group_kept};
@@ -752,7 +765,7 @@ ReplacePlan plan_replacement(const HostPath& path, const ReplaceOptions& options
     // folder must take new names, and in a folder with the sticky bit only
     // the owners of the file or the folder may replace the file.
     bool sticky_refuses = host::refuses_rename_over({plan.folder, place.dir.get()}, {plan.old, -1, &place.name});
-    int error = host::access_error_in(place.dir.get(), ".", host::Permission::add_names);
+    int error = host::access_error_in(place.dir.get(), ".", host::Permission::add_names).error;
     if (error == 0 && sticky_refuses)
         error = EPERM;
     if (error == 0)
@@ -786,7 +799,8 @@ WriteCheck check_existing(const WritePlace& place, const FileState& file)
         if (refusal != FileRefusal::none)
             return {refusal_errno(refusal), refusal};
     }
-    return {host::access_error_in(place.dir.get(), place.name, host::Permission::read_and_write), FileRefusal::none};
+    return {host::access_error_in(place.dir.get(), place.name, host::Permission::read_and_write).error,
+            FileRefusal::none};
 }
 
 }  // namespace
@@ -803,7 +817,7 @@ WriteCheck check_open_for_writing(const HostPath& path, bool create)
         return {found.error, FileRefusal::none};
     if (!create)
         return {ENOENT, FileRefusal::none};
-    return {host::access_error_in(place.dir.get(), ".", host::Permission::add_names), FileRefusal::none};
+    return {host::access_error_in(place.dir.get(), ".", host::Permission::add_names).error, FileRefusal::none};
 }
 
 }  // namespace zelk

@@ -96,7 +96,7 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request);
 
 // Opens a board file (ZELK.DAT, ZELK.OLD, ZELK.DAY) read-only under the same
 // link rule as the writes. Never waits on a FIFO, and keeps only a plain
-// file (as open_host_file); `trusted` says whether the file was made by the
+// file (as open_dos_file); `trusted` says whether the file was made by the
 // running user, root or the owner of the folder it was found in.
 BoardFile open_board_file(const HostPath& path);
 
@@ -115,9 +115,9 @@ bool made_by_trusted_user(int fd, int folder_fd);
 // Gives the file at `from` the name `to`, as the day's log is kept under
 // its day. Both folders are found under the link rule; a link at either
 // name is moved or replaced as the link it is. With `MoveTarget::new_name` a
-// file already under `to` is never replaced (EEXIST). 0, or the reason.
+// file already under `to` is never replaced (EEXIST).
 enum class MoveTarget { may_replace, new_name };
-int move_board_file(const HostPath& from, const HostPath& to, MoveTarget target = MoveTarget::may_replace);
+FileError move_board_file(const HostPath& from, const HostPath& to, MoveTarget target = MoveTarget::may_replace);
 
 // Sets the file at `from`, held open as `held` (and locked by the caller),
 // aside under the name `to`, as move_board_file does. A folder with the

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 
+#include "dos/file_error.h"
 #include "dos/file_state.h"
 #include "dos/unique_fd.h"
 
@@ -23,6 +24,13 @@ struct StateResult {
 
 // A count short of what was asked with error 0 is the end of the file.
 struct ReadResult {
+    std::size_t count = 0;
+    int error = 0;
+};
+
+// What one write took: a count short of what was asked with error 0 is a
+// write the system cut short (the disk full, the file-size limit).
+struct WriteResult {
     std::size_t count = 0;
     int error = 0;
 };

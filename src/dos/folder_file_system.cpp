@@ -77,7 +77,7 @@ bool has_option(const std::string& options, std::string_view name, std::string_v
 
 }  // namespace
 
-std::optional<FolderFileSystem> folder_file_system_in(std::string_view mountinfo, const std::string& folder)
+std::optional<FolderFileSystem> folder_file_system_in(std::string_view mountinfo, const HostPath& folder)
 {
     std::optional<FolderFileSystem> found;
     std::size_t at = 0;
@@ -94,7 +94,7 @@ std::optional<FolderFileSystem> folder_file_system_in(std::string_view mountinfo
         if (words.size() < 5 || dash + 1 >= words.size())
             continue;
         std::string point = unescaped(words[4]);
-        if (!holds(point, folder) || (found && point.size() < found->mount_point.size()))
+        if (!holds(point, folder.text) || (found && point.size() < found->mount_point.size()))
             continue;
         FolderFileSystem fs;
         fs.type = std::string(words[dash + 1]);
@@ -106,9 +106,9 @@ std::optional<FolderFileSystem> folder_file_system_in(std::string_view mountinfo
     return found;
 }
 
-std::optional<FolderFileSystem> folder_file_system(const std::string& folder)
+std::optional<FolderFileSystem> folder_file_system(const HostPath& folder)
 {
-    std::string resolved = host::resolved_path(folder);
+    HostPath resolved = host::real_path(folder);
     if (resolved.empty())
         return std::nullopt;
     std::string table = host::mount_table();

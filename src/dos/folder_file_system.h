@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_path.h"
+
 namespace zelk {
 
 struct FolderFileSystem {
@@ -18,11 +20,11 @@ struct FolderFileSystem {
 // `folder`, an absolute path without links: the one with the longest mount
 // point that is the folder or a folder above it, the last of those mounted
 // where several share one point. nullopt when none does.
-std::optional<FolderFileSystem> folder_file_system_in(std::string_view mountinfo, const std::string& folder);
+std::optional<FolderFileSystem> folder_file_system_in(std::string_view mountinfo, const HostPath& folder);
 
 // The file system of `folder` on this machine, where the system says; the
 // folder's links are followed first.
-std::optional<FolderFileSystem> folder_file_system(const std::string& folder);
+std::optional<FolderFileSystem> folder_file_system(const HostPath& folder);
 
 enum class SharingFit {
     usual,           // nothing known against it

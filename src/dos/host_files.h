@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_path.h"
 #include "dos/file_result.h"
 
 namespace zelk::host {
@@ -44,7 +45,7 @@ struct OpenRequest {
 };
 
 // Opens `path`, following links as the system does.
-OpenResult open_file(const std::string& path, const OpenRequest& request);
+OpenResult open_file(const HostPath& path, const OpenRequest& request);
 // Opens `name` in the opened folder `folder`, never through a link at that
 // name (ELOOP).
 OpenResult open_in(int folder, const std::string& name, const OpenRequest& request);
@@ -64,7 +65,7 @@ char own_separator();
 std::size_t root_length(std::string_view path);
 // The folder a root names (the leading root_length() characters of a
 // path; "" for the current folder), opened to walk from, not to read.
-OpenResult open_root(std::string_view root);
+OpenResult open_root(const HostPath& root);
 
 // The host folder a DOS drive letter stands for, ending in a separator;
 // nullopt when the drive stands for none.
@@ -91,7 +92,7 @@ StateResult entry_state_in(int folder, const std::string& name);
 // to walk from in one step, where the system can refuse every link on the
 // way: ELOOP when a link is met, and any error at all where it cannot (the
 // walk then goes one name at a time).
-OpenResult open_folder_without_links(const std::string& path);
+OpenResult open_folder_without_links(const HostPath& path);
 // A second descriptor of what `fd` has open, closed on its own; ENOSYS
 // where the platform offers none (the walk then keeps no folder).
 OpenResult duplicate(int fd);
@@ -105,35 +106,44 @@ LinkText read_link(int link);
 StateResult state_of(int fd);
 // The name itself: a link is a link.
 StateResult state_in(int folder, const std::string& name);
+// What `path` names, followed through links unless `follow_link` is false
+// (then a link is a link); a DOS device counts as there and no plain file.
+StateResult state_at(const HostPath& path, bool follow_link = true);
 // Whether anything has the name: a file, a folder, a link to nowhere.
-bool name_exists(const std::string& path);
+bool name_exists(const HostPath& path);
 
 enum class Permission {
     write_as_real_user,  // the file may be written by the user who started us
     read_and_write,      // ... read and written with the rights the run has
     add_names,           // the folder ("."), that new names may be made in it
 };
-// 0, or why not.
-int access_error_in(int folder, const std::string& name, Permission permission);
+// Why not, if not.
+FileError access_error_in(int folder, const std::string& name, Permission permission);
 
-int remove_in(int folder, const std::string& name);
-int remove_file(const std::string& path);
+FileError remove_in(int folder, const std::string& name);
+// The name `path` itself (a link, not what it points to).
+FileError remove_file(const HostPath& path);
 // A file held open there, a running program's file among them, is replaced
 // as any other: where the system replaces no file in use (Windows), the old
 // one steps aside first (a running program's copies are removed at a later
 // start by remove_set_aside_program_files).
-int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to);
+FileError rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to);
 // As rename_in, but a file already under the new name is never replaced:
 // EEXIST then, and both names stay as they were.
-int rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to);
+FileError rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to);
 
-int truncate_file(int fd);
+// Cuts (or grows) the file to `size` bytes.
+FileError cut_file_to(int fd, std::int64_t size);
 // The owner and group where the system lets us give the file away, else
 // the group alone where we belong to it; else it stays as it was made.
 void give_owner(int fd, unsigned owner, unsigned group);
-int set_mode(int fd, unsigned mode);
-int set_times(int fd, FileTime accessed, FileTime modified);
-int sync_file(int fd);
+FileError set_mode(int fd, unsigned mode);
+FileError set_times(int fd, FileTime accessed, FileTime modified);
+// What was written, on the disk: `data` the bytes and what reading them
+// back needs, `all` every fact of the file too. A file that cannot be
+// flushed (a pipe, some network files, a handle only read) is EINVAL.
+enum class Sync { all, data };
+FileError sync_file(int fd, Sync what);
 // The folder's names on the disk; nothing to do where it cannot be done.
 void sync_folder(int folder);
 // Asks the disk to start writing a range already written, without waiting.
@@ -141,31 +151,34 @@ void start_writeback(int fd, std::int64_t from, std::int64_t length);
 
 // One read from the file position, again after a signal.
 ReadResult read_some(int fd, void* buffer, std::size_t size);
-// Exactly `size` bytes from `offset` unless the file ends first, without
-// moving the file position.
-ReadResult read_fully_at(int fd, void* buffer, std::size_t size, std::int64_t offset);
-// All `size` bytes, again after a signal; 0 or the reason. A non-blocking
-// descriptor that takes no more fails with EAGAIN; what was written before
-// a failure stays written.
-int write_all(int fd, const void* buffer, std::size_t size);
+// Exactly `size` bytes from `offset` unless the file ends first (a short
+// count with error 0), without moving the file position.
+ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset);
+// All `size` bytes from the file position, again after a signal. A
+// non-blocking descriptor that takes no more fails with EAGAIN; what was
+// written before a failure stays written.
+FileError write_all(int fd, const void* buffer, std::size_t size);
+// One write of at most `size` bytes at `offset`, again after a signal,
+// without moving the file position.
+WriteResult write_at(int fd, const void* buffer, std::size_t size, std::int64_t offset);
 
 // A file of our own with no name: in $TMPDIR (or /tmp) where that folder
 // takes one, else in memory outside the process; `in_memory` asks for that
 // at once.
-OpenResult open_scratch(bool in_memory);
+OpenResult open_scratch(bool in_memory = false);
 
-// Calls `each` with every name in the opened folder; 0, or why the folder
-// could not be read.
-int for_each_name(int folder, const std::function<void(const char* name)>& each);
+// Calls `each` with every name in the opened folder; the reason when the
+// folder could not be read.
+FileError for_each_name(int folder, const std::function<void(const char* name)>& each);
 
-// The entry of `folder` (a path, "" for the current folder) whose name is
+// The entry of `folder` (empty for the current folder) whose name is
 // `name` ignoring case. `read` is false when the folder could not be read;
 // `found` is empty when no entry matches.
 struct NameSearch {
     bool read = false;
     std::string found;
 };
-NameSearch find_name_ignoring_case(const std::string& folder, const std::string& name);
+NameSearch find_name_ignoring_case(const HostPath& folder, const std::string& name);
 // Every name of `folder` (a path, "" for the current folder) in the order
 // the system lists them; `read` is false when the folder could not be read
 // to its end.
@@ -173,7 +186,7 @@ struct NameList {
     bool read = false;
     std::vector<std::string> names;
 };
-NameList list_names(const std::string& folder);
+NameList list_names(const HostPath& folder);
 // How many times this process has made, renamed or removed a name that a
 // DOS path may look up: a folder's listing read at another count may be out
 // of date.
@@ -190,8 +203,9 @@ std::string current_folder();
 // knows (ESTALE); 0 where the platform has no such reason.
 int stale_handle_reason();
 
-// `path` from the root with every link followed; empty when it cannot be.
-std::string resolved_path(const std::string& path);
+// `path` from the root with every link and dot resolved; empty when it
+// cannot be.
+HostPath real_path(const HostPath& path);
 // The system's table of mounts in the form of Linux's /proc/self/mountinfo;
 // empty where there is none.
 std::string mount_table();

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 
+#include "dos/file_error.h"
 #include "dos/file_state.h"
 
 namespace zelk::host {
@@ -51,9 +52,8 @@ bool refuses_rename_over(Met folder, Met file);
 void join_folder_group(int fd, int folder_fd);
 
 // Gives the new file open at `fd`, about to replace `old`, what the host
-// lets the run carry over of the old one's owner and permissions. 0, or the
-// reason.
-int carry_rights(int fd, Met old);
+// lets the run carry over of the old one's owner and permissions.
+FileError carry_rights(int fd, Met old);
 
 // Whose a file replaced by the run is once replaced, `old` as found in
 // `folder`: the old owner's (else the running user's), and in the old group

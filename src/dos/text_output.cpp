@@ -79,7 +79,7 @@ OutputPlan DosTextOutput::plan(const DosPath& path)
     return out;
 }
 
-bool DosTextOutput::open(const DosPath& dos_path, bool to_disk)
+FileError DosTextOutput::open(const DosPath& dos_path, bool to_disk)
 {
     abandon();
     refused_link_ = false;
@@ -87,14 +87,14 @@ bool DosTextOutput::open(const DosPath& dos_path, bool to_disk)
     HostPath host = host_path(dos_path);
     if (host.empty()) {
         error_ = ENOENT;
-        return false;
+        return {error_};
     }
     switch (replacement_.begin(host, bulletin_options(to_disk), bulletin_in_place)) {
     case ReplaceStart::ready:
     case ReplaceStart::in_place:
         fd_ = replacement_.fd();
         in_place_ = replacement_.in_place();
-        return true;
+        return {};
     case ReplaceStart::refused_link:
         diagnose_file("not written: a link of another user in a folder others may write", dos_path);
         refused_link_ = true;
@@ -105,8 +105,10 @@ bool DosTextOutput::open(const DosPath& dos_path, bool to_disk)
     }
     int error = replacement_.error();
     reset();
-    error_ = error;
-    return false;
+    // A file we may not write (read-only, a planted link) fails without a
+    // reason of the system's.
+    error_ = error != 0 ? error : EACCES;
+    return {error_};
 }
 
 void DosTextOutput::write_long(std::string_view text)
@@ -144,7 +146,7 @@ void DosTextOutput::repeat(char c, int count)
 void DosTextOutput::flush()
 {
     if (fd_ >= 0 && !failed_ && used_ > 0) {
-        if (int error = write_all(fd_, buffer_.get(), used_); error == 0) {
+        if (int error = host::write_all(fd_, buffer_.get(), used_).error; error == 0) {
             written_ += used_;
         } else {
             failed_ = true;
@@ -160,18 +162,22 @@ void DosTextOutput::flush()
     }
 }
 
-bool DosTextOutput::commit()
+FileError DosTextOutput::commit()
 {
+    // Nothing to put in place: why the open failed, or that there was none.
     if (fd_ < 0)
-        return false;
+        return {error_ != 0 ? error_ : EBADF};
     flush();
     bool placed = !failed_ && replacement_.commit();
     int error = failed_ ? error_ : replacement_.error();
     if (!placed)
         replacement_.abandon();
     reset();
-    error_ = placed ? 0 : error;
-    return placed;
+    if (placed)
+        return {};
+    // A file written in place whose close failed comes back without a
+    // reason of the system's; it was refused all the same.
+    return {error != 0 ? error : EACCES};
 }
 
 void DosTextOutput::abandon()

@@ -17,6 +17,7 @@
 
 #include "dos/dos_path.h"
 #include "dos/file_replace.h"
+#include "dos/file_result.h"
 
 namespace zelk {
 
@@ -34,12 +35,13 @@ public:
     DosTextOutput& operator=(const DosTextOutput&) = delete;
     ~DosTextOutput();  // a file never committed is abandoned
 
-    // False when the file cannot be written at all; nothing is reported,
-    // except a link of another user that is not followed.
+    // Why the file cannot be written at all, if it cannot (the system's
+    // reason for the step that failed); nothing is reported, except a link
+    // of another user that is not followed.
     // `to_disk`: commit() waits until the contents are on the disk before the
     // rename, so that even a power cut cannot leave an empty file behind; a
     // file that is written again soon anyway can go without that wait.
-    bool open(const DosPath& path, bool to_disk = true);
+    FileError open(const DosPath& path, bool to_disk = true);
 
     // What open() would meet for `path`, found without creating or changing
     // anything.
@@ -79,12 +81,9 @@ public:
     }
     void line_written(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
-    // Puts the contents in place; false when they could not be, in which
-    // case the old file is left untouched (unless it was written in place).
-    bool commit();
-    // Why the last open() or commit() failed (the system's reason for the
-    // step that failed), or 0.
-    int error() const { return error_; }
+    // Puts the contents in place, or says why they could not be; then the
+    // old file is left untouched (unless it was written in place).
+    FileError commit();
     // Throws the new contents away.
     void abandon();
 

@@ -3,12 +3,14 @@
 #pragma once
 #include <utility>
 
+#include "dos/file_error.h"
+
 namespace zelk {
 
 namespace host {
-// Closes a descriptor; 0, or the system's reason (some file systems report
-// a full disk only when a file is closed). The descriptor is gone either way.
-int close_descriptor(int fd);
+// Closes a descriptor, or says why not (some file systems report a full
+// disk only when a file is closed). The descriptor is gone either way.
+FileError close_descriptor(int fd);
 }  // namespace host
 
 class UniqueFd {
@@ -31,14 +33,11 @@ public:
     void reset(int fd = -1)
     {
         if (fd_ >= 0)
-            host::close_descriptor(fd_);
+            static_cast<void>(host::close_descriptor(fd_));
         fd_ = fd;
     }
-    // Closes now and says whether the close went well: 0 or the reason.
-    int close()
-    {
-        return fd_ >= 0 ? host::close_descriptor(std::exchange(fd_, -1)) : 0;
-    }
+    // Closes now and says whether the close went well.
+    FileError close() { return fd_ >= 0 ? host::close_descriptor(std::exchange(fd_, -1)) : FileError{}; }
 
 private:
     int fd_ = -1;

@@ -39,9 +39,9 @@ std::optional<DosPath> lan_path_from(std::string value)
         value += '\\';
     // A DOS path beginning with a backslash is relative to the current drive,
     // which a BBS batch may change: such a value is not used.
-    if (relative_to_current_drive(value))
+    if (relative_to_current_drive(DosPath(value)))
         return std::nullopt;
-    return DosPath(in_system_separators(std::move(value)));
+    return in_system_separators(DosPath(std::move(value)));
 }
 
 }  // namespace
@@ -65,21 +65,21 @@ GtEnvironmentRead find_gt_environment()
     if (gt_dir.empty() || !is_path_separator(gt_dir.back()))
         gt_dir += '\\';
     upper_case(gt_dir);
-    env.gt_dir = DosPath(in_system_separators(std::move(gt_dir)));
+    env.gt_dir = in_system_separators(DosPath(std::move(gt_dir)));
 
     result.cnf_path = env.gt_dir.file("GT.CNF");
     DosTextFile cnf;
-    if (!cnf.open(result.cnf_path)) {
+    if (FileError opened = cnf.open(result.cnf_path); !opened.ok()) {
         result.status = GtEnvironmentStatus::gt_cnf_unopened;
         // An unmapped drive fails without a reason of the system's.
-        result.error = host_path(result.cnf_path).empty() ? 0 : cnf.open_error();
+        result.error = host_path(result.cnf_path).empty() ? 0 : opened.error;
         return result;
     }
-    std::string line;
     // A read that fails is no end of the file: the LR= line may have been
     // behind it (or cut by it), and a run in the BBS's own folder would
     // count the call into another log than the other nodes'.
-    while (cnf.read_piece(line, 78) && cnf.read_error() == 0) {
+    for (std::optional<std::string> piece; (piece = cnf.read_piece(78)) && cnf.read_error() == 0;) {
+        const std::string& line = *piece;
         if (starts_with_lr(line)) {
             env.lan_path = lan_path_from(line.substr(3));
             break;

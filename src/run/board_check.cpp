@@ -18,6 +18,7 @@
 #include "dos/dos_text.h"
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
+#include "dos/host_files.h"
 #include "dos/text_output.h"
 #include "dos/unique_fd.h"
 #include "run/bbs_environment.h"
@@ -95,7 +96,7 @@ std::string unmapped_drive(const DosPath& dos)
 // The folder of a file as the sysop is shown it.
 std::string folder_of(std::string_view shown)
 {
-    std::string folder = host_folder_of(shown);
+    std::string folder = host_folder_of(HostPath(std::string(shown))).text;
     return folder.empty() ? "." : folder;
 }
 
@@ -107,7 +108,7 @@ bool check_folder(Report& report, const char* item, const DosPath& dos, const st
         report.error(item, dos.text, unmapped_drive(dos));
         return false;
     }
-    if (!is_folder(host.text)) {
+    if (!is_folder(host)) {
         report.error(item, host.text,
                      "no such folder: " + what + " (" + dos.text + ") must name the BBS's existing folder");
         return false;
@@ -343,9 +344,9 @@ std::optional<std::string> check_caller_file(Report& report)
     DosPath dos = caller_file_path(bbs_environment().gt_dir);
     std::string host = shown_path(dos, host_path(dos));
     DosTextFile file;
-    if (!file.open(dos)) {
+    if (FileError opened = file.open(dos); !opened.ok()) {
         report.error("GTUSER.BBS", host,
-                     "cannot be opened: " + reason(file.open_error() ? file.open_error() : ENOENT) +
+                     "cannot be opened: " + reason(opened.error ? opened.error : ENOENT) +
                          ": the BBS writes it in GTPATH's folder for each call, and a run without it ends with exit "
                          "code 1");
         return std::nullopt;
@@ -378,7 +379,7 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
         std::string text = "cannot be opened: " + reason(search.error);
         char other = version == '2' ? '1' : '2';
         HostPath other_host = host_path(data_dir().file(user_control_file_name(other)));
-        if (host_name_taken(other_host.text))
+        if (host::state_at(other_host).ok())
             text += std::string(": only ") + user_control_file_name(other) + " is there, the file of GT version " +
                     other + ": choose that version in zelk CONFIG";
         else
@@ -394,7 +395,7 @@ std::optional<UserControlRecord> check_users(Report& report, const ConfigRecord&
     }
     std::size_t size = user_record_size(version);
     OpenResult file = open_dos_file(dos);
-    auto bytes = file.ok() ? static_cast<std::size_t>(open_file_facts(file.fd.get()).size) : 0;
+    auto bytes = file.ok() ? static_cast<std::size_t>(host::state_of(file.fd.get()).state.size) : 0;
     std::string text = std::to_string(size) + "-byte records: " +
                        count_of(static_cast<long long>(bytes / size), "whole record", "whole records");
     if (bytes % size != 0)
@@ -474,7 +475,7 @@ LogContents read_log_contents(Report& report, const DosPath& dos, const HostPath
     }
     UniqueFd held = std::move(log.fresh);
     UniqueFd lock = std::move(log.fd);
-    long long size = open_file_facts(held.get()).size;
+    long long size = host::state_of(held.get()).state.size;
     CallerLogReader reader;
     reader.attach(held.get());
     long long records = 0, calls = 0;

@@ -7,6 +7,7 @@
 #include "dos/dos_file.h"
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
+#include "dos/host_files.h"
 #include "dos/unique_fd.h"
 
 namespace zelk {
@@ -90,7 +91,7 @@ std::string board_day_line(std::uint32_t bits, DayPending pending, std::uint32_t
 BoardDay read_board_day(int fd)
 {
     char text[160];
-    ReadResult read = read_at(fd, text, sizeof text, 0);
+    ReadResult read = host::read_at(fd, text, sizeof text, 0);
     std::size_t n = read.count;
     if (n < sizeof text && read.error != 0) {
         BoardDay none;
@@ -125,7 +126,7 @@ UniqueFd open_same_day_file(int locked, const HostPath& path)
     BoardFile opened = open_board_file(path);
     // The file is never replaced: a name that still leads to the locked
     // file after the open was that file at the open.
-    if (!opened.ok() || !names_open_file(path.text, locked))
+    if (!opened.ok() || !names_open_file(path, locked))
         return {};
     return std::move(opened.fd);
 }
@@ -151,11 +152,11 @@ int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::uint32_
     std::string line = board_day_line(bits, pending, kept_bits, machine);
     // One short write at the start, then the rest cut: a reader never sees
     // a line end before the whole line is there.
-    if (int error = write_once_at(fd, line.data(), line.size(), 0); error != 0)
+    if (int error = write_once_at(fd, line.data(), line.size(), 0).error; error != 0)
         return error;
-    if (int error = cut_file_to(fd, static_cast<long long>(line.size())); error != 0)
+    if (int error = host::cut_file_to(fd, static_cast<long long>(line.size())).error; error != 0)
         return error;
-    return flush_file_data(fd);
+    return flush_file_data(fd).error;
 }
 
 }  // namespace zelk

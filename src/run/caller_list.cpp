@@ -18,6 +18,7 @@
 #include "dos/file_lock.h"
 #include "dos/unique_fd.h"
 #include "dos/file_replace.h"
+#include "dos/host_files.h"
 #include "dos/machine_name.h"
 #include "run/bbs_environment.h"
 #include "run/board_day.h"
@@ -107,11 +108,11 @@ CopyResult copy_file(int from, int to, std::size_t block_size)
     std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
     long long offset = 0;
     for (;;) {
-        ReadResult read = read_at(from, block.get(), block_size, offset);
+        ReadResult read = host::read_at(from, block.get(), block_size, offset);
         std::size_t got = read.count;
         int error = read.error;
         if (got > 0) {
-            if (int written = write_all(to, block.get(), got); written != 0)
+            if (int written = host::write_all(to, block.get(), got).error; written != 0)
                 return {written, true};
         }
         offset += static_cast<long long>(got);
@@ -183,11 +184,11 @@ TakenLog take_log(const DosPath& data_dir, const HostPath& own_file)
     LogDay day = board_day_of_log(data_dir, own_file);
     if (day.stopped)
         return {{}, {}, day.stopped};
-    OpenResult copy = open_scratch();
+    OpenResult copy = host::open_scratch();
     CopyResult result = !copy.ok() ? CopyResult{copy.error, true} : copy_file(held.get(), copy.fd.get(), block_size);
     // A temporary folder without room: the copy goes to memory instead.
     if (result.writing && (result.error == ENOSPC || result.error == EDQUOT || result.error == EFBIG)) {
-        copy = open_scratch(true);
+        copy = host::open_scratch(true);
         result = !copy.ok() ? CopyResult{copy.error, true} : copy_file(held.get(), copy.fd.get(), block_size);
     }
     held.reset();  // the lock goes before anything is written out

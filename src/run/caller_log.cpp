@@ -11,6 +11,7 @@
 #include "dos/board_files.h"
 #include "dos/dos_file.h"
 #include "dos/file_lock.h"
+#include "dos/host_files.h"
 #include "dos/unique_fd.h"
 
 namespace zelk {
@@ -24,18 +25,18 @@ constexpr long long record_size = sizeof(CallerRecord);
 // is put back.
 int put_record(int fd, const CallerRecord& record, long long at, const CallerRecord* before)
 {
-    int error = write_all_at(fd, &record, sizeof record, at);
+    int error = write_all_at(fd, &record, sizeof record, at).error;
     // Flushed before the lock goes, so that a node on another machine
     // reads what we wrote.
     if (error == 0)
-        error = flush_file_data(fd);
+        error = flush_file_data(fd).error;
     if (error != 0) {
         // Nothing more can be done when the undoing fails too: the record
         // stays as far as it got, or the next append replaces the part.
         if (before)
             static_cast<void>(write_once_at(fd, before, sizeof *before, at));
         else
-            static_cast<void>(cut_file_to(fd, at));
+            static_cast<void>(host::cut_file_to(fd, at));
     }
     return error;
 }
@@ -109,16 +110,16 @@ LogUpdate update_caller_log(const DosPath& data_dir, const char* caller_name, co
         return unusable("Unable to Open", "cannot read the caller log", path, ENOMEM);
     long long offset = 0;
     for (;;) {
-        ReadResult read = read_at(fd.get(), block.get(), block_bytes, offset);
+        ReadResult read = host::read_at(fd.get(), block.get(), block_bytes, offset);
         std::size_t got = read.count;
         // A network folder that lost track of the file since it was opened
         // gets one more open under the same lock; the search starts again.
         if (got < sizeof block && stale_handle(read.error) && !reopened) {
             reopened = true;
-            int error = 0;
-            fd = reopen_locked(path, log.fd.get(), LockKind::exclusive, error);
-            if (!fd)
-                return unusable("Unable to Open", "cannot read the caller log", path, error);
+            OpenResult again = reopen_locked(path, log.fd.get(), LockKind::exclusive);
+            if (!again.ok())
+                return unusable("Unable to Open", "cannot read the caller log", path, again.error);
+            fd = std::move(again.fd);
             offset = 0;
             continue;
         }

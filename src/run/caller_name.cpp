@@ -15,8 +15,8 @@ CallerName read_caller_name(const DosPath& gt_dir)
     CallerName out;
     DosPath path = caller_file_path(gt_dir);
     static DosTextFile file;
-    if (!file.open(path)) {
-        out.failure = FileFailure{"Unable to Open", "cannot open the caller's name", path, file.open_error(), {}};
+    if (FileError opened = file.open(path); !opened.ok()) {
+        out.failure = FileFailure{"Unable to Open", "cannot open the caller's name", path, opened.error, {}};
         return out;
     }
     out.opened = true;

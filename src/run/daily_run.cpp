@@ -182,7 +182,7 @@ CountedUser counted_user(const BbsEnvironment& env, const ConfigRecord& config, 
         return {std::nullopt, file_problem(FileFailure{"Unable to Read", "cannot read the user control file",
                                                        user.path, user.error, {}})};
     case LookupResult::not_found:
-        diagnose("caller '" + caller + "' is not in " + shown_host_path(user.path) + "; no call is logged");
+        diagnose("caller '" + caller + "' is not in " + shown_host_path(DosPath(user.path)) + "; no call is logged");
         show_caller_not_found(caller);
         break;
     case LookupResult::access_too_low:

@@ -18,6 +18,7 @@
 #include "dos/dos_path.h"
 #include "dos/file_lock.h"
 #include "dos/file_replace.h"
+#include "dos/host_files.h"
 #include "dos/host_system.h"
 #include "dos/machine_name.h"
 #include "dos/unique_fd.h"
@@ -81,10 +82,10 @@ TurnFailure failure(const char* headline, std::string what, const DosPath& dos_p
 // Whether `name` in the data folder is the file open as `fd`.
 bool names_file(const DosPath& dos_path, int fd)
 {
-    return names_open_file(host_path(dos_path).text, fd);
+    return names_open_file(host_path(dos_path), fd);
 }
 
-bool name_taken(const DosPath& dos_path) { return dos_file_exists(dos_path); }
+bool name_taken(const DosPath& dos_path) { return host::name_exists(host_path(dos_path)); }
 
 // Deletes a file of the board. A reply that it was not there is checked
 // against the folder: a network folder may report a lost reply that way.
@@ -93,7 +94,7 @@ std::optional<TurnFailure> delete_board_file(const DosPath& dos_path, const char
     HostPath host = host_path(dos_path);
     if (host.empty())
         return failure("Unable to Write", what, dos_path, ENOENT);
-    int error = remove_host_file(host.text);
+    int error = host::remove_file(host).error;
     if (error == 0)
         return std::nullopt;
     if (!name_taken(dos_path))
@@ -107,7 +108,7 @@ std::optional<TurnFailure> delete_board_file(const DosPath& dos_path, const char
 // ENOENT or EEXIST).
 std::optional<TurnFailure> move_held(int fd, const DosPath& from, const DosPath& to, std::string what)
 {
-    int error = move_board_file(host_path(from), host_path(to), MoveTarget::new_name);
+    int error = move_board_file(host_path(from), host_path(to), MoveTarget::new_name).error;
     if (error == 0)
         return std::nullopt;
     if (!name_taken(from) && names_file(to, fd))
@@ -135,8 +136,8 @@ UniqueFd older_set_aside(const BoardPlace& place)
         return UniqueFd{};
     }
     // A file with other names is somebody's file elsewhere as well.
-    OpenFileFacts facts = open_file_facts(opened.fd.get());
-    if (!opened.trusted || facts.error != 0 || (facts.links != 1 && others_may_write_folder_of(host.text))) {
+    StateResult facts = host::state_of(opened.fd.get());
+    if (!opened.trusted || !facts.ok() || (facts.state.links != 1 && others_may_write_folder_of(host))) {
         diagnose_file("not taken as a log: made by another user in a folder others may write, or linked elsewhere",
                       dos);
         return UniqueFd{};
@@ -233,8 +234,8 @@ std::optional<TurnFailure> lock_the_log(Turn& turn)
     turn.log = std::move(log.fd);
     // Made to be locked, and nobody counted a call in it before we had the
     // lock: no log. (A node may open and lock a file the moment it is made.)
-    OpenFileFacts held = open_file_facts(turn.log.get());
-    turn.made_empty = log.created && held.error == 0 && held.size == 0;
+    StateResult held = host::state_of(turn.log.get());
+    turn.made_empty = log.created && held.ok() && held.state.size == 0;
     return std::nullopt;
 }
 
@@ -271,7 +272,7 @@ std::optional<TurnFailure> empty_a_copied_log(Turn& turn, std::int64_t day)
     if (auto failed = lock_the_log(turn))
         return failed;
     if (!turn.made_empty && same_contents(turn.log.get(), kept.fd.get()))
-        if (int error = cut_file_to(turn.log.get(), 0); error != 0)
+        if (int error = host::cut_file_to(turn.log.get(), 0).error; error != 0)
             return failure("Unable to Write", "the change of day stopped: cannot empty the copied caller log",
                            log_path, error);
     turn.log.reset();
@@ -283,7 +284,7 @@ std::optional<TurnFailure> empty_a_copied_log(Turn& turn, std::int64_t day)
 // nearest earlier day whose name is free, and never under today.
 std::int64_t day_for_unnamed_log(const Turn& turn)
 {
-    StateResult state = state_of_open_file(turn.log.get());
+    StateResult state = host::state_of(turn.log.get());
     std::int64_t yesterday = day_stamp_of(turn.now) - 86400;
     std::int64_t day = state.ok() ? std::min(day_stamp_of(state.state.modified.seconds), yesterday) : yesterday;
     for (int tries = 0; tries < 366 && day_is_kept(turn.place.data_dir, stamp_date(day)); ++tries)
@@ -457,12 +458,12 @@ namespace {
 std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
 {
     DosPath day_path = turn.file(board_day_name);
-    BoardFile day = open_or_make_for_writing(host_path(day_path).text);
+    BoardFile day = open_or_make_for_writing(host_path(day_path));
     turn.day = std::move(day.fd);
     std::optional<TurnFailure> refused;
     if (!turn.day)
         refused = failure("Unable to Open", "cannot open the board's day", day_path, day.error);
-    else if (int locked = lock_whole_file_within(turn.day.get(), LockKind::exclusive, lock_wait()); locked != 0)
+    else if (int locked = lock_whole_file_within(turn.day.get(), LockKind::exclusive, lock_wait()).error; locked != 0)
         refused = locked == ETIMEDOUT
                       ? failure("Unable to Open", "the board's day stayed locked by another node's change of day",
                                 day_path, 0)
@@ -572,7 +573,7 @@ DateAccepted accept_this_date(BoardPlace& place, std::int64_t now)
         if (day.day < today)
             continue;
         DosPath from = place.file(day.name), to = place.file(ahead_day_name(day.day));
-        int error = move_board_file(host_path(from), host_path(to), MoveTarget::new_name);
+        int error = move_board_file(host_path(from), host_path(to), MoveTarget::new_name).error;
         if (error != 0 && (name_taken(from) || !name_taken(to))) {
             out.failure = failure("Unable to Write", "cannot rename a kept day written while the clock ran ahead",
                                   from, error);

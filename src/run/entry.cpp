@@ -13,7 +13,6 @@
 
 #include "config/config_screen.h"
 #include "config/config_storage.h"
-#include "dos/board_files.h"
 #include "dos/diagnostics.h"
 #include "dos/dos_path.h"
 #include "dos/dos_text.h"
@@ -215,7 +214,7 @@ void start(int argc, char** argv, const HostPath& own_file, bool config_asked)
     try {
         try {
             // What an earlier save had to set aside, now that it may have stopped.
-            remove_set_aside_program_files(program_path().text);
+            host::remove_set_aside_program_files(program_path());
             GtEnvironmentRead found = find_gt_environment();
             if (std::optional<int> code = show_gt_environment_problem(found))
                 end_program(*code);
@@ -350,7 +349,7 @@ int end_after_failure(const char* what) noexcept
         // No memory even for the line: straight to standard error, after
         // whatever was held before.
         const char text[] = "zelk: the run stopped: out of memory\n";
-        write_to_standard_error(text, sizeof text - 1);
+        host::write_to_standard_error(text, sizeof text - 1);
     }
     return code;
 }

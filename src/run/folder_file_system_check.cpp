@@ -28,7 +28,7 @@ CheckItem folder_file_system_item(const HostPath& folder, const FolderFileSystem
 
 std::optional<CheckItem> data_folder_file_system(const HostPath& folder)
 {
-    std::optional<FolderFileSystem> fs = folder_file_system(folder.text);
+    std::optional<FolderFileSystem> fs = folder_file_system(folder);
     if (!fs)
         return std::nullopt;
     return folder_file_system_item(folder, *fs);

@@ -74,7 +74,7 @@ KeptDays find_kept_days(const DosPath& data_dir, Date today)
     out.error = host::for_each_name(folder.dir.get(), [&](const char* name) {
         if (std::optional<Date> day = kept_day_of_name(name, today))
             out.days.push_back(KeptDay{*day, name});
-    });
+    }).error;
     std::sort(out.days.begin(), out.days.end(),
               [](const KeptDay& a, const KeptDay& b) { return a.day < b.day || (a.day == b.day && a.name < b.name); });
     return out;
@@ -82,7 +82,7 @@ KeptDays find_kept_days(const DosPath& data_dir, Date today)
 
 bool day_is_kept(const DosPath& data_dir, Date day)
 {
-    return dos_file_exists(data_dir.file(kept_day_name(day)));
+    return host::name_exists(host_path(data_dir.file(kept_day_name(day))));
 }
 
 void prune_kept_days(const DosPath& data_dir, Date today, int keep_days)
@@ -97,7 +97,7 @@ void prune_kept_days(const DosPath& data_dir, Date today, int keep_days)
     for (const KeptDay& day : kept.days) {
         if (day.day >= oldest_kept)
             break;
-        if (int error = host::remove_in(folder.dir.get(), day.name); error != 0 && error != ENOENT)
+        if (int error = host::remove_in(folder.dir.get(), day.name).error; error != 0 && error != ENOENT)
             diagnose_file("a kept day older than the days kept could not be removed; the next change of day tries "
                           "again",
                           data_dir.file(day.name), error);

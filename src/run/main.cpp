@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "dos/board_files.h"
+#include "dos/host_system.h"
 #include "run/entry.h"
 #include "window/console_backend.h"
 #include "window/platform_backend.h"
@@ -15,7 +15,7 @@ namespace {
 [[noreturn]] void out_of_memory_at_once()
 {
     const char text[] = "zelk: the run stopped: out of memory\n";
-    zelk::write_to_standard_error(text, sizeof text - 1);
+    zelk::host::write_to_standard_error(text, sizeof text - 1);
     std::_Exit(zelk::failed_run_exit_code);
 }
 
@@ -27,8 +27,8 @@ int main(int argc, char** argv)
     // A write past the file-size limit (ulimit -f) fails with EFBIG and is
     // told as any failed write is, instead of ending the run by a signal
     // with a temporary left behind.
-    zelk::ignore_file_size_limit_signal();
-    zelk::end_standard_stream_lines_as_the_system_does();
+    zelk::host::ignore_file_size_limit_signal();
+    zelk::host::end_standard_stream_lines_as_the_system_does();
     try {
         auto backend = zelk::make_platform_backend();
         zelk::set_console_backend(backend.get());

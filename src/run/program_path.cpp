@@ -2,17 +2,25 @@
 #include <string>
 
 #include "dos/board_files.h"
+#include "dos/host_files.h"
+#include "dos/host_system.h"
 #include "run/entry.h"
 
 namespace zelk {
 namespace {
 
+std::string real_path_or_same(const std::string& path)
+{
+    HostPath real = host::real_path(HostPath(path));
+    return real.empty() ? path : real.text;
+}
+
 std::string program_file_of(const char* argv0)
 {
     // The kernel knows the file it is running, whatever argv[0] says.
-    std::string running = running_program_file();
+    HostPath running = host::running_program_file();
     if (!running.empty() && is_plain_file(running))
-        return running;
+        return running.text;
     std::string name = argv0 ? argv0 : "";
     if (name.empty())
         return name;
@@ -27,7 +35,7 @@ std::string program_file_of(const char* argv0)
             end = dirs.size();
         std::string dir = dirs.substr(start, end - start);
         std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (is_runnable_file(candidate))
+        if (host::is_runnable_file(HostPath(candidate)))
             return real_path_or_same(candidate);
         start = end + 1;
     }

@@ -12,6 +12,7 @@
 
 #include "dos/dos_file.h"
 #include "dos/dos_text.h"
+#include "dos/host_files.h"
 #include "dos/unique_fd.h"
 
 namespace zelk {
@@ -128,7 +129,7 @@ Scan scan_for_caller(int fd, unsigned char* block, char version, const char* cal
     std::size_t caller_length = ::strnlen(caller_name, 31);
     char first = upper(caller_name[0]);
     for (long long offset = 0;; offset += static_cast<long long>(block_bytes)) {
-        ReadResult read = read_at(fd, block, block_bytes, offset);
+        ReadResult read = host::read_at(fd, block, block_bytes, offset);
         std::size_t got = read.count;
         out.bytes += static_cast<std::int64_t>(got);
         // A failed read is no end of the file, the caller may be behind it;
@@ -216,7 +217,7 @@ UserSearch find_user(const DosPath& data_dir, const char* caller_name, char vers
         return true;
     };
     for (;;) {
-        StateResult before = state_of_open_file(fd.get());
+        StateResult before = host::state_of(fd.get());
         if (!before.ok())
             return failed(before.error);
         Scan scan = scan_for_caller(fd.get(), block.get(), version, caller_name);
@@ -228,7 +229,7 @@ UserSearch find_user(const DosPath& data_dir, const char* caller_name, char vers
         }
         if (scan.error != 0)
             return failed(scan.error);
-        StateResult after = state_of_open_file(fd.get());
+        StateResult after = host::state_of(fd.get());
         if (!after.ok())
             return failed(after.error);
         // Moved while it was read, or ended before the size it had then.
@@ -243,7 +244,7 @@ UserSearch find_user(const DosPath& data_dir, const char* caller_name, char vers
         for (bool changed = moved; !changed;) {
             if (!wait())
                 return out;
-            StateResult later = state_of_open_file(fd.get());
+            StateResult later = host::state_of(fd.get());
             if (!later.ok())
                 return failed(later.error);
             changed = !same_size_and_time(after.state, later.state);

@@ -50,7 +50,7 @@ TEST(OpenHostFile, OnlyAPlainFileOpensAndItIsLeftBlocking)
             host::OpenRequest request;
             request.access = way.access;
             request.create = way.create;
-            OpenResult opened = host::open_file(dir.file(c.name), request);
+            OpenResult opened = host::open_file(HostPath(dir.file(c.name)), request);
             if (c.error) {
                 EXPECT_FALSE(opened.ok());
                 EXPECT_EQ(opened.error, c.error);
@@ -69,7 +69,7 @@ TEST(OpenHostFile, OnlyAPlainFileOpensAndItIsLeftBlocking)
     EXPECT_EQ(open_locked(DosPath(dir.file("FIFO")), LockKind::exclusive).status, LockedOpen::failed);
     EXPECT_EQ(open_locked(DosPath(dir.file("ZERO")), LockKind::exclusive).status, LockedOpen::failed);
     DosTextFile text;
-    EXPECT_FALSE(text.open(DosPath(dir.file("FIFO"))));
+    EXPECT_FALSE(text.open(DosPath(dir.file("FIFO"))).ok());
 }
 
 // A set-aside log left as a link (one pointing nowhere too) is still a
@@ -85,17 +85,17 @@ TEST(DosFileExists, AnyNameInUseCountsAndDeleteTakesALinkItself)
     ASSERT_EQ(::mkdir(dir.file("FOLDER").c_str(), 0777), 0);
 
     for (const char* name : {"ZELK.OLD", "DANGLING", "LINK", "FOLDER"})
-        EXPECT_TRUE(dos_file_exists(DosPath(dir.file(name)))) << name;
-    EXPECT_FALSE(dos_file_exists(DosPath(dir.file("MISSING"))));
-    EXPECT_FALSE(dos_file_exists(DosPath("Q:\\ZELK.OLD"))) << "a drive without a setting names nothing";
+        EXPECT_TRUE(host::name_exists(host_path(DosPath(dir.file(name))))) << name;
+    EXPECT_FALSE(host::name_exists(host_path(DosPath(dir.file("MISSING")))));
+    EXPECT_FALSE(host::name_exists(host_path(DosPath("Q:\\ZELK.OLD")))) << "a drive without a setting names nothing";
 
-    EXPECT_EQ(remove_host_file(host_path(DosPath(dir.file("LINK"))).text), 0);
-    EXPECT_EQ(remove_host_file(host_path(DosPath(dir.file("DANGLING"))).text), 0);
-    EXPECT_EQ(remove_host_file(host_path(DosPath(dir.file("ZELK.OLD"))).text), 0);
+    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("LINK")))).error, 0);
+    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("DANGLING")))).error, 0);
+    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("ZELK.OLD")))).error, 0);
     for (const char* name : {"LINK", "DANGLING", "ZELK.OLD"})
-        EXPECT_FALSE(dos_file_exists(DosPath(dir.file(name)))) << name;
+        EXPECT_FALSE(host::name_exists(host_path(DosPath(dir.file(name))))) << name;
     EXPECT_EQ(test::read_file(dir.file("TARGET")), "kept");
-    EXPECT_NE(remove_host_file(host_path(DosPath(dir.file("MISSING"))).text), 0);
+    EXPECT_NE(host::remove_file(host_path(DosPath(dir.file("MISSING")))).error, 0);
 }
 
 TEST(DosTextFile, ReadsCrLfAsOneLineFeedAndStopsAtCtrlZ)
@@ -103,7 +103,7 @@ TEST(DosTextFile, ReadsCrLfAsOneLineFeedAndStopsAtCtrlZ)
     TempDir dir;
     write_file(dir.file("T.TXT"), "ab\r\ncd\rx\n\x1Atail");
     DosTextFile f;
-    ASSERT_TRUE(f.open(DosPath(dir.file("T.TXT"))));
+    ASSERT_TRUE(f.open(DosPath(dir.file("T.TXT"))).ok());
     std::string got;
     for (int c; (c = f.get()) >= 0;)
         got += static_cast<char>(c);
@@ -115,11 +115,10 @@ TEST(DosTextFile, ReadsLongLinesInPiecesOfTheGivenSize)
     TempDir dir;
     write_file(dir.file("T.TXT"), std::string(100, 'a') + "\r\nLR=x\r\n");
     DosTextFile f;
-    ASSERT_TRUE(f.open(DosPath(dir.file("T.TXT"))));
-    std::string piece;
+    ASSERT_TRUE(f.open(DosPath(dir.file("T.TXT"))).ok());
     std::vector<std::string> pieces;
-    while (f.read_piece(piece, 78))
-        pieces.push_back(piece);
+    while (std::optional<std::string> piece = f.read_piece(78))
+        pieces.push_back(*piece);
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[0], std::string(78, 'a'));
     EXPECT_EQ(pieces[1], std::string(22, 'a') + "\n");

@@ -62,7 +62,7 @@ TEST(HostPath, ANameTheRunChangesIsFoundAsItNowIsByTheNextLookup)
     TempDir dir;
     write_file(dir.file("old.src"), "x");
     write_file(dir.file("gone.dat"), "x");
-    OpenResult folder = host::open_root(dir.path() + "/");
+    OpenResult folder = host::open_root(HostPath(dir.path() + "/"));
     ASSERT_TRUE(folder.ok());
     const int at = folder.fd.get();
     auto make = [at](const char* name) {
@@ -80,8 +80,8 @@ TEST(HostPath, ANameTheRunChangesIsFoundAsItNowIsByTheNextLookup)
         std::string after;
     } cases[] = {
         {"made", "MADE.TXT", "MADE.TXT", [&] { return make("made.txt"); }, "made.txt"},
-        {"renamed", "NEW.DAT", "NEW.DAT", [&] { return host::rename_in(at, "old.src", at, "New.Dat"); }, "New.Dat"},
-        {"removed", "GONE.DAT", "gone.dat", [&] { return host::remove_in(at, "gone.dat"); }, "GONE.DAT"},
+        {"renamed", "NEW.DAT", "NEW.DAT", [&] { return host::rename_in(at, "old.src", at, "New.Dat").error; }, "New.Dat"},
+        {"removed", "GONE.DAT", "gone.dat", [&] { return host::remove_in(at, "gone.dat").error; }, "GONE.DAT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -51,22 +51,23 @@ TEST(OpenLocked, AStaleHandleIsOpenedOnceMoreOnlyWhileThePathNamesTheLockedFile)
     LockedFile held = open_locked(DosPath(path), LockKind::exclusive);
     ASSERT_EQ(held.status, LockedOpen::locked);
 
-    int error = 0;
-    UniqueFd again = reopen_locked(DosPath(path), held.fd.get(), LockKind::exclusive, error);
-    ASSERT_TRUE(again) << error;
-    EXPECT_TRUE(same_inode(again.get(), held.fd.get()));
+    OpenResult again = reopen_locked(DosPath(path), held.fd.get(), LockKind::exclusive);
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_TRUE(same_inode(again.fd.get(), held.fd.get()));
 
     write_file(dir.file("NEW"), "new");
     ASSERT_EQ(std::rename(dir.file("NEW").c_str(), path.c_str()), 0);
-    EXPECT_FALSE(reopen_locked(DosPath(path), held.fd.get(), LockKind::exclusive, error));
-    EXPECT_EQ(error, ESTALE);
+    OpenResult replaced = reopen_locked(DosPath(path), held.fd.get(), LockKind::exclusive);
+    EXPECT_FALSE(replaced.ok());
+    EXPECT_EQ(replaced.error, ESTALE);
     EXPECT_TRUE(stale_handle(ESTALE));
     EXPECT_FALSE(stale_handle(EIO));
     EXPECT_FALSE(stale_handle(0));
 
     ASSERT_EQ(::unlink(path.c_str()), 0);
-    EXPECT_FALSE(reopen_locked(DosPath(path), held.fd.get(), LockKind::exclusive, error));
-    EXPECT_EQ(error, ESTALE) << "the locked file is gone from its name";
+    OpenResult gone = reopen_locked(DosPath(path), held.fd.get(), LockKind::exclusive);
+    EXPECT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error, ESTALE) << "the locked file is gone from its name";
 }
 
 }  // namespace

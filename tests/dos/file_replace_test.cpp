@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dos/dos_file.h"
+#include "dos/host_files.h"
 
 #include "support/temp_dir.h"
 
@@ -25,11 +26,11 @@ TEST(SetAside, TheFileTakesTheNewNameOverAnOldOne)
     TempDir dir;
     write_file(dir.file("ZELK.DAT"), "today");
     write_file(dir.file("ZELK.OLD"), "older");
-    ASSERT_EQ(move_board_file(HostPath(dir.file("ZELK.DAT")), HostPath(dir.file("ZELK.OLD"))), 0);
+    ASSERT_EQ(move_board_file(HostPath(dir.file("ZELK.DAT")), HostPath(dir.file("ZELK.OLD"))).error, 0);
     EXPECT_FALSE(file_exists(dir.file("ZELK.DAT")));
     EXPECT_EQ(read_file(dir.file("ZELK.OLD")), "today");
 
-    EXPECT_EQ(move_board_file(HostPath(dir.file("ZELK.DAT")), HostPath(dir.file("ZELK.OLD"))), ENOENT);
+    EXPECT_EQ(move_board_file(HostPath(dir.file("ZELK.DAT")), HostPath(dir.file("ZELK.OLD"))).error, ENOENT);
     EXPECT_EQ(read_file(dir.file("ZELK.OLD")), "today");
 }
 
@@ -48,7 +49,7 @@ TEST(SetAside, NotThroughAnotherUsersLinkInASharedFolder)
     ASSERT_EQ(::symlink(dir.file("victim").c_str(), (shared + "/board").c_str()), 0);
     ASSERT_EQ(::lchown((shared + "/board").c_str(), 65534, 65534), 0);
 
-    EXPECT_EQ(move_board_file(HostPath(shared + "/board/ZELK.DAT"), HostPath(shared + "/board/ZELK.OLD")), ELOOP);
+    EXPECT_EQ(move_board_file(HostPath(shared + "/board/ZELK.DAT"), HostPath(shared + "/board/ZELK.OLD")).error, ELOOP);
     EXPECT_EQ(read_file(dir.file("victim/ZELK.DAT")), "root's own");
     EXPECT_FALSE(file_exists(dir.file("victim/ZELK.OLD")));
 }
@@ -122,7 +123,7 @@ TEST(FileReplacement, RemovesOnlyTemporariesThatNobodyHolds)
     ::close(holders[0]);
     FileReplacement replacement;
     ASSERT_EQ(replacement.begin(HostPath(dir.file("BULLETIN.TXT")), ReplaceOptions{}), ReplaceStart::ready);
-    ASSERT_EQ(write_all(replacement.fd(), "new", 3), 0);
+    ASSERT_EQ(host::write_all(replacement.fd(), "new", 3).error, 0);
     ASSERT_TRUE(replacement.commit());
     EXPECT_EQ(read_file(dir.file("BULLETIN.TXT")), "new");
     for (const Left& l : left)

@@ -40,15 +40,15 @@ TEST(FolderFileSystem, TheMountWithTheLongestPointAboveTheFolderHoldsIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
-        std::optional<FolderFileSystem> fs = folder_file_system_in(table, c.folder);
+        std::optional<FolderFileSystem> fs = folder_file_system_in(table, HostPath(c.folder));
         ASSERT_TRUE(fs);
         EXPECT_EQ(fs->type, c.type);
         EXPECT_EQ(fs->mount_point, c.point);
         EXPECT_EQ(sharing_fit(*fs), c.fit);
     }
-    EXPECT_FALSE(folder_file_system_in("", "/srv"));
-    EXPECT_FALSE(folder_file_system_in("41 30 0:44 / /srv/gt rw shared:20\n", "/srv/gt")) << "no type";
-    EXPECT_FALSE(folder_file_system_in(table, "relative/folder"));
+    EXPECT_FALSE(folder_file_system_in("", HostPath("/srv")));
+    EXPECT_FALSE(folder_file_system_in("41 30 0:44 / /srv/gt rw shared:20\n", HostPath("/srv/gt"))) << "no type";
+    EXPECT_FALSE(folder_file_system_in(table, HostPath("relative/folder")));
 }
 
 TEST(FolderFileSystem, GlusterFsNeedsItsSettings)
@@ -61,7 +61,7 @@ TEST(FolderFileSystem, GlusterFsNeedsItsSettings)
 
 TEST(FolderFileSystem, ThisMachinesTableNamesTheRootsFileSystem)
 {
-    std::optional<FolderFileSystem> fs = folder_file_system("/");
+    std::optional<FolderFileSystem> fs = folder_file_system(HostPath("/"));
     if (!fs)
         GTEST_SKIP() << "this system has no /proc/self/mountinfo";
     EXPECT_EQ(fs->mount_point, "/");

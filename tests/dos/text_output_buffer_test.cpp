@@ -81,9 +81,9 @@ TEST(DosTextOutputBuffer, EveryWayOfWritingGivesTheSameFile)
     for (const Way& way : ways) {
         test::TempDir dir;
         DosTextOutput out;
-        ASSERT_TRUE(out.open(DosPath(dir.file("OUT.TXT")))) << way.name;
+        ASSERT_TRUE(out.open(DosPath(dir.file("OUT.TXT"))).ok()) << way.name;
         way.write(out);
-        ASSERT_TRUE(out.commit()) << way.name;
+        ASSERT_TRUE(out.commit().ok()) << way.name;
         std::string got = test::read_file(dir.file("OUT.TXT"));
         ASSERT_EQ(got.size(), expected.size()) << way.name;
         EXPECT_TRUE(got == expected) << way.name << ": first difference at byte "
@@ -100,11 +100,11 @@ TEST(DosTextOutputBuffer, ALineFeedAtEachPlaceAroundTheBuffersEnd)
             std::size_t before = power - 4096 + prefix;
             test::TempDir dir;
             DosTextOutput out;
-            ASSERT_TRUE(out.open(DosPath(dir.file("OUT.TXT"))));
+            ASSERT_TRUE(out.open(DosPath(dir.file("OUT.TXT"))).ok());
             out.repeat('x', static_cast<int>(before));
             out.write("\nA\n");
             out.put('\n');
-            ASSERT_TRUE(out.commit());
+            ASSERT_TRUE(out.commit().ok());
             EXPECT_EQ(test::read_file(dir.file("OUT.TXT")), std::string(before, 'x') + "\r\nA\r\n\r\n") << before;
         }
     }
@@ -114,13 +114,13 @@ TEST(DosTextOutputBuffer, NothingAndNegativeRunsWriteNothing)
 {
     test::TempDir dir;
     DosTextOutput out;
-    ASSERT_TRUE(out.open(DosPath(dir.file("OUT.TXT"))));
+    ASSERT_TRUE(out.open(DosPath(dir.file("OUT.TXT"))).ok());
     out.write("");
     out.repeat('x', 0);
     out.repeat('x', -5);
     out.repeat('\n', -1);
     out.write("ok");
-    ASSERT_TRUE(out.commit());
+    ASSERT_TRUE(out.commit().ok());
     EXPECT_EQ(test::read_file(dir.file("OUT.TXT")), "ok");
 }
 

@@ -37,11 +37,11 @@ TEST(DosTextOutput, WritesLineFeedsAsCrLfAndOtherBytesUnchanged)
 {
     DriveB drive;
     DosTextOutput out;
-    ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")));
+    ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")).ok());
     out.write(std::string_view("a\nb\x1B\xDB\r\0z\n", 9));
     out.put('\n');
     out.repeat('-', 3);
-    EXPECT_TRUE(out.commit());
+    EXPECT_TRUE(out.commit().ok());
     EXPECT_EQ(read_file(drive.file("OUT.TXT")), std::string("a\r\nb\x1B\xDB\r\0z\r\n\r\n---", 16));
 }
 
@@ -51,7 +51,7 @@ TEST(DosTextOutput, NothingChangesUntilCommitAndAbandonLeavesTheOldFile)
     write_file(drive.file("OUT.TXT"), "old");
     {
         DosTextOutput out;
-        ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")));
+        ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")).ok());
         out.write(std::string(40000, 'n'));  // more than one buffer
         EXPECT_EQ(read_file(drive.file("OUT.TXT")), "old");
         out.abandon();
@@ -59,7 +59,7 @@ TEST(DosTextOutput, NothingChangesUntilCommitAndAbandonLeavesTheOldFile)
     EXPECT_EQ(read_file(drive.file("OUT.TXT")), "old");
     {
         DosTextOutput out;  // dropped without a commit
-        ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")));
+        ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")).ok());
         out.write("new");
     }
     EXPECT_EQ(read_file(drive.file("OUT.TXT")), "old");
@@ -77,9 +77,9 @@ TEST(DosTextOutput, ANewFileTakesTheUmaskAndAReplacedOneKeepsItsMode)
         ScopedUmask mask(c.mask);
         ::unlink(drive.file("NEW.TXT").c_str());
         DosTextOutput out;
-        ASSERT_TRUE(out.open(DosPath("B:\\NEW.TXT")));
+        ASSERT_TRUE(out.open(DosPath("B:\\NEW.TXT")).ok());
         out.write("x");
-        ASSERT_TRUE(out.commit());
+        ASSERT_TRUE(out.commit().ok());
         EXPECT_EQ(mode_of(drive.file("NEW.TXT")), c.expected) << std::oct << c.mask;
     }
 
@@ -88,9 +88,9 @@ TEST(DosTextOutput, ANewFileTakesTheUmaskAndAReplacedOneKeepsItsMode)
         write_file(drive.file("OLD.TXT"), "old");
         ::chmod(drive.file("OLD.TXT").c_str(), mode);
         DosTextOutput out;
-        ASSERT_TRUE(out.open(DosPath("B:\\OLD.TXT")));
+        ASSERT_TRUE(out.open(DosPath("B:\\OLD.TXT")).ok());
         out.write("new");
-        ASSERT_TRUE(out.commit());
+        ASSERT_TRUE(out.commit().ok());
         EXPECT_EQ(mode_of(drive.file("OLD.TXT")), mode) << std::oct << mode;
         EXPECT_EQ(read_file(drive.file("OLD.TXT")), "new");
     }
@@ -105,9 +105,9 @@ TEST(DosTextOutput, AReaderOfTheOldFileKeepsItsWholeContents)
     FILE* reader = std::fopen(drive.file("OUT.TXT").c_str(), "rb");
     ASSERT_NE(reader, nullptr);
     DosTextOutput out;
-    ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")));
+    ASSERT_TRUE(out.open(DosPath("B:\\OUT.TXT")).ok());
     out.write("new");
-    ASSERT_TRUE(out.commit());
+    ASSERT_TRUE(out.commit().ok());
     char text[32] = {};
     EXPECT_EQ(std::fread(text, 1, sizeof text, reader), 12u);
     EXPECT_STREQ(text, "old contents");
@@ -127,9 +127,9 @@ TEST(DosTextOutput, ALinkedBulletinUpdatesTheFileItNames)
 
     for (const char* name : {"B:\\TODAY.TXT", "B:\\FRESH.TXT"}) {
         DosTextOutput out;
-        ASSERT_TRUE(out.open(DosPath(name)));
+        ASSERT_TRUE(out.open(DosPath(name)).ok());
         out.write("new");
-        EXPECT_TRUE(out.commit());
+        EXPECT_TRUE(out.commit().ok());
     }
     struct stat st;
     for (const char* link : {"TODAY.TXT", "HOP.TXT", "FRESH.TXT"}) {
@@ -152,8 +152,8 @@ TEST(DosTextOutput, LinksInACircleAndNamesThatAreNoPlainFileAreLeftAlone)
     ASSERT_EQ(::mkfifo(drive.file("PIPE").c_str(), 0666), 0);
     for (const char* name : {"B:\\A.TXT", "B:\\DIR", "B:\\PIPE", "Q:\\X.TXT", "B:\\NO\\X.TXT"}) {
         DosTextOutput out;
-        EXPECT_FALSE(out.open(DosPath(name))) << name;
-        EXPECT_FALSE(out.commit());
+        EXPECT_FALSE(out.open(DosPath(name)).ok()) << name;
+        EXPECT_FALSE(out.commit().ok());
     }
     EXPECT_EQ(names_in(drive.dir.path()), (std::set<std::string>{"A.TXT", "B.TXT", "DIR", "PIPE"}));
     EXPECT_TRUE(names_in(drive.file("DIR")).empty());
@@ -189,19 +189,61 @@ TEST(DosTextOutput, AFolderWithoutRoomForATemporaryFileGetsTheFileWrittenInPlace
 
     without_privileges([&] {
         DosTextOutput out;
-        ASSERT_TRUE(out.open(DosPath("B:\\LOCKED\\OPEN.TXT")));
+        ASSERT_TRUE(out.open(DosPath("B:\\LOCKED\\OPEN.TXT")).ok());
         out.write("new\n");
-        EXPECT_TRUE(out.commit());
+        EXPECT_TRUE(out.commit().ok());
         // A file the sysop made read-only is not replaced, even where it could be.
         for (const char* name : {"B:\\LOCKED\\READONLY.TXT", "B:\\PROTECT.TXT", "B:\\LOCKED\\NEW.TXT"}) {
             DosTextOutput skipped;
-            EXPECT_FALSE(skipped.open(DosPath(name))) << name;
+            EXPECT_FALSE(skipped.open(DosPath(name)).ok()) << name;
         }
     });
     EXPECT_EQ(read_file(drive.file("LOCKED/OPEN.TXT")), "new\r\n");
     EXPECT_EQ(read_file(drive.file("LOCKED/READONLY.TXT")), "kept");
     EXPECT_EQ(read_file(drive.file("PROTECT.TXT")), "kept too");
     EXPECT_EQ(names_in(drive.file("LOCKED")), (std::set<std::string>{"OPEN.TXT", "READONLY.TXT"}));
+    ::chmod(drive.file("LOCKED").c_str(), 0777);
+}
+
+// The descriptor this process holds open on `path`, found by what the
+// system names it; -1 when there is none.
+int descriptor_of(const std::string& path)
+{
+    std::error_code failed;
+    std::string wanted = std::filesystem::canonical(path, failed).string();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", failed)) {
+        std::error_code unreadable;
+        std::filesystem::path target = std::filesystem::read_symlink(entry.path(), unreadable);
+        if (!unreadable && target.string() == wanted)
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
+// A file written in place is only written once it is closed: some file
+// systems report a full disk or a lost server at the close alone. A close
+// that fails is a failed bulletin, never one that is told as put in place.
+TEST(DosTextOutput, AFileWrittenInPlaceWhoseCloseFailsIsNotPutInPlace)
+{
+    DriveB drive;
+    ::chmod(drive.dir.path().c_str(), 0755);
+    ::mkdir(drive.file("LOCKED").c_str(), 0777);
+    write_file(drive.file("LOCKED/OPEN.TXT"), "old");
+    ::chmod(drive.file("LOCKED/OPEN.TXT").c_str(), 0666);
+    ::chmod(drive.file("LOCKED").c_str(), 0555);
+    ::chmod(drive.dir.path().c_str(), 0777);
+
+    without_privileges([&] {
+        DosTextOutput out;
+        ASSERT_TRUE(out.open(DosPath("B:\\LOCKED\\OPEN.TXT")).ok());
+        int fd = descriptor_of(drive.file("LOCKED/OPEN.TXT"));
+        ASSERT_GE(fd, 0) << "the file written in place is open";
+        // The close fails as the system's own would: the descriptor is gone.
+        ASSERT_EQ(::close(fd), 0);
+        FileError committed = out.commit();
+        EXPECT_FALSE(committed.ok());
+        EXPECT_NE(committed.error, 0);
+    });
     ::chmod(drive.file("LOCKED").c_str(), 0777);
 }
 

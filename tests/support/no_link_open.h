@@ -13,7 +13,7 @@ inline OpenResult open_no_link_for_reading(const std::string& host)
     host::OpenRequest request;
     request.stay_nonblocking = true;
     request.follow_link = false;
-    return host::open_file(host, request);
+    return host::open_file(HostPath(host), request);
 }
 
 }  // namespace zelk::test

@@ -48,7 +48,7 @@ TEST(WindowsLinks, ALinkIsRefusedWhereNoLinkMayBeFollowed)
     if (!made_link(dir.file("LINK.TXT"), dir.file("TARGET.TXT"), false))
         GTEST_SKIP() << "this system makes no symbolic link here (error " << GetLastError() << ")";
     EXPECT_EQ(test::open_no_link_for_reading(dir.file("LINK.TXT")).error, ELOOP);
-    OpenResult root = host::open_root(dir.path() + "/");
+    OpenResult root = host::open_root(HostPath(dir.path() + "/"));
     ASSERT_TRUE(root.ok()) << root.error;
     StateResult named = host::state_in(root.fd.get(), "LINK.TXT");
     ASSERT_TRUE(named.ok()) << named.error;
@@ -60,7 +60,7 @@ TEST(WindowsLinks, ALinkIsRefusedWhereNoLinkMayBeFollowed)
     EXPECT_NE(text.text.find("TARGET.TXT"), std::string::npos) << text.text;
     EXPECT_EQ(host::open_in(root.fd.get(), "LINK.TXT", host::OpenRequest{}).error, ELOOP);
     // A link is deleted itself, never what it points to.
-    EXPECT_EQ(remove_host_file(host_path(DosPath(dir.file("LINK.TXT"))).text), 0);
+    EXPECT_EQ(host::remove_file(host_path(DosPath(dir.file("LINK.TXT")))).error, 0);
     EXPECT_TRUE(test::file_exists(dir.file("TARGET.TXT")));
 }
 
@@ -70,7 +70,7 @@ TEST(WindowsLinks, AFolderLinkIsALinkToo)
     ASSERT_TRUE(CreateDirectoryW(wide_path(dir.file("REAL")).c_str(), nullptr));
     if (!made_link(dir.file("LINKED"), dir.file("REAL"), true))
         GTEST_SKIP() << "this system makes no folder link here (error " << GetLastError() << ")";
-    OpenResult root = host::open_root(dir.path() + "/");
+    OpenResult root = host::open_root(HostPath(dir.path() + "/"));
     ASSERT_TRUE(root.ok()) << root.error;
     StateResult named = host::state_in(root.fd.get(), "LINKED");
     ASSERT_TRUE(named.ok()) << named.error;

@@ -29,7 +29,7 @@ UniqueFd opened(const std::string& path, host::Access access)
 {
     host::OpenRequest request;
     request.access = access;
-    OpenResult result = host::open_file(path, request);
+    OpenResult result = host::open_file(HostPath(path), request);
     EXPECT_TRUE(result.ok()) << path << ": " << result.error;
     return std::move(result.fd);
 }
@@ -66,9 +66,9 @@ TEST(TokenLock, TheDataStaysReadableAndWritableBesideIt)
     UniqueFd holder = opened(dir.file("ZELK.LOG"), host::Access::read_write);
     ASSERT_TRUE(lock_whole_file(holder.get(), LockKind::exclusive, milliseconds(0)));
     UniqueFd other = opened(dir.file("ZELK.LOG"), host::Access::read_write);
-    EXPECT_EQ(write_all_at(other.get(), "AB", 2, 4), 0);
+    EXPECT_EQ(write_all_at(other.get(), "AB", 2, 4).error, 0);
     char got[6] = {};
-    EXPECT_EQ(read_at(other.get(), got, 6, 0).count, 6u);
+    EXPECT_EQ(host::read_at(other.get(), got, 6, 0).count, 6u);
     EXPECT_EQ(std::string(got, 6), "0123AB");
 }
 
@@ -128,7 +128,7 @@ TEST(TokenLock, AReplacementRemovesOnlyTemporariesThatNobodyHolds)
     holders[0].reset();
     FileReplacement replacement;
     ASSERT_EQ(replacement.begin(HostPath(dir.file("BULLETIN.TXT")), ReplaceOptions{}), ReplaceStart::ready);
-    ASSERT_EQ(write_all(replacement.fd(), "new", 3), 0);
+    ASSERT_EQ(host::write_all(replacement.fd(), "new", 3).error, 0);
     ASSERT_TRUE(replacement.commit()) << replacement.error();
     EXPECT_EQ(read_file(dir.file("BULLETIN.TXT")), "new");
     for (const Left& l : left)

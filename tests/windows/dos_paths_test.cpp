@@ -71,7 +71,7 @@ TEST(WindowsPaths, MixedSeparatorsFindTheFile)
         OpenResult opened = open_dos_file(DosPath(path));
         ASSERT_TRUE(opened.ok()) << path << ": " << opened.error;
         char text[6] = {};
-        EXPECT_EQ(read_at(opened.fd.get(), text, 6, 0).count, 6u);
+        EXPECT_EQ(host::read_at(opened.fd.get(), text, 6, 0).count, 6u);
         EXPECT_EQ(std::string(text, 6), "config") << path;
     }
 }

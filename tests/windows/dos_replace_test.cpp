@@ -12,6 +12,7 @@
 #include "dos/dos_file.h"
 #include "dos/file_replace.h"
 #include "dos/host_files.h"
+#include "dos/host_system.h"
 #include "dos/windows/set_aside.h"
 
 #include "support/temp_dir.h"
@@ -38,7 +39,7 @@ TEST(WindowsReplace, AMoveRefusedKeepsTheOldFile)
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     FileReplacement replacement;
     ASSERT_EQ(replacement.begin(HostPath(dir.file("BULLETIN.TXT")), ReplaceOptions{}), ReplaceStart::ready);
-    ASSERT_EQ(write_all(replacement.fd(), "new text", 8), 0);
+    ASSERT_EQ(host::write_all(replacement.fd(), "new text", 8).error, 0);
     EXPECT_FALSE(replacement.commit());
     EXPECT_NE(replacement.error(), 0);
     CloseHandle(other);
@@ -57,7 +58,7 @@ TEST(WindowsReplace, AReadOnlyTargetIsLeftAlone)
     FileReplacement replacement;
     ReplaceStart start = replacement.begin(HostPath(dir.file("ZELK.EXE")), options);
     if (start == ReplaceStart::ready) {
-        ASSERT_EQ(write_all(replacement.fd(), "changed", 7), 0);
+        ASSERT_EQ(host::write_all(replacement.fd(), "changed", 7).error, 0);
         EXPECT_FALSE(replacement.commit());
     } else {
         EXPECT_EQ(start, ReplaceStart::not_writable);
@@ -98,7 +99,7 @@ TEST(WindowsReplace, TheRunningProgramsFileIsSetAsideAndRemovedAtALaterStart)
 {
     TempDir dir;
     std::string program = dir.file("ZELK.EXE");
-    ASSERT_TRUE(CopyFileW(wide_path(running_program_file()).c_str(), wide_path(program).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(wide_path(host::running_program_file().text).c_str(), wide_path(program).c_str(), FALSE));
     RunningCopy running(program);
     ASSERT_TRUE(running.started) << GetLastError();
     ASSERT_FALSE(DeleteFileW(wide_path(program).c_str())) << "the system lets a running program's file go";
@@ -107,7 +108,7 @@ TEST(WindowsReplace, TheRunningProgramsFileIsSetAsideAndRemovedAtALaterStart)
     options.keep_times = true;
     FileReplacement replacement;
     ASSERT_EQ(replacement.begin(HostPath(program), options), ReplaceStart::ready);
-    ASSERT_EQ(write_all(replacement.fd(), "settings saved", 14), 0);
+    ASSERT_EQ(host::write_all(replacement.fd(), "settings saved", 14).error, 0);
     ASSERT_TRUE(replacement.commit()) << replacement.error();
     EXPECT_EQ(read_file(program), "settings saved");
     std::set<std::string> names = names_in(dir.path());
@@ -116,10 +117,10 @@ TEST(WindowsReplace, TheRunningProgramsFileIsSetAsideAndRemovedAtALaterStart)
     EXPECT_EQ(aside.rfind("ZELK.EXE.old-", 0), 0u) << aside;
 
     // While the old program still runs, its copy stays.
-    remove_set_aside_program_files(program);
+    host::remove_set_aside_program_files(HostPath(program));
     EXPECT_EQ(names_in(dir.path()).size(), 2u);
     running.stop();
-    remove_set_aside_program_files(program);
+    host::remove_set_aside_program_files(HostPath(program));
     EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"ZELK.EXE"});
     EXPECT_EQ(read_file(program), "settings saved");
 }
@@ -131,7 +132,7 @@ TEST(WindowsReplace, OnlyTheProgramsOwnCopiesAreRemoved)
     TempDir dir;
     for (const char* name : {"ZELK.EXE", "ZELK.EXE.old-12-0", "zelk.exe.OLD-7-3", "ZELK.EXE.old-notes", "OTHER.EXE.old-1-0"})
         write_file(dir.file(name), "x");
-    remove_set_aside_program_files(dir.file("ZELK.EXE"));
+    host::remove_set_aside_program_files(HostPath(dir.file("ZELK.EXE")));
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"ZELK.EXE", "ZELK.EXE.old-notes", "OTHER.EXE.old-1-0"}));
 }
 
@@ -175,13 +176,14 @@ TEST(WindowsReplace, ASetAsideWhoseRepliesAreLostOrFalseKeepsTheName)
         TempDir dir;
         write_file(dir.file("BULLETIN.TXT"), "old text");
         write_file(dir.file("BULLETIN.NEW"), "new text");
-        OpenResult folder = host::open_root(dir.path() + "/");
+        OpenResult folder = host::open_root(HostPath(dir.path() + "/"));
         ASSERT_TRUE(folder.ok()) << folder.error;
         move_calls = 0;
         lying = c.lying;
         failing = c.failing;
         int error = host::replace_setting_aside(wide_path(dir.file("BULLETIN.NEW")), folder.fd.get(), "BULLETIN.TXT",
-                                                unreliable_move);
+                                                unreliable_move)
+                        .error;
         EXPECT_EQ(error != 0, c.error != 0) << error;
         EXPECT_EQ(read_file(dir.file("BULLETIN.TXT")), c.left);
         std::set<std::string> names = names_in(dir.path());

@@ -139,7 +139,7 @@ bool granted_to_everyone(const std::string& path)
 
 bool strangers_may_add_to(const std::string& path)
 {
-    OpenResult folder = host::open_root(path + "/");
+    OpenResult folder = host::open_root(HostPath(path + "/"));
     EXPECT_TRUE(folder.ok()) << folder.error;
     StateResult state = host::state_of(folder.fd.get());
     EXPECT_TRUE(state.ok()) << state.error;
@@ -154,14 +154,14 @@ TEST(WindowsRights, AFolderOfOursIsNoStrangersUntilItsListLetsEveryoneAddFiles)
     write_file(shared + "/BOARD.DAT", "board");
     if (strangers_may_add_to(shared))
         GTEST_SKIP() << "this system's new folders let others add files already";
-    EXPECT_TRUE(made_by_trusted_user(host::open_file(shared + "/BOARD.DAT", {}).fd.get(),
-                                     host::open_root(shared + "/").fd.get()));
+    EXPECT_TRUE(made_by_trusted_user(host::open_file(HostPath(shared + "/BOARD.DAT"), {}).fd.get(),
+                                     host::open_root(HostPath(shared + "/")).fd.get()));
     if (!granted_to_everyone(shared))
         GTEST_SKIP() << "this system keeps no change of a folder's access list (error " << GetLastError() << ")";
     EXPECT_TRUE(strangers_may_add_to(shared));
     // Our own file stays the board's where strangers may add names.
-    OpenResult file = host::open_file(shared + "/BOARD.DAT", {});
-    OpenResult folder = host::open_root(shared + "/");
+    OpenResult file = host::open_file(HostPath(shared + "/BOARD.DAT"), {});
+    OpenResult folder = host::open_root(HostPath(shared + "/"));
     ASSERT_TRUE(file.ok() && folder.ok());
     EXPECT_TRUE(made_by_trusted_user(file.fd.get(), folder.fd.get()));
 }
@@ -218,7 +218,7 @@ TEST(WindowsRights, AFileOfOursIsMadeByUsAndCarriesTheReadOnlyAttributeOver)
     write_file(dir.file("OLD.TXT"), "old");
     write_file(dir.file("NEW.TXT"), "new");
     ASSERT_TRUE(SetFileAttributesW(wide_path(dir.file("OLD.TXT")).c_str(), FILE_ATTRIBUTE_READONLY));
-    OpenResult old = host::open_file(dir.file("OLD.TXT"), {});
+    OpenResult old = host::open_file(HostPath(dir.file("OLD.TXT")), {});
     ASSERT_TRUE(old.ok()) << old.error;
     StateResult old_state = host::state_of(old.fd.get());
     ASSERT_TRUE(old_state.ok());
@@ -228,9 +228,9 @@ TEST(WindowsRights, AFileOfOursIsMadeByUsAndCarriesTheReadOnlyAttributeOver)
 
     host::OpenRequest writing;
     writing.access = host::Access::read_write;
-    OpenResult fresh = host::open_file(dir.file("NEW.TXT"), writing);
+    OpenResult fresh = host::open_file(HostPath(dir.file("NEW.TXT")), writing);
     ASSERT_TRUE(fresh.ok()) << fresh.error;
-    EXPECT_EQ(host::carry_rights(fresh.fd.get(), {old_state.state, old.fd.get()}), 0);
+    EXPECT_EQ(host::carry_rights(fresh.fd.get(), {old_state.state, old.fd.get()}).error, 0);
     EXPECT_TRUE(GetFileAttributesW(wide_path(dir.file("NEW.TXT")).c_str()) & FILE_ATTRIBUTE_READONLY);
     SetFileAttributesW(wide_path(dir.file("OLD.TXT")).c_str(), FILE_ATTRIBUTE_NORMAL);
     SetFileAttributesW(wide_path(dir.file("NEW.TXT")).c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -24,7 +24,7 @@ using test::write_file;
 std::string read_all(int fd, std::size_t size)
 {
     std::string text(size, '\0');
-    ReadResult read = read_at(fd, text.data(), size, 0);
+    ReadResult read = host::read_at(fd, text.data(), size, 0);
     text.resize(read.count);
     return text;
 }
@@ -34,7 +34,7 @@ void replace_whole(const std::string& path, std::string_view text)
 {
     FileReplacement replacement;
     ASSERT_EQ(replacement.begin(HostPath(path), ReplaceOptions{}), ReplaceStart::ready);
-    ASSERT_EQ(write_all(replacement.fd(), text.data(), text.size()), 0);
+    ASSERT_EQ(host::write_all(replacement.fd(), text.data(), text.size()).error, 0);
     ASSERT_TRUE(replacement.commit()) << replacement.error();
 }
 
@@ -46,11 +46,11 @@ TEST(DenyNone, TwoWritersAndAReaderShareOneFile)
     ASSERT_TRUE(first.ok()) << first.error;
     BoardFile second = open_for_writing(HostPath(dir.file("ZELK.DAY")), WriteRequest{});
     ASSERT_TRUE(second.ok()) << second.error;
-    OpenResult reader = open_host_file(HostPath(dir.file("ZELK.DAY")));
+    OpenResult reader = host::open_file(HostPath(dir.file("ZELK.DAY")), {});
     ASSERT_TRUE(reader.ok()) << reader.error;
 
-    ASSERT_EQ(write_all_at(first.fd.get(), "AB", 2, 0), 0);
-    ASSERT_EQ(write_all_at(second.fd.get(), "YZ", 2, 8), 0);
+    ASSERT_EQ(write_all_at(first.fd.get(), "AB", 2, 0).error, 0);
+    ASSERT_EQ(write_all_at(second.fd.get(), "YZ", 2, 8).error, 0);
     EXPECT_EQ(read_all(reader.fd.get(), 10), "AB234567YZ");
 }
 
@@ -60,14 +60,14 @@ TEST(DenyNone, AFileHeldOpenIsReplacedByARename)
 {
     TempDir dir;
     write_file(dir.file("BULLETIN.TXT"), "old text");
-    OpenResult reader = open_host_file(HostPath(dir.file("BULLETIN.TXT")));
+    OpenResult reader = host::open_file(HostPath(dir.file("BULLETIN.TXT")), {});
     ASSERT_TRUE(reader.ok()) << reader.error;
 
     replace_whole(dir.file("BULLETIN.TXT"), "new text");
 
     EXPECT_EQ(read_file(dir.file("BULLETIN.TXT")), "new text");
     EXPECT_EQ(read_all(reader.fd.get(), 8), "old text");
-    EXPECT_FALSE(names_open_file(dir.file("BULLETIN.TXT"), reader.fd.get()));
+    EXPECT_FALSE(names_open_file(HostPath(dir.file("BULLETIN.TXT")), reader.fd.get()));
 }
 
 // A file deleted while a node holds it open is no longer the file of its
@@ -76,14 +76,14 @@ TEST(DenyNone, AFileDeletedWhileOpenIsNoLongerTheFileOfItsName)
 {
     TempDir dir;
     write_file(dir.file("ZELK.LOG"), "log");
-    OpenResult held = open_host_file(HostPath(dir.file("ZELK.LOG")));
+    OpenResult held = host::open_file(HostPath(dir.file("ZELK.LOG")), {});
     ASSERT_TRUE(held.ok()) << held.error;
-    EXPECT_TRUE(names_open_file(dir.file("ZELK.LOG"), held.fd.get()));
-    ASSERT_EQ(remove_host_file(dir.file("ZELK.LOG")), 0);
-    if (test::file_exists(dir.file("ZELK.LOG")) && open_file_facts(held.fd.get()).links != 0)
+    EXPECT_TRUE(names_open_file(HostPath(dir.file("ZELK.LOG")), held.fd.get()));
+    ASSERT_EQ(host::remove_file(HostPath(dir.file("ZELK.LOG"))).error, 0);
+    if (test::file_exists(dir.file("ZELK.LOG")) && host::state_of(held.fd.get()).state.links != 0)
         GTEST_SKIP() << "this system keeps a deleted file's name, and tells nothing of the pending delete, "
                         "until its last handle is closed";
-    EXPECT_FALSE(names_open_file(dir.file("ZELK.LOG"), held.fd.get()));
+    EXPECT_FALSE(names_open_file(HostPath(dir.file("ZELK.LOG")), held.fd.get()));
     EXPECT_EQ(read_all(held.fd.get(), 3), "log");
 }
 
@@ -94,7 +94,7 @@ TEST(DenyNone, AReplacedFileHeldByAReaderLeavesNoCopyBehind)
     TempDir dir;
     write_file(dir.file("ZELK.DAT"), "old");
     {
-        OpenResult reader = open_host_file(HostPath(dir.file("ZELK.DAT")));
+        OpenResult reader = host::open_file(HostPath(dir.file("ZELK.DAT")), {});
         ASSERT_TRUE(reader.ok()) << reader.error;
         replace_whole(dir.file("ZELK.DAT"), "new");
     }
@@ -109,17 +109,17 @@ TEST(DenyNone, AFileRenamedWhileOpenIsStillTheFileOfItsNewName)
 {
     TempDir dir;
     write_file(dir.file("ZELK.DAT"), "log");
-    OpenResult held = open_host_file(HostPath(dir.file("ZELK.DAT")));
+    OpenResult held = host::open_file(HostPath(dir.file("ZELK.DAT")), {});
     ASSERT_TRUE(held.ok()) << held.error;
-    ASSERT_TRUE(names_open_file(dir.file("ZELK.DAT"), held.fd.get()));
+    ASSERT_TRUE(names_open_file(HostPath(dir.file("ZELK.DAT")), held.fd.get()));
 
-    OpenResult folder = host::open_root(dir.path() + "/");
+    OpenResult folder = host::open_root(HostPath(dir.path() + "/"));
     ASSERT_TRUE(folder.ok()) << folder.error;
-    ASSERT_EQ(host::rename_in(folder.fd.get(), "ZELK.DAT", folder.fd.get(), "ZELK.OLD"), 0);
+    ASSERT_EQ(host::rename_in(folder.fd.get(), "ZELK.DAT", folder.fd.get(), "ZELK.OLD").error, 0);
 
-    EXPECT_TRUE(names_open_file(dir.file("ZELK.OLD"), held.fd.get()));
+    EXPECT_TRUE(names_open_file(HostPath(dir.file("ZELK.OLD")), held.fd.get()));
     write_file(dir.file("ZELK.DAT"), "another");
-    EXPECT_FALSE(names_open_file(dir.file("ZELK.DAT"), held.fd.get()));
+    EXPECT_FALSE(names_open_file(HostPath(dir.file("ZELK.DAT")), held.fd.get()));
 }
 
 }  // namespace

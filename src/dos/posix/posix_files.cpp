@@ -109,11 +109,11 @@ void note_if_made(const OpenRequest& request)
 
 }  // namespace
 
-OpenResult open_file(const std::string& path, const OpenRequest& request)
+OpenResult open_file(const HostPath& path, const OpenRequest& request)
 {
     note_if_made(request);
     int flags = open_flags(request) | (request.follow_link ? 0 : O_NOFOLLOW);
-    return kept_if_plain(::open(path.c_str(), flags, 0666), request);
+    return kept_if_plain(::open(path.text.c_str(), flags, 0666), request);
 }
 
 OpenResult open_in(int folder, const std::string& name, const OpenRequest& request)
@@ -122,11 +122,11 @@ OpenResult open_in(int folder, const std::string& name, const OpenRequest& reque
     return kept_if_plain(::openat(folder, name.c_str(), open_flags(request) | O_NOFOLLOW, 0666), request);
 }
 
-OpenResult open_root(std::string_view root)
+OpenResult open_root(const HostPath& root)
 {
     OpenResult out;
-    std::string folder = root.empty() ? std::string(".") : std::string(root);
-    out.fd.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const char* folder = root.empty() ? "." : root.text.c_str();
+    out.fd.reset(::open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!out.fd)
         out.error = errno;
     return out;
@@ -158,13 +158,13 @@ StateResult entry_state_in(int folder, const std::string& name)
     return {state_from(st), 0};
 }
 
-OpenResult open_folder_without_links(const std::string& path)
+OpenResult open_folder_without_links(const HostPath& path)
 {
     OpenResult out;
     struct open_how how {};
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS;
-    long fd = ::syscall(SYS_openat2, AT_FDCWD, path.empty() ? "." : path.c_str(), &how, sizeof how);
+    long fd = ::syscall(SYS_openat2, AT_FDCWD, path.empty() ? "." : path.text.c_str(), &how, sizeof how);
     if (fd < 0)
         out.error = errno;
     else
@@ -206,13 +206,23 @@ StateResult state_in(int folder, const std::string& name)
     return {state_from(st), 0};
 }
 
-bool name_exists(const std::string& path)
+StateResult state_at(const HostPath& path, bool follow_link)
 {
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    if (path.empty())
+        return {{}, ENOENT};
+    if ((follow_link ? ::stat(path.text.c_str(), &st) : ::lstat(path.text.c_str(), &st)) != 0)
+        return {{}, errno};
+    return {state_from(st), 0};
 }
 
-int access_error_in(int folder, const std::string& name, Permission permission)
+bool name_exists(const HostPath& path)
+{
+    struct stat st;
+    return ::lstat(path.text.c_str(), &st) == 0;
+}
+
+FileError access_error_in(int folder, const std::string& name, Permission permission)
 {
     int result = 0;
     switch (permission) {
@@ -226,54 +236,57 @@ int access_error_in(int folder, const std::string& name, Permission permission)
         result = ::faccessat(folder, name.c_str(), W_OK | X_OK, AT_EACCESS);
         break;
     }
-    return result == 0 ? 0 : errno;
+    return {result == 0 ? 0 : errno};
 }
 
-int remove_in(int folder, const std::string& name)
+FileError remove_in(int folder, const std::string& name)
 {
     note_name_change();
-    return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
+    return {::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno};
 }
 
-int remove_file(const std::string& path)
+FileError remove_file(const HostPath& path)
 {
     note_name_change();
-    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+    return {::unlink(path.text.c_str()) == 0 ? 0 : errno};
 }
 
-int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
+FileError rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
 {
     note_name_change();
-    return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
+    return {::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno};
 }
 
-int rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
+FileError rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
 {
     note_name_change();
     if (::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
+        return {0};
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
+        return {errno};
     // A file system without the flag: a hard link is made only where the
     // name is free; then the old name goes.
     if (::linkat(from_folder, from.c_str(), to_folder, to.c_str(), 0) == 0) {
         if (::unlinkat(from_folder, from.c_str(), 0) == 0)
-            return 0;
+            return {0};
         int error = errno;
         ::unlinkat(to_folder, to.c_str(), 0);
-        return error;
+        return {error};
     }
     if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
-        return errno;
+        return {errno};
     // Nor hard links: the name is looked at first. The nodes that keep a
     // day take turns under the lock of the board's day.
     struct stat there {};
     if (::fstatat(to_folder, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
+        return {EEXIST};
+    return {::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno};
 }
 
-int truncate_file(int fd) { return ::ftruncate(fd, 0) == 0 ? 0 : errno; }
+FileError cut_file_to(int fd, std::int64_t size)
+{
+    return {::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno};
+}
 
 void give_owner(int fd, unsigned owner, unsigned group)
 {
@@ -282,16 +295,20 @@ void give_owner(int fd, unsigned owner, unsigned group)
     }
 }
 
-int set_mode(int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno; }
+FileError set_mode(int fd, unsigned mode) { return {::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno}; }
 
-int set_times(int fd, FileTime accessed, FileTime modified)
+FileError set_times(int fd, FileTime accessed, FileTime modified)
 {
     struct timespec times[2] = {{static_cast<time_t>(accessed.seconds), accessed.nanoseconds},
                                 {static_cast<time_t>(modified.seconds), modified.nanoseconds}};
-    return ::futimens(fd, times) == 0 ? 0 : errno;
+    return {::futimens(fd, times) == 0 ? 0 : errno};
 }
 
-int sync_file(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+FileError sync_file(int fd, Sync what)
+{
+    int result = what == Sync::data ? ::fdatasync(fd) : ::fsync(fd);
+    return {result == 0 ? 0 : errno};
+}
 
 void sync_folder(int folder)
 {
@@ -320,7 +337,7 @@ ReadResult read_some(int fd, void* buffer, std::size_t size)
     return {static_cast<std::size_t>(n), 0};
 }
 
-ReadResult read_fully_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
+ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
 {
     auto* p = static_cast<unsigned char*>(buffer);
     ReadResult out;
@@ -337,7 +354,7 @@ ReadResult read_fully_at(int fd, void* buffer, std::size_t size, std::int64_t of
     return out;
 }
 
-int write_all(int fd, const void* buffer, std::size_t size)
+FileError write_all(int fd, const void* buffer, std::size_t size)
 {
     const auto* p = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
@@ -346,12 +363,23 @@ int write_all(int fd, const void* buffer, std::size_t size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return errno;
+            return {errno};
         if (n == 0)
-            return EIO;
+            return {EIO};
         done += static_cast<std::size_t>(n);
     }
-    return 0;
+    return {0};
+}
+
+WriteResult write_at(int fd, const void* buffer, std::size_t size, std::int64_t offset)
+{
+    ssize_t n;
+    do
+        n = ::pwrite(fd, buffer, size, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return {0, errno};
+    return {static_cast<std::size_t>(n), 0};
 }
 
 OpenResult open_scratch(bool in_memory)
@@ -377,16 +405,16 @@ OpenResult open_scratch(bool in_memory)
     return out;
 }
 
-int close_descriptor(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+FileError close_descriptor(int fd) { return {::close(fd) == 0 ? 0 : errno}; }
 
 int stale_handle_reason() { return ESTALE; }
 
-std::string resolved_path(const std::string& path)
+HostPath real_path(const HostPath& path)
 {
-    char* resolved = ::realpath(path.c_str(), nullptr);
+    char* resolved = ::realpath(path.text.c_str(), nullptr);
     if (!resolved)
         return {};
-    std::string out = resolved;
+    HostPath out(resolved);
     std::free(resolved);
     return out;
 }

@@ -53,20 +53,20 @@ std::uint64_t name_changes() { return changes; }
 
 void note_name_change() { ++changes; }
 
-int for_each_name(int folder, const std::function<void(const char* name)>& each)
+FileError for_each_name(int folder, const std::function<void(const char* name)>& each)
 {
     int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
-        return errno;
+        return {errno};
     int error = each_entry(listing, each);
     ::close(listing);
-    return error;
+    return {error};
 }
 
-NameList list_names(const std::string& folder)
+NameList list_names(const HostPath& folder)
 {
     NameList out;
-    int listing = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int listing = ::open(folder.empty() ? "." : folder.text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
         return out;
     out.read = each_entry(listing, [&](const char* name) { out.names.emplace_back(name); }) == 0;
@@ -78,10 +78,10 @@ NameList list_names(const std::string& folder)
 
 bool system_ignores_case() { return false; }
 
-NameSearch find_name_ignoring_case(const std::string& folder, const std::string& name)
+NameSearch find_name_ignoring_case(const HostPath& folder, const std::string& name)
 {
     NameSearch out;
-    DIR* names = ::opendir(folder.empty() ? "." : folder.c_str());
+    DIR* names = ::opendir(folder.empty() ? "." : folder.text.c_str());
     if (!names)
         return out;
     for (;;) {

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "dos/board_files.h"
 #include "dos/host_files.h"
 
 namespace zelk {
@@ -35,9 +34,5 @@ bool drive_table_in_use() { return true; }
 std::size_t dos_share_length(std::string_view) { return 0; }
 
 }  // namespace host
-
-// A running program's file is replaced by a rename here; nothing is ever
-// set aside.
-void remove_set_aside_program_files(const std::string&) {}
 
 }  // namespace zelk

@@ -107,7 +107,7 @@ void join_folder_group(int fd, int folder_fd)
     give_owner(fd, mine.owner, dir.group);
 }
 
-int carry_rights(int fd, Met old)
+FileError carry_rights(int fd, Met old)
 {
     // The owner where the system lets us give the file away; else the
     // file becomes the saving user's, in the old group where we may.

@@ -32,21 +32,20 @@ ReadResult read_handle_at(HANDLE handle, void* buffer, std::size_t size, std::in
     return {0, errno_from_win32(error)};
 }
 
-int write_handle_at(HANDLE handle, const void* buffer, std::size_t size, std::int64_t offset, std::size_t& written)
+WriteResult write_handle_at(HANDLE handle, const void* buffer, std::size_t size, std::int64_t offset)
 {
     OVERLAPPED at = at_offset(offset);
     DWORD put = 0;
     DWORD want = static_cast<DWORD>(std::min(size, largest_call));
     BOOL ok = WriteFile(handle, buffer, want, &put, &at);
-    written = put;
-    return ok ? 0 : last_errno();
+    return {put, ok ? 0 : last_errno()};
 }
 
-int set_file_end(HANDLE handle, std::int64_t size)
+FileError set_file_end(HANDLE handle, std::int64_t size)
 {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = size;
-    return SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end) ? 0 : last_errno();
+    return {SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end) ? 0 : last_errno()};
 }
 
 }  // namespace zelk::host

@@ -13,9 +13,9 @@ namespace zelk::host {
 
 // One read of at most `size` bytes at `offset`: 0 bytes at the end.
 ReadResult read_handle_at(HANDLE handle, void* buffer, std::size_t size, std::int64_t offset);
-// One write at `offset`; `written` says how much went.
-int write_handle_at(HANDLE handle, const void* buffer, std::size_t size, std::int64_t offset, std::size_t& written);
+// One write at `offset`.
+WriteResult write_handle_at(HANDLE handle, const void* buffer, std::size_t size, std::int64_t offset);
 // The file cut (or grown) to `size` bytes.
-int set_file_end(HANDLE handle, std::int64_t size);
+FileError set_file_end(HANDLE handle, std::int64_t size);
 
 }  // namespace zelk::host

@@ -11,8 +11,6 @@
 namespace zelk::host {
 
 StateResult state_of_handle(HANDLE handle);
-// The file a path names, following links.
-StateResult state_at_path(const std::string& path);
 // A DOS device name (NUL, COM1): there in every folder, and no plain file.
 FileState device_state();
 

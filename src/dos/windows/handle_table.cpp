@@ -76,7 +76,7 @@ std::wstring path_in(int folder, const std::string& name)
     return joined_path(opened->path, wide(name));
 }
 
-int close_descriptor(int fd)
+FileError close_descriptor(int fd)
 {
     Table& t = table();
     OpenHandle closing;
@@ -84,13 +84,13 @@ int close_descriptor(int fd)
         std::lock_guard<std::mutex> hold(t.guard);
         std::size_t i = static_cast<std::size_t>(fd - first_descriptor);
         if (fd < first_descriptor || i >= t.used.size() || !t.used[i])
-            return EBADF;
+            return {EBADF};
         closing = t.slots[i];
         t.slots[i] = OpenHandle{};
         t.used[i] = false;
     }
     if (closing.handle == INVALID_HANDLE_VALUE)
-        return 0;
+        return {};
     // The system gives up a closed handle's locks in its own time; another
     // node may be waiting for this one now.
     if (closing.lock != 0) {
@@ -99,7 +99,7 @@ int close_descriptor(int fd)
         at.OffsetHigh = token_lock_offset_high;
         UnlockFileEx(closing.handle, 0, 1, 0, &at);
     }
-    return CloseHandle(closing.handle) ? 0 : last_errno();
+    return {CloseHandle(closing.handle) ? 0 : last_errno()};
 }
 
 }  // namespace zelk::host

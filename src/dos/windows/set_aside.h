@@ -14,14 +14,17 @@
 
 #include <string>
 
+#include "dos/file_error.h"
+
 namespace zelk::host {
 
 // MoveFileExW, or a stand-in for it.
 using MoveFile = BOOL(WINAPI*)(LPCWSTR from, LPCWSTR to, DWORD flags);
 
 // Moves the file at `source` to `to` in the opened folder `folder`, the
-// plain file there set aside as above; 0, or the reason, with the old file
-// back under its name on a failure.
-int replace_setting_aside(const std::wstring& source, int folder, const std::string& to, MoveFile move = MoveFileExW);
+// plain file there set aside as above; on a failure the old file is back
+// under its name.
+FileError replace_setting_aside(const std::wstring& source, int folder, const std::string& to,
+                                MoveFile move = MoveFileExW);
 
 }  // namespace zelk::host

@@ -16,14 +16,15 @@ CivilTime local_time(std::int64_t when)
     return civil_of(tm);
 }
 
-std::optional<std::int64_t> seconds_of_local_time(CivilTime& time)
+LocalSeconds seconds_of_local_time(const CivilTime& time)
 {
     std::tm tm = tm_of(time);
     __time64_t t = _mktime64(&tm);
-    time = civil_of(tm);
-    if (t == static_cast<__time64_t>(-1))
-        return std::nullopt;
-    return static_cast<std::int64_t>(t);
+    LocalSeconds out;
+    out.normalised = civil_of(tm);
+    if (t != static_cast<__time64_t>(-1))
+        out.seconds = static_cast<std::int64_t>(t);
+    return out;
 }
 
 }  // namespace zelk::host

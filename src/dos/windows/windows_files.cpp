@@ -198,6 +198,16 @@ std::string link_target(const std::wstring& text)
     return narrow(target);
 }
 
+// "C:\BBS\..." for "\\?\C:\BBS\...", "\\server\..." for "\\?\UNC\server\...".
+std::wstring without_long_prefix(const std::wstring& path)
+{
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return L"\\\\" + path.substr(8);
+    if (path.rfind(L"\\\\?\\", 0) == 0)
+        return path.substr(4);
+    return path;
+}
+
 // REPARSE_DATA_BUFFER, which the user-mode headers do not all declare.
 struct ReparseHeader {
     DWORD tag;
@@ -211,9 +221,9 @@ struct ReparseHeader {
 
 }  // namespace
 
-OpenResult open_file(const std::string& path, const OpenRequest& request)
+OpenResult open_file(const HostPath& path, const OpenRequest& request)
 {
-    return opened_path(wide(path), request, request.follow_link);
+    return opened_path(wide(path.text), request, request.follow_link);
 }
 
 namespace {
@@ -240,7 +250,7 @@ OpenResult open_in(int folder, const std::string& name, const OpenRequest& reque
     return opened_path(path_in(folder, name), request, false);
 }
 
-OpenResult open_root(std::string_view root)
+OpenResult open_root(const HostPath& root)
 {
     OpenResult out;
     std::wstring path;
@@ -254,7 +264,7 @@ OpenResult open_root(std::string_view root)
         }
         path.resize(got);
     } else {
-        path = full_path(wide(root));
+        path = full_path(wide(root.text));
     }
     HANDLE handle = open_to_look(path, true);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -361,7 +371,7 @@ StateResult entry_state_in(int folder, const std::string& name)
 }
 
 // The walk goes one name at a time: a reparse point is told only there.
-OpenResult open_folder_without_links(const std::string&) { return {UniqueFd(), ENOSYS}; }
+OpenResult open_folder_without_links(const HostPath&) { return {UniqueFd(), ENOSYS}; }
 
 // A folder the walk holds is held only while a walk uses it (held_folder):
 // no second descriptor outlives it, so every walk goes from the root again.
@@ -369,18 +379,21 @@ OpenResult duplicate(int) { return {UniqueFd(), ENOSYS}; }
 
 StateResult state_in(int folder, const std::string& name) { return state_by_path(path_in(folder, name), false); }
 
-StateResult state_at_path(const std::string& path) { return state_by_path(wide(path), true); }
+StateResult state_at(const HostPath& path, bool follow_link)
+{
+    return path.empty() ? StateResult{{}, ENOENT} : state_by_path(wide(path.text), follow_link);
+}
 
-bool name_exists(const std::string& path)
+bool name_exists(const HostPath& path)
 {
     if (path.empty())
         return false;
-    if (is_device_name(path))
+    if (is_device_name(path.text))
         return true;
-    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(wide(path.text).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-int access_error_in(int folder, const std::string& name, Permission permission)
+FileError access_error_in(int folder, const std::string& name, Permission permission)
 {
     std::wstring path;
     if (name == ".") {
@@ -390,18 +403,18 @@ int access_error_in(int folder, const std::string& name, Permission permission)
         path = path_in(folder, name);
     }
     if (path.empty())
-        return EBADF;
+        return {EBADF};
     if (is_device_name(narrow(path)))
-        return 0;
+        return {0};
     switch (permission) {
     case Permission::write_as_real_user: {
         // The read-only attribute is what keeps a file from being written
         // for every user; rights of a user are met when the file is opened.
         DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)
-            return last_errno();
+            return {last_errno()};
         bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-        return read_only ? EACCES : 0;
+        return {read_only ? EACCES : 0};
     }
     case Permission::read_and_write:
     case Permission::add_names:
@@ -412,91 +425,97 @@ int access_error_in(int folder, const std::string& name, Permission permission)
     HANDLE handle = CreateFileW(path.c_str(), rights, share_all, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return last_errno();
+        return {last_errno()};
     CloseHandle(handle);
-    return 0;
+    return {0};
 }
 
-int remove_in(int folder, const std::string& name)
+FileError remove_in(int folder, const std::string& name)
 {
     std::wstring path = path_in(folder, name);
     if (path.empty())
-        return EBADF;
+        return {EBADF};
     if (is_device_name(name))
-        return EACCES;
-    return DeleteFileW(path.c_str()) ? 0 : last_errno();
+        return {EACCES};
+    return {DeleteFileW(path.c_str()) ? 0 : last_errno()};
 }
 
-int remove_file(const std::string& path)
+FileError remove_file(const HostPath& path)
 {
-    if (is_device_name(path))
-        return EACCES;
-    return DeleteFileW(wide(path).c_str()) ? 0 : last_errno();
+    if (is_device_name(path.text))
+        return {EACCES};
+    return {DeleteFileW(wide(path.text).c_str()) ? 0 : last_errno()};
 }
 
-int rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
+FileError rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
 {
     std::wstring source = path_in(from_folder, from), target = path_in(to_folder, to);
     if (source.empty() || target.empty())
-        return EBADF;
+        return {EBADF};
     if (is_device_name(from) || is_device_name(to))
-        return EACCES;
+        return {EACCES};
     if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return 0;
+        return {0};
     DWORD error = GetLastError();
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
-        return errno_from_win32(error);
+        return {errno_from_win32(error)};
     // The target may be held open by a reader: then it steps aside. One
     // that is refused for itself (read-only, a folder) is refused again.
-    int aside = replace_setting_aside(source, to_folder, to);
-    return aside == EACCES || aside == EBUSY ? errno_from_win32(error) : aside;
+    int aside = replace_setting_aside(source, to_folder, to).error;
+    return {aside == EACCES || aside == EBUSY ? errno_from_win32(error) : aside};
 }
 
-int rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
+FileError rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
 {
     std::wstring source = path_in(from_folder, from), target = path_in(to_folder, to);
     if (source.empty() || target.empty())
-        return EBADF;
+        return {EBADF};
     if (is_device_name(from) || is_device_name(to))
-        return EACCES;
+        return {EACCES};
     // Without REPLACE_EXISTING the move is refused where the name is taken.
     if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-        return 0;
-    return errno_from_win32(GetLastError());
+        return {0};
+    return {errno_from_win32(GetLastError())};
 }
 
-int truncate_file(int fd)
+FileError cut_file_to(int fd, std::int64_t size)
 {
     const OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
-        return EBADF;
-    return set_file_end(opened->handle, 0);
+        return {EBADF};
+    return set_file_end(opened->handle, size);
 }
 
-int set_times(int fd, FileTime accessed, FileTime modified)
+FileError set_times(int fd, FileTime accessed, FileTime modified)
 {
     const OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
-        return EBADF;
+        return {EBADF};
     FILETIME access_time = filetime_of(accessed), write_time = filetime_of(modified);
-    return SetFileTime(opened->handle, nullptr, &access_time, &write_time) ? 0 : last_errno();
+    return {SetFileTime(opened->handle, nullptr, &access_time, &write_time) ? 0 : last_errno()};
 }
 
-int sync_file(int fd)
+FileError sync_file(int fd, Sync what)
 {
     const OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
-        return EBADF;
+        return {EBADF};
+    if (what == Sync::data) {
+        // A handle that cannot be flushed (one only read) is as a pipe is
+        // on POSIX.
+        int error = FlushFileBuffers(opened->handle) ? 0 : last_errno();
+        return {error == EACCES ? EINVAL : error};
+    }
     if (opened->writable)
-        return FlushFileBuffers(opened->handle) ? 0 : last_errno();
+        return {FlushFileBuffers(opened->handle) ? 0 : last_errno()};
     // A flush needs write access; what it flushes is the file's, whichever
     // handle wrote it.
     HANDLE writer = ReOpenFile(opened->handle, GENERIC_WRITE, share_all, 0);
     if (writer == INVALID_HANDLE_VALUE)
-        return last_errno();
+        return {last_errno()};
     int error = FlushFileBuffers(writer) ? 0 : last_errno();
     CloseHandle(writer);
-    return error;
+    return {error};
 }
 
 // The system writes a folder's names through itself.
@@ -515,7 +534,7 @@ ReadResult read_some(int fd, void* buffer, std::size_t size)
     return read;
 }
 
-ReadResult read_fully_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
+ReadResult read_at(int fd, void* buffer, std::size_t size, std::int64_t offset)
 {
     const OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
@@ -533,24 +552,31 @@ ReadResult read_fully_at(int fd, void* buffer, std::size_t size, std::int64_t of
     return out;
 }
 
-int write_all(int fd, const void* buffer, std::size_t size)
+FileError write_all(int fd, const void* buffer, std::size_t size)
 {
     OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
-        return EBADF;
+        return {EBADF};
     const auto* p = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
-        std::size_t put = 0;
-        int error = write_handle_at(opened->handle, p + done, size - done, opened->position, put);
-        opened->position += static_cast<std::int64_t>(put);
-        done += put;
-        if (error != 0)
-            return error;
-        if (put == 0)
-            return EIO;
+        WriteResult put = write_handle_at(opened->handle, p + done, size - done, opened->position);
+        opened->position += static_cast<std::int64_t>(put.count);
+        done += put.count;
+        if (put.error != 0)
+            return {put.error};
+        if (put.count == 0)
+            return {EIO};
     }
-    return 0;
+    return {0};
+}
+
+WriteResult write_at(int fd, const void* buffer, std::size_t size, std::int64_t offset)
+{
+    const OpenHandle* opened = find_handle(fd);
+    if (!opened || opened->handle == INVALID_HANDLE_VALUE)
+        return {0, EBADF};
+    return write_handle_at(opened->handle, buffer, size, offset);
 }
 
 OpenResult open_scratch(bool in_memory)
@@ -590,8 +616,25 @@ OpenResult open_scratch(bool in_memory)
 // A share that lost a file reports it as gone, or as a failed read.
 int stale_handle_reason() { return 0; }
 
-// Only the mount table's answer is used, and Windows keeps none.
-std::string resolved_path(const std::string& path) { return path; }
+HostPath real_path(const HostPath& path)
+{
+    HANDLE handle = CreateFileW(wide(path.text).c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    std::vector<wchar_t> buffer(1024);
+    DWORD got = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    if (got >= buffer.size()) {
+        buffer.resize(got + 1);
+        got = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(handle);
+    if (got == 0 || got >= buffer.size())
+        return {};
+    return HostPath(narrow(without_long_prefix(std::wstring(buffer.data(), got))));
+}
+
+// Windows keeps no table of mounts.
 std::string mount_table() { return {}; }
 
 }  // namespace zelk::host

@@ -15,22 +15,22 @@ namespace zelk::host {
 namespace {
 
 // Every name in the folder at `path`, "." and ".." too as readdir gives
-// them; false, with the reason, when the folder cannot be read.
+// them; the reason when the folder cannot be read.
 template <typename Each>
-int list_folder(const std::wstring& path, Each each)
+FileError list_folder(const std::wstring& path, Each each)
 {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(joined_path(path, L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? 0 : errno_from_win32(error);  // an empty drive
+        return {error == ERROR_FILE_NOT_FOUND ? 0 : errno_from_win32(error)};  // an empty drive
     }
     do {
         if (!each(narrow(found.cFileName)))
             break;
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    return 0;
+    return {};
 }
 
 bool same_ignoring_case(const std::string& a, const std::string& b)
@@ -45,11 +45,11 @@ bool same_ignoring_case(const std::string& a, const std::string& b)
 
 }  // namespace
 
-int for_each_name(int folder, const std::function<void(const char* name)>& each)
+FileError for_each_name(int folder, const std::function<void(const char* name)>& each)
 {
     const OpenHandle* opened = find_handle(folder);
     if (!opened || !opened->folder)
-        return opened ? ENOTDIR : EBADF;
+        return {opened ? ENOTDIR : EBADF};
     return list_folder(opened->path, [&](const std::string& name) {
         each(name.c_str());
         return true;
@@ -58,14 +58,15 @@ int for_each_name(int folder, const std::function<void(const char* name)>& each)
 
 bool system_ignores_case() { return true; }
 
-NameList list_names(const std::string& folder)
+NameList list_names(const HostPath& folder_path)
 {
+    const std::string& folder = folder_path.text;
     NameList out;
-    int error = list_folder(wide(folder.empty() ? std::string(".") : folder), [&](const std::string& entry) {
+    FileError listed = list_folder(wide(folder.empty() ? std::string(".") : folder), [&](const std::string& entry) {
         out.names.push_back(entry);
         return true;
     });
-    out.read = error == 0;
+    out.read = listed.ok();
     if (!out.read)
         out.names.clear();
     return out;
@@ -79,8 +80,9 @@ std::uint64_t name_changes() { return changes; }
 
 void note_name_change() { ++changes; }
 
-NameSearch find_name_ignoring_case(const std::string& folder, const std::string& name)
+NameSearch find_name_ignoring_case(const HostPath& folder_path, const std::string& name)
 {
+    const std::string& folder = folder_path.text;
     NameSearch out;
     // The system finds the name itself, ignoring case, and says how the
     // folder holds it; a name with a wildcard is looked for by reading.
@@ -94,13 +96,13 @@ NameSearch find_name_ignoring_case(const std::string& folder, const std::string&
             return out;
         }
     }
-    int error = list_folder(wide(folder.empty() ? std::string(".") : folder), [&](const std::string& entry) {
+    FileError listed = list_folder(wide(folder.empty() ? std::string(".") : folder), [&](const std::string& entry) {
         if (!same_ignoring_case(entry, name))
             return true;
         out.found = entry;
         return false;
     });
-    out.read = error == 0;
+    out.read = listed.ok();
     if (!out.read)
         out.found.clear();
     return out;

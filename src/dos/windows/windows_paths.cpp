@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <string>
 
-#include "dos/board_files.h"
 #include "dos/dos_text.h"
 #include "dos/host_files.h"
 #include "dos/host_system.h"
@@ -69,63 +68,63 @@ bool name_there(const std::wstring& path) { return GetFileAttributesW(path.c_str
 
 // A move as it took place: a reported failure after which the file is
 // under its new name and no longer under its old one was a lost reply.
-int moved(MoveFile move, const std::wstring& from, const std::wstring& to, DWORD flags)
+FileError moved(MoveFile move, const std::wstring& from, const std::wstring& to, DWORD flags)
 {
     if (move(from.c_str(), to.c_str(), flags))
-        return 0;
+        return {};
     DWORD why = GetLastError();
     if (why != ERROR_ALREADY_EXISTS && why != ERROR_FILE_EXISTS && !name_there(from) && name_there(to))
-        return 0;
-    return errno_from_win32(why);
+        return {};
+    return {errno_from_win32(why)};
 }
 
 }  // namespace
 
-int replace_setting_aside(const std::wstring& source, int folder, const std::string& to, MoveFile move)
+FileError replace_setting_aside(const std::wstring& source, int folder, const std::string& to, MoveFile move)
 {
     StateResult target = state_in(folder, to);
     // A read-only file keeps its name: a rename would get round what the
     // attribute says.
     if (!target.ok() || target.state.kind != FileKind::plain || target.state.read_only)
-        return target.ok() ? EACCES : target.error;
+        return {target.ok() ? EACCES : target.error};
     std::wstring old_path = path_in(folder, to);
     for (unsigned n = 0; n < 100; ++n) {
         std::string aside = set_aside_prefix(to) + std::to_string(process_id()) + "-" + std::to_string(n);
         std::wstring aside_path = path_in(folder, aside);
         if (name_there(aside_path))
             continue;
-        if (int error = moved(move, old_path, aside_path, MOVEFILE_WRITE_THROUGH); error != 0) {
+        if (int error = moved(move, old_path, aside_path, MOVEFILE_WRITE_THROUGH).error; error != 0) {
             if (error == EEXIST)
                 continue;  // taken meanwhile
-            return error;
+            return {error};
         }
-        if (int error = moved(move, source, old_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); error != 0) {
-            moved(move, aside_path, old_path, MOVEFILE_WRITE_THROUGH);  // the old one back
-            return error;
+        if (int error = moved(move, source, old_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH).error;
+            error != 0) {
+            static_cast<void>(moved(move, aside_path, old_path, MOVEFILE_WRITE_THROUGH));  // the old one back
+            return {error};
         }
         // Gone with the last handle of whoever reads it; a running program
         // cannot be deleted at all, and waits for a later start.
         DeleteFileW(aside_path.c_str());
-        return 0;
+        return {};
     }
-    return EEXIST;
+    return {EEXIST};
 }
 
-}  // namespace host
-
-void remove_set_aside_program_files(const std::string& program)
+void remove_set_aside_program_files(const HostPath& program_path)
 {
+    const std::string& program = program_path.text;
     std::size_t cut = program.find_last_of("/\\:");
     std::string folder = cut == std::string::npos ? std::string(".") : program.substr(0, cut + 1);
-    std::string prefix = host::set_aside_prefix(cut == std::string::npos ? program : program.substr(cut + 1));
+    std::string prefix = set_aside_prefix(cut == std::string::npos ? program : program.substr(cut + 1));
     if (prefix.size() <= 5)
         return;  // no program name
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(host::joined_path(host::wide(folder), host::wide(prefix) + L"*").c_str(), &found);
+    HANDLE search = FindFirstFileW(joined_path(wide(folder), wide(prefix) + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        std::string name = host::narrow(found.cFileName);
+        std::string name = narrow(found.cFileName);
         bool named = name.size() > prefix.size();
         for (std::size_t i = 0; named && i < prefix.size(); ++i)
             named = upper(name[i]) == upper(prefix[i]);
@@ -133,9 +132,11 @@ void remove_set_aside_program_files(const std::string& program)
         bool ours = !number.empty() && number.find_first_not_of("0123456789-") == std::string::npos;
         // A copy that still runs cannot be deleted, and is left for a later start.
         if (ours && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            DeleteFileW(host::joined_path(host::wide(folder), found.cFileName).c_str());
+            DeleteFileW(joined_path(wide(folder), found.cFileName).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
+
+}  // namespace host
 
 }  // namespace zelk

@@ -268,26 +268,26 @@ bool refuses_rename_over(Met, Met) { return false; }
 // given to what is made there: that is how a folder's files are shared here.
 void join_folder_group(int, int) {}
 
-int carry_rights(int fd, Met old)
+FileError carry_rights(int fd, Met old)
 {
     // The new file has the rights its folder gives to what is made there;
     // of the old one only the read-only attribute is carried over.
     const OpenHandle* opened = find_handle(fd);
     if (!opened || opened->handle == INVALID_HANDLE_VALUE)
-        return EBADF;
+        return {EBADF};
     FILE_BASIC_INFO basic{};
     if (!GetFileInformationByHandleEx(opened->handle, FileBasicInfo, &basic, sizeof basic))
-        return last_errno();
+        return {last_errno()};
     DWORD attributes = basic.FileAttributes;
     if (old.state.read_only)
         attributes |= FILE_ATTRIBUTE_READONLY;
     else
         attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     if (attributes == basic.FileAttributes)
-        return 0;
+        return {0};
     FILE_BASIC_INFO change{};  // times of 0 stay as they are
     change.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
-    return SetFileInformationByHandle(opened->handle, FileBasicInfo, &change, sizeof change) ? 0 : last_errno();
+    return {SetFileInformationByHandle(opened->handle, FileBasicInfo, &change, sizeof change) ? 0 : last_errno()};
 }
 
 OwnerAfter owner_after(Met folder, Met old)

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "dos/dos_file.h"
+#include "dos/host_files.h"
 #include "dos/unique_fd.h"
 
 extern char** environ;
@@ -88,7 +89,7 @@ DefinitionsPipe definitions_pipe()
         pipe.inherited_fd = pipe.read_end.get();
     }
     std::string text = shell_definitions(pipe.inherited_fd);
-    if (write_all(write_end.get(), text.data(), text.size()) != 0)
+    if (!host::write_all(write_end.get(), text.data(), text.size()).ok())
         return {};
     return pipe;
 }

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "dos/dos_file.h"
+#include "dos/host_files.h"
 #include "window/console.h"
 #include "window/screen.h"
 #include "window/posix/command_shell.h"
@@ -96,7 +97,7 @@ void TerminalBackend::write_out(const std::string& bytes)
     // The rest of a frame whose write fails (the terminal is gone, or is
     // non-blocking and full) is dropped: nobody is waiting to see it.
     if (out_ >= 0)
-        static_cast<void>(write_all(out_, bytes.data(), bytes.size()));
+        static_cast<void>(host::write_all(out_, bytes.data(), bytes.size()));
 }
 
 // A program that ends before it has drawn anything (GTPATH not set, --help)
