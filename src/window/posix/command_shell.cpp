@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "dos/dos_file.h"
 #include "dos/host_files.h"
 #include "dos/unique_fd.h"
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "dos/dos_file.h"
 #include "dos/host_files.h"
 #include "window/console.h"
 #include "window/screen.h"
