@@ -16,20 +16,21 @@ std::vector<std::string> held;
 
 // The separators as the system's own shell writes them: a path given to
 // us with '/' on Windows (argv, GTPATH) is pasted into cmd with '\'.
-std::string in_own_separators(std::string path)
+std::string in_own_separators(std::string text)
 {
-    for (char& c : path)
+    for (char& c : text)
         if (host::is_separator(c))
             c = host::own_separator();
-    return path;
+    return text;
 }
 
 // A path the reader can paste into a shell wherever it stands.
-std::string from_the_root(std::string path)
+std::string from_the_root(const HostPath& host)
 {
+    std::string path = host.text;
     if (host::root_length(path) > 0)
         return in_own_separators(std::move(path));
-    std::string full = host::current_folder();
+    std::string full = host::current_folder().text;
     if (full.empty())
         return in_own_separators(std::move(path));
     if (path == ".")
@@ -56,7 +57,7 @@ void diagnose_path(std::string_view what, const DosPath& dos_path, std::string_v
         text += drive;
         text += " is not set)";
     } else {
-        text += from_the_root(host.text);
+        text += from_the_root(host);
         if (!reason.empty()) {
             text += ": ";
             text += reason;
@@ -84,7 +85,7 @@ void diagnose_host_path(std::string_view what, const HostPath& path, std::string
 {
     std::string text(what);
     text += ": ";
-    text += from_the_root(path.text);
+    text += from_the_root(path);
     if (!reason.empty()) {
         text += ": ";
         text += reason;
@@ -119,10 +120,10 @@ void diagnose_file(std::string_view what, const HostPath& path, std::string_view
 std::string shown_host_path(const DosPath& path)
 {
     HostPath host = host_path(path);
-    return host.empty() ? path.text : from_the_root(host.text);
+    return host.empty() ? path.text : from_the_root(host);
 }
 
-std::string shown_host_path(const HostPath& path) { return from_the_root(path.text); }
+std::string shown_host_path(const HostPath& path) { return from_the_root(path); }
 
 std::vector<std::string> take_diagnostics()
 {

@@ -127,10 +127,10 @@ FileError remove_file(const HostPath& path);
 // as any other: where the system replaces no file in use (Windows), the old
 // one steps aside first (a running program's copies are removed at a later
 // start by remove_set_aside_program_files).
-FileError rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to);
+FileError rename_in(int from_folder, const std::string& from_name, int to_folder, const std::string& to_name);
 // As rename_in, but a file already under the new name is never replaced:
 // EEXIST then, and both names stay as they were.
-FileError rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to);
+FileError rename_in_new(int from_folder, const std::string& from_name, int to_folder, const std::string& to_name);
 
 // Cuts (or grows) the file to `size` bytes.
 FileError cut_file_to(int fd, std::int64_t size);
@@ -197,7 +197,7 @@ void note_name_change();
 bool system_ignores_case();
 
 // The current folder from the root; empty when it cannot be told.
-std::string current_folder();
+HostPath current_folder();
 
 // The reason a network folder gives for a descriptor of a file it no longer
 // knows (ESTALE); 0 where the platform has no such reason.

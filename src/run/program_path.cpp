@@ -9,22 +9,24 @@
 namespace zelk {
 namespace {
 
-std::string real_path_or_same(const std::string& path)
+HostPath real_path_or_same(const HostPath& path)
 {
-    HostPath real = host::real_path(HostPath(path));
-    return real.empty() ? path : real.text;
+    HostPath real = host::real_path(path);
+    return real.empty() ? path : real;
 }
 
-std::string program_file_of(const char* argv0)
+}  // namespace
+
+HostPath find_program_path(const char* argv0)
 {
     // The kernel knows the file it is running, whatever argv[0] says.
     HostPath running = host::running_program_file();
     if (!running.empty() && is_plain_file(running))
-        return running.text;
-    std::string name = argv0 ? argv0 : "";
+        return running;
+    HostPath name(argv0 ? argv0 : "");
     if (name.empty())
         return name;
-    if (name.find('/') != std::string::npos)
+    if (name.text.find('/') != std::string::npos)
         return real_path_or_same(name);
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
@@ -34,16 +36,12 @@ std::string program_file_of(const char* argv0)
         if (end == std::string::npos)
             end = dirs.size();
         std::string dir = dirs.substr(start, end - start);
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (host::is_runnable_file(HostPath(candidate)))
+        HostPath candidate((dir.empty() ? std::string(".") : dir) + "/" + name.text);
+        if (host::is_runnable_file(candidate))
             return real_path_or_same(candidate);
         start = end + 1;
     }
     return name;
 }
-
-}  // namespace
-
-HostPath find_program_path(const char* argv0) { return HostPath(program_file_of(argv0)); }
 
 }  // namespace zelk

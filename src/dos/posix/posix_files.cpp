@@ -251,26 +251,26 @@ FileError remove_file(const HostPath& path)
     return {::unlink(path.text.c_str()) == 0 ? 0 : errno};
 }
 
-FileError rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
+FileError rename_in(int from_folder, const std::string& from_name, int to_folder, const std::string& to_name)
 {
     note_name_change();
-    return {::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno};
+    return {::renameat(from_folder, from_name.c_str(), to_folder, to_name.c_str()) == 0 ? 0 : errno};
 }
 
-FileError rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
+FileError rename_in_new(int from_folder, const std::string& from_name, int to_folder, const std::string& to_name)
 {
     note_name_change();
-    if (::renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(from_folder, from_name.c_str(), to_folder, to_name.c_str(), RENAME_NOREPLACE) == 0)
         return {0};
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return {errno};
     // A file system without the flag: a hard link is made only where the
     // name is free; then the old name goes.
-    if (::linkat(from_folder, from.c_str(), to_folder, to.c_str(), 0) == 0) {
-        if (::unlinkat(from_folder, from.c_str(), 0) == 0)
+    if (::linkat(from_folder, from_name.c_str(), to_folder, to_name.c_str(), 0) == 0) {
+        if (::unlinkat(from_folder, from_name.c_str(), 0) == 0)
             return {0};
         int error = errno;
-        ::unlinkat(to_folder, to.c_str(), 0);
+        ::unlinkat(to_folder, to_name.c_str(), 0);
         return {error};
     }
     if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
@@ -278,9 +278,9 @@ FileError rename_in_new(int from_folder, const std::string& from, int to_folder,
     // Nor hard links: the name is looked at first. The nodes that keep a
     // day take turns under the lock of the board's day.
     struct stat there {};
-    if (::fstatat(to_folder, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+    if (::fstatat(to_folder, to_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
         return {EEXIST};
-    return {::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno};
+    return {::renameat(from_folder, from_name.c_str(), to_folder, to_name.c_str()) == 0 ? 0 : errno};
 }
 
 FileError cut_file_to(int fd, std::int64_t size)

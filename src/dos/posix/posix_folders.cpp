@@ -102,13 +102,13 @@ NameSearch find_name_ignoring_case(const HostPath& folder, const std::string& na
     return out;
 }
 
-std::string current_folder()
+HostPath current_folder()
 {
     std::string here(4096, '\0');
     if (!::getcwd(here.data(), here.size()))
         return {};
     here.resize(std::char_traits<char>::length(here.c_str()));
-    return here;
+    return HostPath(std::move(here));
 }
 
 }  // namespace zelk::host

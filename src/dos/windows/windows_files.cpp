@@ -447,12 +447,12 @@ FileError remove_file(const HostPath& path)
     return {DeleteFileW(wide(path.text).c_str()) ? 0 : last_errno()};
 }
 
-FileError rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to)
+FileError rename_in(int from_folder, const std::string& from_name, int to_folder, const std::string& to_name)
 {
-    std::wstring source = path_in(from_folder, from), target = path_in(to_folder, to);
+    std::wstring source = path_in(from_folder, from_name), target = path_in(to_folder, to_name);
     if (source.empty() || target.empty())
         return {EBADF};
-    if (is_device_name(from) || is_device_name(to))
+    if (is_device_name(from_name) || is_device_name(to_name))
         return {EACCES};
     if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return {0};
@@ -461,16 +461,16 @@ FileError rename_in(int from_folder, const std::string& from, int to_folder, con
         return {errno_from_win32(error)};
     // The target may be held open by a reader: then it steps aside. One
     // that is refused for itself (read-only, a folder) is refused again.
-    int aside = replace_setting_aside(source, to_folder, to).error;
+    int aside = replace_setting_aside(source, to_folder, to_name).error;
     return {aside == EACCES || aside == EBUSY ? errno_from_win32(error) : aside};
 }
 
-FileError rename_in_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
+FileError rename_in_new(int from_folder, const std::string& from_name, int to_folder, const std::string& to_name)
 {
-    std::wstring source = path_in(from_folder, from), target = path_in(to_folder, to);
+    std::wstring source = path_in(from_folder, from_name), target = path_in(to_folder, to_name);
     if (source.empty() || target.empty())
         return {EBADF};
-    if (is_device_name(from) || is_device_name(to))
+    if (is_device_name(from_name) || is_device_name(to_name))
         return {EACCES};
     // Without REPLACE_EXISTING the move is refused where the name is taken.
     if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))

@@ -108,7 +108,7 @@ NameSearch find_name_ignoring_case(const HostPath& folder_path, const std::strin
     return out;
 }
 
-std::string current_folder()
+HostPath current_folder()
 {
     DWORD size = GetCurrentDirectoryW(0, nullptr);
     if (size == 0)
@@ -118,7 +118,7 @@ std::string current_folder()
     if (got == 0 || got >= size)
         return {};
     here.resize(got);
-    return narrow(here);
+    return HostPath(narrow(here));
 }
 
 }  // namespace zelk::host
