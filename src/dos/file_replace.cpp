@@ -49,6 +49,7 @@ std::deque<std::string> names_of(const std::string& path)
 struct WalkedFolder {
     UniqueFd fd;
     std::chrono::steady_clock::time_point reached;
+    std::optional<FileState> state;  // as it was then, for the rules asked of the folder
 };
 constexpr std::size_t most_walked_folders = 16;
 
@@ -58,8 +59,8 @@ std::map<std::string, WalkedFolder>& walked_folders()
     return folders;
 }
 
-// A second descriptor of the folder a walk reached at `folder` lately, or
-// none.
+// A second descriptor of the folder a walk reached at `folder` lately, with
+// the folder as it was then, or none.
 OpenResult remembered_folder(const std::string& folder)
 {
     auto known = folder.empty() ? walked_folders().end() : walked_folders().find(folder);
@@ -69,7 +70,9 @@ OpenResult remembered_folder(const std::string& folder)
         walked_folders().erase(known);
         return {};
     }
-    return host::duplicate(known->second.fd.get());
+    OpenResult out = host::duplicate(known->second.fd.get());
+    out.state = known->second.state;
+    return out;
 }
 
 // The walk of a path one name at a time, from the root or the current
@@ -78,7 +81,9 @@ OpenResult remembered_folder(const std::string& folder)
 // its target's names take the place of the link's.
 class PlaceWalk {
 public:
-    explicit PlaceWalk(const HostPath& path) : path_(path.text) {}
+    // `look_at_last`: the last name is looked at, and a link there followed
+    // under the rule; else it is left to an open that follows no link.
+    PlaceWalk(const HostPath& path, bool look_at_last) : path_(path.text), look_at_last_(look_at_last) {}
     WritePlace walk();
 
 private:
@@ -94,16 +99,24 @@ private:
     Next found(std::string name)
     {
         place_.dir = std::move(dir_);
+        place_.folder_state = dir_state_;
         place_.name = std::move(name);
         return Next::stop;
+    }
+    void go_to(UniqueFd dir, std::optional<FileState> state = std::nullopt)
+    {
+        dir_ = std::move(dir);
+        dir_state_ = state;
     }
 
     void remember_folder();
 
     const std::string& path_;
+    bool look_at_last_;
     std::string folder_;  // the path up to the last name; "" when it ends in a separator
     std::deque<std::string> names_;
     UniqueFd dir_;
+    std::optional<FileState> dir_state_;  // the folder at dir_, where known
     int hops_ = 0;
     WritePlace place_;
 };
@@ -131,7 +144,7 @@ WritePlace PlaceWalk::walk()
             return std::move(place_);
         }
     }
-    dir_ = std::move(start.fd);
+    go_to(std::move(start.fd), start.state);
     while (!names_.empty()) {
         // Links are expanded in front of the last name: the first time it
         // is all that is left, the walk stands in the path's folder.
@@ -151,9 +164,14 @@ void PlaceWalk::remember_folder()
     OpenResult kept = host::duplicate(dir_.get());
     if (!kept.ok())
         return;
+    // Looked at once here, the folder is not looked at again by every rule
+    // asked of it while it is remembered.
+    if (!dir_state_)
+        if (StateResult st = host::state_of(dir_.get()); st.ok())
+            dir_state_ = st.state;
     if (walked_folders().size() >= most_walked_folders)
         walked_folders().clear();
-    walked_folders()[folder_] = WalkedFolder{std::move(kept.fd), std::chrono::steady_clock::now()};
+    walked_folders()[folder_] = WalkedFolder{std::move(kept.fd), std::chrono::steady_clock::now(), dir_state_};
 }
 
 PlaceWalk::Next PlaceWalk::step()
@@ -164,12 +182,21 @@ PlaceWalk::Next PlaceWalk::step()
     if (name == ".")
         return last ? stop_with(EISDIR) : Next::go_on;
     if (last && name != "..") {
+        // An open that follows no link says ELOOP for one by itself.
+        if (!look_at_last_)
+            return found(std::move(name));
         // Only a link needs to be held open to be read.
         StateResult at = host::entry_state_in(dir_.get(), name);
-        if (!at.ok())
-            return at.error == ENOENT ? found(std::move(name)) : stop_with(at.error);  // ENOENT: a file about to be made
-        if (at.state.kind != FileKind::link)
+        if (!at.ok()) {
+            if (at.error != ENOENT)
+                return stop_with(at.error);
+            place_.name_state = FileState{};  // a file about to be made
             return found(std::move(name));
+        }
+        if (at.state.kind != FileKind::link) {
+            place_.name_state = at.state;
+            return found(std::move(name));
+        }
     }
     host::Entry entry = host::open_entry(dir_.get(), name);
     if (!entry.fd) {
@@ -183,7 +210,7 @@ PlaceWalk::Next PlaceWalk::step()
         return name == ".." ? stop_with(EISDIR) : found(std::move(name));
     if (entry.state.kind != FileKind::folder)
         return stop_with(ENOTDIR);
-    dir_ = std::move(entry.fd);
+    go_to(std::move(entry.fd), entry.state);
     return Next::go_on;
 }
 
@@ -191,7 +218,7 @@ PlaceWalk::Next PlaceWalk::follow(const host::Entry& link)
 {
     if (++hops_ > max_link_hops)
         return stop_with(ELOOP);
-    StateResult folder = host::state_of(dir_.get());
+    StateResult folder = dir_state_ ? StateResult{*dir_state_, 0} : host::state_of(dir_.get());
     if (!folder.ok() || !host::board_owns({folder.state, dir_.get()}, {link.state, link.fd.get()})) {
         place_.refused_link = true;
         return stop_with(ELOOP);
@@ -206,7 +233,7 @@ PlaceWalk::Next PlaceWalk::follow(const host::Entry& link)
         OpenResult root = host::open_root(HostPath(target.text.substr(0, root_length)));
         if (!root.ok())
             return stop_with(root.error);
-        dir_ = std::move(root.fd);
+        go_to(std::move(root.fd));
     }
     if (names_.empty())
         return stop_with(EISDIR);  // a link to "/"
@@ -256,9 +283,8 @@ void remove_if_left_behind(int dir, const char* name, bool shared, std::time_t n
         static_cast<void>(host::remove_in(dir, name));
 }
 
-void remove_stale_temporaries(int dir)
+void remove_stale_temporaries(int dir, const StateResult& folder)
 {
-    StateResult folder = host::state_of(dir);
     bool shared = !folder.ok() || host::strangers_may_add({folder.state, dir});
     std::time_t now = std::time(nullptr);
     // A folder that cannot be listed leaves nothing to clean.
@@ -269,13 +295,12 @@ void remove_stale_temporaries(int dir)
 }
 
 // Once per folder and run: the folders already cleared.
-void remove_stale_once(int dir)
+void remove_stale_once(int dir, const StateResult& folder)
 {
     static std::set<std::pair<std::uint64_t, std::uint64_t>> done;
-    StateResult st = host::state_of(dir);
-    if (!st.ok() || !done.insert({st.state.device, st.state.inode}).second)
+    if (!folder.ok() || !done.insert({folder.state.device, folder.state.inode}).second)
         return;
-    remove_stale_temporaries(dir);
+    remove_stale_temporaries(dir, folder);
 }
 
 // A new name in `dir` that nobody else uses, created, locked, and still
@@ -283,6 +308,7 @@ void remove_stale_once(int dir)
 struct Temporary {
     OpenResult opened;
     std::string name;
+    FileState made{};  // as made, before anything was written
 };
 Temporary create_temporary(int dir)
 {
@@ -320,16 +346,15 @@ Temporary create_temporary(int dir)
         StateResult mine = host::state_of(opened.fd.get());
         StateResult named = host::state_in(dir, tag);
         if (mine.ok() && named.ok() && same_file(mine.state, named.state))
-            return {std::move(opened), tag};
+            return {std::move(opened), tag, mine.state};
     }
     return {{UniqueFd(), EEXIST}, {}};
 }
 
-// Whether the file open at `fd` in the folder `dir` may be written in place.
-FileRefusal in_place_refusal(int fd, int dir)
+// Whether the file open at `fd` in the folder `dir` may be written in place,
+// each as found.
+FileRefusal in_place_refusal(int fd, const StateResult& file, int dir, const StateResult& folder)
 {
-    StateResult file = host::state_of(fd);
-    StateResult folder = host::state_of(dir);
     if (!file.ok() || !folder.ok() || !host::others_may_add({folder.state, dir}))
         return FileRefusal::none;
     // Another name of the file, elsewhere, is someone else's to keep: a
@@ -341,6 +366,8 @@ FileRefusal in_place_refusal(int fd, int dir)
         return FileRefusal::foreign_owner;
     return FileRefusal::none;
 }
+
+FileRefusal in_place_refusal(int fd, int dir) { return in_place_refusal(fd, host::state_of(fd), dir, host::state_of(dir)); }
 
 int refusal_errno(FileRefusal refusal)
 {
@@ -362,9 +389,19 @@ FileRefusal walk_refusal(const WritePlace& place)
     return place.refused_link ? FileRefusal::foreign_link : FileRefusal::none;
 }
 
+// The place's folder as the walk saw it, else as it is now.
+StateResult folder_state(const WritePlace& place)
+{
+    return place.folder_state ? StateResult{*place.folder_state, 0} : host::state_of(place.dir.get());
+}
+
+// The place of a file about to be opened with no link followed at its last
+// name: a link there (ELOOP) is met by walking again with the link rule.
+WritePlace find_open_place(const HostPath& path) { return PlaceWalk(path, false).walk(); }
+
 }  // namespace
 
-WritePlace find_write_place(const HostPath& path) { return PlaceWalk(path).walk(); }
+WritePlace find_write_place(const HostPath& path) { return PlaceWalk(path, true).walk(); }
 
 void forget_walked_folders() { walked_folders().clear(); }
 
@@ -385,22 +422,23 @@ const char* file_refusal_text(FileRefusal refusal)
 
 void join_folder_group(int fd, int folder_fd) { host::join_folder_group(fd, folder_fd); }
 
+namespace {
+
+bool made_by_trusted_user(int fd, const StateResult& file, int folder_fd, const StateResult& folder)
+{
+    return file.ok() && folder.ok() && host::board_owns({folder.state, folder_fd}, {file.state, fd});
+}
+
+}  // namespace
+
 bool made_by_trusted_user(int fd, int folder_fd)
 {
-    StateResult file = host::state_of(fd);
-    StateResult folder = host::state_of(folder_fd);
-    return file.ok() && folder.ok() && host::board_owns({folder.state, folder_fd}, {file.state, fd});
+    return made_by_trusted_user(fd, host::state_of(fd), folder_fd, host::state_of(folder_fd));
 }
 
 BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
 {
     BoardFile out;
-    WritePlace place = find_write_place(path);
-    if (!place.ok()) {
-        out.refusal = walk_refusal(place);
-        out.error = place.error;
-        return out;
-    }
     host::OpenRequest open;
     open.access = host::Access::read_write;
     open.create = request.create;
@@ -408,13 +446,29 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
     // A FIFO or a device where a file is to be written is told as EINVAL
     // ("Invalid argument" in the batch's diagnostics), one only read as ENXIO.
     open.not_plain = EINVAL;
-    OpenResult opened = host::open_in(place.dir.get(), place.name, open);
+    // A link at the name of a file to be made exclusively is met as EEXIST,
+    // not ELOOP: that walk looks at the name first.
+    WritePlace place = request.exclusive ? find_write_place(path) : find_open_place(path);
+    OpenResult opened;
+    for (bool looked = request.exclusive;; looked = true) {
+        if (!place.ok()) {
+            out.refusal = walk_refusal(place);
+            out.error = place.error;
+            return out;
+        }
+        opened = host::open_in(place.dir.get(), place.name, open);
+        if (opened.ok() || looked || opened.error != ELOOP)
+            break;
+        place = find_write_place(path);
+    }
     if (!opened.ok()) {
         out.error = opened.error;
         return out;
     }
+    StateResult file = host::state_of_opened(opened);
+    StateResult folder = folder_state(place);
     // Emptied only once the file may be written at all.
-    out.refusal = in_place_refusal(opened.fd.get(), place.dir.get());
+    out.refusal = in_place_refusal(opened.fd.get(), file, place.dir.get(), folder);
     if (out.refusal == FileRefusal::none && request.create)
         join_folder_group(opened.fd.get(), place.dir.get());
     int error = refusal_errno(out.refusal);
@@ -424,6 +478,9 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
         out.error = error;
         return out;
     }
+    // Joining the folder's group or emptying the file changed what the open saw.
+    if (!request.create && !request.truncate)
+        out.state = opened.state;
     out.fd = std::move(opened.fd);
     out.place = std::move(place);
     return out;
@@ -432,13 +489,19 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
 BoardFile open_board_file(const HostPath& path)
 {
     BoardFile out;
-    WritePlace place = find_write_place(path);
-    if (!place.ok()) {
-        out.refusal = walk_refusal(place);
-        out.error = place.error;
-        return out;
+    WritePlace place = find_open_place(path);
+    OpenResult opened;
+    for (bool looked = false;; looked = true) {
+        if (!place.ok()) {
+            out.refusal = walk_refusal(place);
+            out.error = place.error;
+            return out;
+        }
+        opened = host::open_in(place.dir.get(), place.name, host::OpenRequest{});
+        if (opened.ok() || looked || opened.error != ELOOP)
+            break;
+        place = find_write_place(path);
     }
-    OpenResult opened = host::open_in(place.dir.get(), place.name, host::OpenRequest{});
     if (!opened.ok()) {
         // A link put there since the walk is not followed either.
         if (opened.error == ELOOP)
@@ -446,7 +509,9 @@ BoardFile open_board_file(const HostPath& path)
         out.error = opened.error;
         return out;
     }
-    out.trusted = made_by_trusted_user(opened.fd.get(), place.dir.get());
+    out.trusted = made_by_trusted_user(opened.fd.get(), host::state_of_opened(opened), place.dir.get(),
+                                       folder_state(place));
+    out.state = opened.state;
     out.fd = std::move(opened.fd);
     out.place = std::move(place);
     return out;
@@ -555,7 +620,8 @@ struct Target {
 };
 Target examine_target(const WritePlace& place, const ReplaceOptions& options)
 {
-    StateResult found = host::state_in(place.dir.get(), place.name);
+    StateResult found = place.name_state ? StateResult{*place.name_state, place.name_state->exists() ? 0 : ENOENT}
+                                         : host::state_in(place.dir.get(), place.name);
     if (!found.ok())
         return {};
     const FileState& old = found.state;
@@ -573,14 +639,13 @@ Target examine_target(const WritePlace& place, const ReplaceOptions& options)
 
 // A read-only descriptor of the temporary `name` that `writing` was opened
 // as, holding a read lock in place of the writer's lock.
-OpenResult hold_for_reading(int dir, const std::string& name, int writing)
+OpenResult hold_for_reading(int dir, const std::string& name, int writing, const FileState& made)
 {
     OpenResult opened = host::open_in(dir, name, looking_only());
     if (!opened.ok())
         return opened;
-    StateResult mine = host::state_of(writing);
-    StateResult seen = host::state_of(opened.fd.get());
-    if (!mine.ok() || !seen.ok() || !same_file(mine.state, seen.state))
+    StateResult seen = host::state_of_opened(opened);
+    if (!seen.ok() || !same_file(made, seen.state))
         return {UniqueFd(), ESTALE};  // the name is no longer our temporary
     // Two open files of one process conflict as two processes do: the
     // writer's lock becomes a read lock first, which the new one can share.
@@ -607,17 +672,18 @@ ReplaceStart FileReplacement::begin(const HostPath& path, const ReplaceOptions& 
     old_ = target.old;
     if (target.start != ReplaceStart::ready)
         return target.start;
-    if (StateResult folder = host::state_of(place_.dir.get());
-        folder.ok() && host::refuses_rename_over({folder.state, place_.dir.get()}, {old_, -1, &place_.name})) {
+    StateResult folder = folder_state(place_);
+    if (folder.ok() && host::refuses_rename_over({folder.state, place_.dir.get()}, {old_, -1, &place_.name})) {
         error_ = EPERM;
         return allow_in_place ? begin_in_place() : ReplaceStart::failed;
     }
 
-    remove_stale_once(place_.dir.get());
+    remove_stale_once(place_.dir.get(), folder);
     Temporary temporary = create_temporary(place_.dir.get());
     if (temporary.opened.ok()) {
         fd_ = std::move(temporary.opened.fd);
         temporary_ = std::move(temporary.name);
+        made_ = temporary.made;
         return ReplaceStart::ready;
     }
     error_ = temporary.opened.error;
@@ -672,7 +738,7 @@ int FileReplacement::carry_over_state()
         join_folder_group(fd_.get(), place_.dir.get());
         return 0;
     }
-    int error = host::carry_rights(fd_.get(), {old_, -1, &place_.name}).error;
+    int error = host::carry_rights({made_, fd_.get()}, {old_, -1, &place_.name}).error;
     if (options_.keep_times) {
         int times = host::set_times(fd_.get(), old_.accessed, old_.modified).error;
         if (error == 0)
@@ -704,7 +770,7 @@ bool FileReplacement::commit()
     // writer's lock without a gap) and flushes it.
     OpenResult held;
     if (error_ == 0) {
-        held = hold_for_reading(place_.dir.get(), temporary_, fd_.get());
+        held = hold_for_reading(place_.dir.get(), temporary_, fd_.get(), made_);
         note(held.error);
     }
     // Some file systems report a full disk only when a file is closed.
@@ -738,6 +804,7 @@ void FileReplacement::reset()
     in_place_ = false;
     error_ = 0;
     temporary_.clear();
+    made_ = FileState();
     place_ = WritePlace();
 }
 

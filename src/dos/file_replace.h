@@ -29,6 +29,7 @@
 // that folder removes it.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "dos/dos_path.h"
@@ -44,6 +45,11 @@ struct WritePlace {
     std::string name;           // the last name, in `dir`
     int error = 0;              // the system's reason of the failure
     bool refused_link = false;  // a link of another user in a shared folder
+    // The folder as the walk saw it, where it did (a folder of the walk's
+    // memory, or one it stepped into), and the last name as the walk found
+    // it (missing: no such name) where it looked at it.
+    std::optional<FileState> folder_state;
+    std::optional<FileState> name_state;
     bool ok() const { return static_cast<bool>(dir); }
 };
 
@@ -73,6 +79,7 @@ struct BoardFile {
                     // for hard links, EPERM for another user's file
     FileRefusal refusal = FileRefusal::none;  // tells those from the system's own errors
     bool trusted = false;  // read: made by the running user, root or the folder's owner
+    std::optional<FileState> state;  // the file as its open found it, where it looked
     // Where it was found, the folder held open: a file opened again later
     // (once its lock is had) is looked up there, not walked to anew.
     WritePlace place;
@@ -196,6 +203,7 @@ private:
     WritePlace place_;
     ReplaceOptions options_;
     FileState old_;
+    FileState made_;  // the temporary as made
     UniqueFd fd_;
     bool in_place_ = false;
     int error_ = 0;

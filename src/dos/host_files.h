@@ -104,6 +104,11 @@ struct LinkText {
 LinkText read_link(int link);
 
 StateResult state_of(int fd);
+// The file as its open found it where the open looked, else asked anew.
+inline StateResult state_of_opened(const OpenResult& opened)
+{
+    return opened.state ? StateResult{*opened.state, 0} : state_of(opened.fd.get());
+}
 // The name itself: a link is a link.
 StateResult state_in(int folder, const std::string& name);
 // What `path` names, followed through links unless `follow_link` is false
