@@ -206,7 +206,7 @@ LoadResult load_config(const HostPath& path)
     if (!opened.ok())
         return {ConfigLoad::unreadable, opened.error};
     int fd = opened.fd.get();
-    StateResult st = host::state_of(fd);
+    StateResult st = host::state_of_opened(opened);
     if (!st.ok())
         return {ConfigLoad::unreadable, st.error};
     // A read that fails is no missing configuration: the run would go on

@@ -12,6 +12,7 @@
 #include <new>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "dos/host_files.h"
 #include "dos/host_locks.h"
@@ -47,7 +48,7 @@ std::deque<std::string> names_of(const std::string& path)
 // again. Each held folder is the one the link rule let the walk reach then,
 // kept for folder_memory_span; a few folders at most are held at once.
 struct WalkedFolder {
-    UniqueFd fd;
+    SharedFd fd;
     std::chrono::steady_clock::time_point reached;
     std::optional<FileState> state;  // as it was then, for the rules asked of the folder
 };
@@ -59,20 +60,17 @@ std::map<std::string, WalkedFolder>& walked_folders()
     return folders;
 }
 
-// A second descriptor of the folder a walk reached at `folder` lately, with
-// the folder as it was then, or none.
-OpenResult remembered_folder(const std::string& folder)
+// The folder a walk reached at `folder` lately, as it was then, or none.
+const WalkedFolder* remembered_folder(const std::string& folder)
 {
     auto known = folder.empty() ? walked_folders().end() : walked_folders().find(folder);
     if (known == walked_folders().end())
-        return {};
+        return nullptr;
     if (std::chrono::steady_clock::now() - known->second.reached >= folder_memory_span) {
         walked_folders().erase(known);
-        return {};
+        return nullptr;
     }
-    OpenResult out = host::duplicate(known->second.fd.get());
-    out.state = known->second.state;
-    return out;
+    return &known->second;
 }
 
 // The walk of a path one name at a time, from the root or the current
@@ -98,16 +96,18 @@ private:
     }
     Next found(std::string name)
     {
+        place_.links_followed = hops_ > 0;
         place_.dir = std::move(dir_);
         place_.folder_state = dir_state_;
         place_.name = std::move(name);
         return Next::stop;
     }
-    void go_to(UniqueFd dir, std::optional<FileState> state = std::nullopt)
+    void go_to(SharedFd dir, std::optional<FileState> state = std::nullopt)
     {
         dir_ = std::move(dir);
         dir_state_ = state;
     }
+    void go_to(UniqueFd dir, std::optional<FileState> state = std::nullopt) { go_to(SharedFd(std::move(dir)), state); }
 
     void remember_folder();
 
@@ -115,7 +115,7 @@ private:
     bool look_at_last_;
     std::string folder_;  // the path up to the last name; "" when it ends in a separator
     std::deque<std::string> names_;
-    UniqueFd dir_;
+    SharedFd dir_;
     std::optional<FileState> dir_state_;  // the folder at dir_, where known
     int hops_ = 0;
     WritePlace place_;
@@ -131,20 +131,25 @@ WritePlace PlaceWalk::walk()
     names_ = names_of(path_.substr(root_length));
     if (!names_.empty() && !host::is_separator(path_.back()))
         folder_ = path_.substr(0, path_.size() - names_.back().size());
-    OpenResult start = remembered_folder(folder_);
-    // A folder no link leads to is reached at once, as the walk would reach it.
-    if (!start.ok() && !folder_.empty() && names_.size() > 1)
-        start = host::open_folder_without_links(HostPath(folder_));
-    if (start.ok()) {
+    if (const WalkedFolder* known = remembered_folder(folder_)) {
         names_.erase(names_.begin(), names_.end() - 1);
+        go_to(known->fd, known->state);
     } else {
-        start = host::open_root(HostPath(path_.substr(0, root_length)));
-        if (!start.ok()) {
-            stop_with(start.error);
-            return std::move(place_);
+        // A folder no link leads to is reached at once, as the walk would reach it.
+        OpenResult start;
+        if (!folder_.empty() && names_.size() > 1)
+            start = host::open_folder_without_links(HostPath(folder_));
+        if (start.ok()) {
+            names_.erase(names_.begin(), names_.end() - 1);
+        } else {
+            start = host::open_root(HostPath(path_.substr(0, root_length)));
+            if (!start.ok()) {
+                stop_with(start.error);
+                return std::move(place_);
+            }
         }
+        go_to(std::move(start.fd));
     }
-    go_to(std::move(start.fd), start.state);
     while (!names_.empty()) {
         // Links are expanded in front of the last name: the first time it
         // is all that is left, the walk stands in the path's folder.
@@ -161,6 +166,8 @@ void PlaceWalk::remember_folder()
 {
     if (folder_.empty() || walked_folders().count(folder_) != 0)
         return;
+    // The memory's own descriptor, which the later walks share; where a
+    // descriptor cannot be had twice (Windows) nothing is remembered.
     OpenResult kept = host::duplicate(dir_.get());
     if (!kept.ok())
         return;
@@ -171,7 +178,7 @@ void PlaceWalk::remember_folder()
             dir_state_ = st.state;
     if (walked_folders().size() >= most_walked_folders)
         walked_folders().clear();
-    walked_folders()[folder_] = WalkedFolder{std::move(kept.fd), std::chrono::steady_clock::now(), dir_state_};
+    walked_folders()[folder_] = WalkedFolder{SharedFd(std::move(kept.fd)), std::chrono::steady_clock::now(), dir_state_};
 }
 
 PlaceWalk::Next PlaceWalk::step()
@@ -283,24 +290,36 @@ void remove_if_left_behind(int dir, const char* name, bool shared, std::time_t n
         static_cast<void>(host::remove_in(dir, name));
 }
 
-void remove_stale_temporaries(int dir, const StateResult& folder)
+// `names`: the folder's names as read moments ago, else it is read now.
+void remove_stale_temporaries(int dir, const StateResult& folder, const std::vector<std::string>* names)
 {
     bool shared = !folder.ok() || host::strangers_may_add({folder.state, dir});
     std::time_t now = std::time(nullptr);
-    // A folder that cannot be listed leaves nothing to clean.
-    static_cast<void>(host::for_each_name(dir, [&](const char* name) {
+    auto each = [&](const char* name) {
         if (temporary_name(name))
             remove_if_left_behind(dir, name, shared, now);
-    }));
+    };
+    if (names) {
+        // Copied: a removal changes what the run knows of the folder.
+        std::vector<std::string> left;
+        for (const std::string& name : *names)
+            if (temporary_name(name.c_str()))
+                left.push_back(name);
+        for (const std::string& name : left)
+            each(name.c_str());
+        return;
+    }
+    // A folder that cannot be listed leaves nothing to clean.
+    static_cast<void>(host::for_each_name(dir, each));
 }
 
 // Once per folder and run: the folders already cleared.
-void remove_stale_once(int dir, const StateResult& folder)
+void remove_stale_once(int dir, const StateResult& folder, const std::vector<std::string>* names)
 {
     static std::set<std::pair<std::uint64_t, std::uint64_t>> done;
     if (!folder.ok() || !done.insert({folder.state.device, folder.state.inode}).second)
         return;
-    remove_stale_temporaries(dir, folder);
+    remove_stale_temporaries(dir, folder, names);
 }
 
 // A new name in `dir` that nobody else uses, created, locked, and still
@@ -678,7 +697,9 @@ ReplaceStart FileReplacement::begin(const HostPath& path, const ReplaceOptions& 
         return allow_in_place ? begin_in_place() : ReplaceStart::failed;
     }
 
-    remove_stale_once(place_.dir.get(), folder);
+    // The names a lookup of the folder read lately serve where the walk
+    // followed no link, so that they are that folder's.
+    remove_stale_once(place_.dir.get(), folder, place_.links_followed ? nullptr : names_read_lately(host_folder_of(path)));
     Temporary temporary = create_temporary(place_.dir.get());
     if (temporary.opened.ok()) {
         fd_ = std::move(temporary.opened.fd);

@@ -29,6 +29,7 @@
 // that folder removes it.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,10 +39,24 @@
 
 namespace zelk {
 
+// A folder's descriptor that the walk's memory and the places found from it
+// share: one descriptor for every file of the folder, closed by the last.
+class SharedFd {
+public:
+    SharedFd() = default;
+    explicit SharedFd(UniqueFd fd) : fd_(fd ? std::make_shared<UniqueFd>(std::move(fd)) : nullptr) {}
+    int get() const { return fd_ ? fd_->get() : -1; }
+    explicit operator bool() const { return fd_ && *fd_; }
+    void reset() { fd_.reset(); }
+
+private:
+    std::shared_ptr<UniqueFd> fd_;
+};
+
 // An opened folder and a name in it that is no symbolic link to follow (it
 // may not exist yet).
 struct WritePlace {
-    UniqueFd dir;               // the folder, opened to walk from; none on failure
+    SharedFd dir;               // the folder, opened to walk from; none on failure
     std::string name;           // the last name, in `dir`
     int error = 0;              // the system's reason of the failure
     bool refused_link = false;  // a link of another user in a shared folder
@@ -50,6 +65,7 @@ struct WritePlace {
     // it (missing: no such name) where it looked at it.
     std::optional<FileState> folder_state;
     std::optional<FileState> name_state;
+    bool links_followed = false;  // the walk went through a link
     bool ok() const { return static_cast<bool>(dir); }
 };
 

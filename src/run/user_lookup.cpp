@@ -183,6 +183,8 @@ UserSearch find_user(const DosPath& data_dir, const char* caller_name, char vers
         return out;
     }
     UniqueFd fd = std::move(opened.fd);
+    // The first reading starts from the file as the open found it.
+    std::optional<FileState> opened_as = opened.state;
 
     // The block is aligned to a page: the kernel copies into a buffer 16
     // bytes off a cache line (what new[] gives) at a third of the speed.
@@ -217,7 +219,8 @@ UserSearch find_user(const DosPath& data_dir, const char* caller_name, char vers
         return true;
     };
     for (;;) {
-        StateResult before = host::state_of(fd.get());
+        StateResult before = opened_as ? StateResult{*opened_as, 0} : host::state_of(fd.get());
+        opened_as.reset();
         if (!before.ok())
             return failed(before.error);
         Scan scan = scan_for_caller(fd.get(), block.get(), version, caller_name);
