@@ -73,6 +73,14 @@ const WalkedFolder* remembered_folder(const std::string& folder)
     return &known->second;
 }
 
+// Whether a folder the one-step open did not give may still be reached a
+// name at a time: a link on the way (ELOOP), a system without the call or
+// a filter that refuses it.
+bool walk_may_do_better(int error)
+{
+    return error == ELOOP || error == ENOSYS || error == EINVAL || error == EPERM || error == E2BIG || error == EAGAIN;
+}
+
 // The walk of a path one name at a time, from the root or the current
 // folder, each folder held open so that a name swapped behind the walk's
 // back is never followed. A link is followed only under the link rule, and
@@ -141,6 +149,12 @@ WritePlace PlaceWalk::walk()
             start = host::open_folder_without_links(HostPath(folder_));
         if (start.ok()) {
             names_.erase(names_.begin(), names_.end() - 1);
+        } else if (start.error != 0 && !walk_may_do_better(start.error)) {
+            // The folder itself failed (missing, refused, the disk): a walk
+            // from the root would only meet it again, or, for a passing
+            // error, hide what the system said.
+            stop_with(start.error);
+            return std::move(place_);
         } else {
             start = host::open_root(HostPath(path_.substr(0, root_length)));
             if (!start.ok()) {
