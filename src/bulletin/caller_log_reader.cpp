@@ -44,7 +44,7 @@ void CallerLogReader::attach(int fd)
 {
     close();
     fd_ = fd;
-    rewind();
+    start_over();
 }
 
 void CallerLogReader::close()
@@ -57,6 +57,18 @@ void CallerLogReader::close()
 }
 
 void CallerLogReader::rewind()
+{
+    // A log that fitted the block whole, read to its end without a fault,
+    // is read from the block again: the lock it is read under keeps it as
+    // it was.
+    if (ended_ && error_ == 0 && static_cast<long long>(len_) == offset_) {
+        pos_ = 0;
+        return;
+    }
+    start_over();
+}
+
+void CallerLogReader::start_over()
 {
     offset_ = 0;
     pos_ = len_ = 0;

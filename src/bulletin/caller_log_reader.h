@@ -56,6 +56,7 @@ public:
     int read_error() const { return error_; }
 
 private:
+    void start_over();
     static constexpr std::size_t block_size = 65536;
     int fd_ = -1;
     UniqueFd owned_;       // the log that open() opened, opened again once locked
