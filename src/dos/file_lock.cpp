@@ -172,6 +172,8 @@ LockedFile open_locked(const DosPath& path, LockKind kind)
         if (fresh.ok()) {
             result.status = LockedOpen::locked;
             result.fd = std::move(opened.fd);
+            if (fresh.state)
+                result.fresh_size = fresh.state->size;
             result.fresh = std::move(fresh.fd);
             result.created = found.created;
             return result;
