@@ -34,6 +34,7 @@ LogOpen CallerLogReader::open(const DosPath& dos_path)
     if (log.status != LockedOpen::locked)
         return LogOpen::missing;
     attach(log.fresh.get());
+    known_end_ = log.fresh_size;
     owned_ = std::move(log.fresh);
     owned_lock_ = std::move(log.fd);
     path_ = dos_path;
@@ -44,7 +45,7 @@ void CallerLogReader::attach(int fd)
 {
     close();
     fd_ = fd;
-    rewind();
+    start_over();
 }
 
 void CallerLogReader::close()
@@ -52,11 +53,24 @@ void CallerLogReader::close()
     owned_.reset();
     owned_lock_.reset();
     path_ = DosPath();
+    known_end_ = -1;
     fd_ = -1;
     error_ = 0;
 }
 
 void CallerLogReader::rewind()
+{
+    // A log that fitted the block whole, read to its end without a fault,
+    // is read from the block again: the lock it is read under keeps it as
+    // it was.
+    if (ended_ && error_ == 0 && static_cast<long long>(len_) == offset_) {
+        pos_ = 0;
+        return;
+    }
+    start_over();
+}
+
+void CallerLogReader::start_over()
 {
     offset_ = 0;
     pos_ = len_ = 0;
@@ -73,12 +87,18 @@ std::optional<CallerRecord> CallerLogReader::next()
         // A record may straddle two blocks: keep its first part in front.
         std::size_t kept = len_ - pos_;
         std::memmove(block_.get(), block_.get() + pos_, kept);
-        ReadResult read = host::read_at(fd_, block_.get() + kept, block_size - kept, offset_);
+        // Up to the size the fresh open saw, as the lock keeps it: no read
+        // past the end to find the end.
+        std::size_t want = block_size - kept;
+        if (known_end_ >= offset_ && known_end_ - offset_ < static_cast<long long>(want))
+            want = static_cast<std::size_t>(known_end_ - offset_);
+        ReadResult read = host::read_at(fd_, block_.get() + kept, want, offset_);
         // A log this reader opened itself, which the network folder lost
         // track of since, is opened once more under the same lock.
         if (read.count < block_size - kept && stale_handle(read.error) && owned_ && !path_.empty()) {
             OpenResult again = reopen_locked(path_, owned_lock_.get(), LockKind::shared);
             path_ = DosPath();  // once
+            known_end_ = -1;
             if (again.ok()) {
                 owned_ = std::move(again.fd);
                 fd_ = owned_.get();

@@ -56,12 +56,14 @@ public:
     int read_error() const { return error_; }
 
 private:
+    void start_over();
     static constexpr std::size_t block_size = 65536;
     int fd_ = -1;
     UniqueFd owned_;       // the log that open() opened, opened again once locked
     UniqueFd owned_lock_;  // ... and the descriptor that holds its lock
     DosPath path_;         // ... and its path, for one more open after ESTALE
     long long offset_ = 0;  // of the next byte to read into the block
+    long long known_end_ = -1;  // the log's size under the lock, where known
     std::unique_ptr<unsigned char[]> block_;
     std::size_t pos_ = 0, len_ = 0;
     bool ended_ = false;

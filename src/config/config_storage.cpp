@@ -206,20 +206,24 @@ LoadResult load_config(const HostPath& path)
     if (!opened.ok())
         return {ConfigLoad::unreadable, opened.error};
     int fd = opened.fd.get();
-    StateResult st = host::state_of(fd);
+    StateResult st = host::state_of_opened(opened);
     if (!st.ok())
         return {ConfigLoad::unreadable, st.error};
     // A read that fails is no missing configuration: the run would go on
     // with the defaults (no day, no bulletins) and turn the board's day.
-    Tail tail = find_tail(fd, st.state.size);
-    if (tail.error != 0)
-        return {ConfigLoad::unreadable, tail.error};
-    if (!tail.stored)
+    // The marker and the record behind it come in one read.
+    std::int64_t size = st.state.size;
+    if (size < marker_from_end)
         return {ConfigLoad::missing};
-    RecordRead stored = read_record(fd, st.state.size);
-    if (stored.error != 0)
-        return {ConfigLoad::unreadable, stored.error};
-    return {ConfigLoad::stored, 0, stored.record};
+    char tail[marker_from_end];
+    ReadResult read = host::read_at(fd, tail, sizeof tail, size - marker_from_end);
+    if (read.count != sizeof tail)
+        return {ConfigLoad::unreadable, read.error != 0 ? read.error : EIO};  // the file ended early: it shrank
+    if (!marker_matches(tail))
+        return {ConfigLoad::missing};
+    ConfigRecord record;
+    std::memcpy(&record, tail + marker_size, sizeof record);
+    return {ConfigLoad::stored, 0, record};
 }
 
 SaveCheck check_save_config(const HostPath& path)

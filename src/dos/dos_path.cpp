@@ -1,5 +1,6 @@
 #include "dos/dos_path.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -88,6 +89,27 @@ std::map<std::string, Listing>& listings()
     return read;
 }
 
+// A folder named with or without its last separator ("/srv/bbs/" as a
+// drive's root, "/srv/bbs" on the way to a file) is one folder, read once.
+std::string listing_key(const std::string& dir)
+{
+    std::size_t keep = std::max<std::size_t>(host::root_length(dir), 1);
+    std::size_t end = dir.size();
+    while (end > keep && host::is_separator(dir[end - 1]))
+        --end;
+    return dir.substr(0, end);
+}
+
+// The listing of `dir` as known, while it may still be taken as it stands.
+const Listing* current_listing(const std::string& dir)
+{
+    auto known = listings().find(listing_key(dir));
+    if (known == listings().end() || known->second.changes != host::name_changes() ||
+        std::chrono::steady_clock::now() - known->second.read >= folder_memory_span)
+        return nullptr;
+    return &known->second;
+}
+
 // The folder's names as now known, read again when `again`, once the run
 // itself has changed a name anywhere, or once they are older than
 // folder_memory_span; nullptr when the folder cannot be read (then it is
@@ -98,7 +120,7 @@ const Listing* listing_of(const std::string& dir, bool again, bool& read_now)
     read_now = false;
     std::uint64_t changes = host::name_changes();
     auto now = std::chrono::steady_clock::now();
-    auto known = listings().find(dir);
+    auto known = listings().find(listing_key(dir));
     if (!again && known != listings().end() && known->second.changes == changes &&
         now - known->second.read < folder_memory_span)
         return &known->second;
@@ -109,7 +131,7 @@ const Listing* listing_of(const std::string& dir, bool again, bool& read_now)
         return nullptr;
     }
     read_now = true;
-    Listing& listing = listings()[dir];
+    Listing& listing = listings()[listing_key(dir)];
     listing.changes = changes;
     listing.read = now;
     listing.names = std::move(list.names);
@@ -164,6 +186,12 @@ std::string find_component(const std::string& dir, const std::string& component)
 }
 
 }  // namespace
+
+const std::vector<std::string>* names_read_lately(const HostPath& folder)
+{
+    const Listing* listing = host::system_ignores_case() ? nullptr : current_listing(folder.text);
+    return listing ? &listing->names : nullptr;
+}
 
 HostPath host_folder_of(const HostPath& path)
 {

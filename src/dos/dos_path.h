@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zelk {
 
@@ -45,6 +46,11 @@ inline constexpr std::chrono::milliseconds folder_memory_span{1000};
 
 // The host path for a DOS path; empty when the path names an unmapped drive.
 HostPath host_path(const DosPath& dos_path);
+
+// The names of `folder` as the run read them moments ago to find a name
+// ignoring case, while they may be taken as they stand (what a lookup
+// would take); nullptr when they are not at hand.
+const std::vector<std::string>* names_read_lately(const HostPath& folder);
 
 // The folder of a host path, up to and with its last separator; empty for
 // a name alone.

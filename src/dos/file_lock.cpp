@@ -80,16 +80,17 @@ OpenedFor open_for(const HostPath& host, LockKind kind)
 // locked as `held` and has not been deleted. Empty with error 0 when it no
 // longer is (the lock is to be taken again on the file there now), or with
 // the reason it could not be opened.
-OpenResult same_as_held(UniqueFd again, int open_error, int held)
+OpenResult same_as_held(OpenResult again, int held)
 {
-    if (!again)
-        return {UniqueFd(), open_error != ENOENT ? open_error : 0};
-    // The rules the first open was held to hold for the same file.
+    if (!again.ok())
+        return {UniqueFd(), again.error != ENOENT ? again.error : 0};
+    // The rules the first open was held to hold for the same file. The held
+    // file is looked at now: it may have lost its name while we waited.
     StateResult locked = host::state_of(held);
-    StateResult named = host::state_of(again.get());
+    StateResult named = host::state_of_opened(again);
     if (!locked.ok() || !named.ok() || locked.state.links == 0 || !same_file(locked.state, named.state))
         return {};
-    return {std::move(again), 0};
+    return again;
 }
 
 // The name opened again for `kind` once the lock on `held` is had, looked
@@ -98,8 +99,7 @@ OpenResult open_again(const WritePlace& place, int held, LockKind kind)
 {
     host::OpenRequest request;
     request.access = kind == LockKind::shared ? host::Access::read : host::Access::read_write;
-    OpenResult again = host::open_in(place.dir.get(), place.name, request);
-    return same_as_held(std::move(again.fd), again.error, held);
+    return same_as_held(host::open_in(place.dir.get(), place.name, request), held);
 }
 
 }  // namespace
@@ -172,6 +172,8 @@ LockedFile open_locked(const DosPath& path, LockKind kind)
         if (fresh.ok()) {
             result.status = LockedOpen::locked;
             result.fd = std::move(opened.fd);
+            if (fresh.state)
+                result.fresh_size = fresh.state->size;
             result.fresh = std::move(fresh.fd);
             result.created = found.created;
             return result;
@@ -207,7 +209,7 @@ OpenResult reopen_locked(const DosPath& path, int held, LockKind kind)
     // Walked to anew: a handle the network folder lost may be the folder's.
     forget_walked_folders();
     BoardFile walked = kind == LockKind::shared ? open_board_file(host) : open_for_writing(host, WriteRequest{});
-    OpenResult again = same_as_held(std::move(walked.fd), walked.error, held);
+    OpenResult again = same_as_held({std::move(walked.fd), walked.error, walked.state}, held);
     if (!again.ok() && again.error == 0)
         again.error = host::stale_handle_reason() != 0 ? host::stale_handle_reason() : ENOENT;
     return again;

@@ -72,6 +72,9 @@ struct LockedFile {
                            // both up together: where only the process's
                            // record lock is had, closing either drops it.
     bool created = false;  // the file did not exist and was made to lock it
+    // locked: the fresh open's size, where the open looked at the file; no
+    // other node changes it while the lock is held.
+    std::int64_t fresh_size = -1;
     FileRefusal refused = FileRefusal::none;  // failed: a rule for shared folders said no
     int error = 0;         // missing, failed, timed_out: the reason (ENOENT for a
                            // drive without its folder, ETIMEDOUT for the wait)

@@ -12,6 +12,7 @@
 #include <new>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "dos/host_files.h"
 #include "dos/host_locks.h"
@@ -47,8 +48,9 @@ std::deque<std::string> names_of(const std::string& path)
 // again. Each held folder is the one the link rule let the walk reach then,
 // kept for folder_memory_span; a few folders at most are held at once.
 struct WalkedFolder {
-    UniqueFd fd;
+    SharedFd fd;
     std::chrono::steady_clock::time_point reached;
+    std::optional<FileState> state;  // as it was then, for the rules asked of the folder
 };
 constexpr std::size_t most_walked_folders = 16;
 
@@ -58,18 +60,25 @@ std::map<std::string, WalkedFolder>& walked_folders()
     return folders;
 }
 
-// A second descriptor of the folder a walk reached at `folder` lately, or
-// none.
-OpenResult remembered_folder(const std::string& folder)
+// The folder a walk reached at `folder` lately, as it was then, or none.
+const WalkedFolder* remembered_folder(const std::string& folder)
 {
     auto known = folder.empty() ? walked_folders().end() : walked_folders().find(folder);
     if (known == walked_folders().end())
-        return {};
+        return nullptr;
     if (std::chrono::steady_clock::now() - known->second.reached >= folder_memory_span) {
         walked_folders().erase(known);
-        return {};
+        return nullptr;
     }
-    return host::duplicate(known->second.fd.get());
+    return &known->second;
+}
+
+// Whether a folder the one-step open did not give may still be reached a
+// name at a time: a link on the way (ELOOP), a system without the call or
+// a filter that refuses it.
+bool walk_may_do_better(int error)
+{
+    return error == ELOOP || error == ENOSYS || error == EINVAL || error == EPERM || error == E2BIG || error == EAGAIN;
 }
 
 // The walk of a path one name at a time, from the root or the current
@@ -78,7 +87,9 @@ OpenResult remembered_folder(const std::string& folder)
 // its target's names take the place of the link's.
 class PlaceWalk {
 public:
-    explicit PlaceWalk(const HostPath& path) : path_(path.text) {}
+    // `look_at_last`: the last name is looked at, and a link there followed
+    // under the rule; else it is left to an open that follows no link.
+    PlaceWalk(const HostPath& path, bool look_at_last) : path_(path.text), look_at_last_(look_at_last) {}
     WritePlace walk();
 
 private:
@@ -93,17 +104,27 @@ private:
     }
     Next found(std::string name)
     {
+        place_.links_followed = hops_ > 0;
         place_.dir = std::move(dir_);
+        place_.folder_state = dir_state_;
         place_.name = std::move(name);
         return Next::stop;
     }
+    void go_to(SharedFd dir, std::optional<FileState> state = std::nullopt)
+    {
+        dir_ = std::move(dir);
+        dir_state_ = state;
+    }
+    void go_to(UniqueFd dir, std::optional<FileState> state = std::nullopt) { go_to(SharedFd(std::move(dir)), state); }
 
     void remember_folder();
 
     const std::string& path_;
+    bool look_at_last_;
     std::string folder_;  // the path up to the last name; "" when it ends in a separator
     std::deque<std::string> names_;
-    UniqueFd dir_;
+    SharedFd dir_;
+    std::optional<FileState> dir_state_;  // the folder at dir_, where known
     int hops_ = 0;
     WritePlace place_;
 };
@@ -118,20 +139,31 @@ WritePlace PlaceWalk::walk()
     names_ = names_of(path_.substr(root_length));
     if (!names_.empty() && !host::is_separator(path_.back()))
         folder_ = path_.substr(0, path_.size() - names_.back().size());
-    OpenResult start = remembered_folder(folder_);
-    // A folder no link leads to is reached at once, as the walk would reach it.
-    if (!start.ok() && !folder_.empty() && names_.size() > 1)
-        start = host::open_folder_without_links(HostPath(folder_));
-    if (start.ok()) {
+    if (const WalkedFolder* known = remembered_folder(folder_)) {
         names_.erase(names_.begin(), names_.end() - 1);
+        go_to(known->fd, known->state);
     } else {
-        start = host::open_root(HostPath(path_.substr(0, root_length)));
-        if (!start.ok()) {
+        // A folder no link leads to is reached at once, as the walk would reach it.
+        OpenResult start;
+        if (!folder_.empty() && names_.size() > 1)
+            start = host::open_folder_without_links(HostPath(folder_));
+        if (start.ok()) {
+            names_.erase(names_.begin(), names_.end() - 1);
+        } else if (start.error != 0 && !walk_may_do_better(start.error)) {
+            // The folder itself failed (missing, refused, the disk): a walk
+            // from the root would only meet it again, or, for a passing
+            // error, hide what the system said.
             stop_with(start.error);
             return std::move(place_);
+        } else {
+            start = host::open_root(HostPath(path_.substr(0, root_length)));
+            if (!start.ok()) {
+                stop_with(start.error);
+                return std::move(place_);
+            }
         }
+        go_to(std::move(start.fd));
     }
-    dir_ = std::move(start.fd);
     while (!names_.empty()) {
         // Links are expanded in front of the last name: the first time it
         // is all that is left, the walk stands in the path's folder.
@@ -148,12 +180,19 @@ void PlaceWalk::remember_folder()
 {
     if (folder_.empty() || walked_folders().count(folder_) != 0)
         return;
+    // The memory's own descriptor, which the later walks share; where a
+    // descriptor cannot be had twice (Windows) nothing is remembered.
     OpenResult kept = host::duplicate(dir_.get());
     if (!kept.ok())
         return;
+    // Looked at once here, the folder is not looked at again by every rule
+    // asked of it while it is remembered.
+    if (!dir_state_)
+        if (StateResult st = host::state_of(dir_.get()); st.ok())
+            dir_state_ = st.state;
     if (walked_folders().size() >= most_walked_folders)
         walked_folders().clear();
-    walked_folders()[folder_] = WalkedFolder{std::move(kept.fd), std::chrono::steady_clock::now()};
+    walked_folders()[folder_] = WalkedFolder{SharedFd(std::move(kept.fd)), std::chrono::steady_clock::now(), dir_state_};
 }
 
 PlaceWalk::Next PlaceWalk::step()
@@ -164,12 +203,21 @@ PlaceWalk::Next PlaceWalk::step()
     if (name == ".")
         return last ? stop_with(EISDIR) : Next::go_on;
     if (last && name != "..") {
+        // An open that follows no link says ELOOP for one by itself.
+        if (!look_at_last_)
+            return found(std::move(name));
         // Only a link needs to be held open to be read.
         StateResult at = host::entry_state_in(dir_.get(), name);
-        if (!at.ok())
-            return at.error == ENOENT ? found(std::move(name)) : stop_with(at.error);  // ENOENT: a file about to be made
-        if (at.state.kind != FileKind::link)
+        if (!at.ok()) {
+            if (at.error != ENOENT)
+                return stop_with(at.error);
+            place_.name_state = FileState{};  // a file about to be made
             return found(std::move(name));
+        }
+        if (at.state.kind != FileKind::link) {
+            place_.name_state = at.state;
+            return found(std::move(name));
+        }
     }
     host::Entry entry = host::open_entry(dir_.get(), name);
     if (!entry.fd) {
@@ -183,7 +231,7 @@ PlaceWalk::Next PlaceWalk::step()
         return name == ".." ? stop_with(EISDIR) : found(std::move(name));
     if (entry.state.kind != FileKind::folder)
         return stop_with(ENOTDIR);
-    dir_ = std::move(entry.fd);
+    go_to(std::move(entry.fd), entry.state);
     return Next::go_on;
 }
 
@@ -191,7 +239,7 @@ PlaceWalk::Next PlaceWalk::follow(const host::Entry& link)
 {
     if (++hops_ > max_link_hops)
         return stop_with(ELOOP);
-    StateResult folder = host::state_of(dir_.get());
+    StateResult folder = dir_state_ ? StateResult{*dir_state_, 0} : host::state_of(dir_.get());
     if (!folder.ok() || !host::board_owns({folder.state, dir_.get()}, {link.state, link.fd.get()})) {
         place_.refused_link = true;
         return stop_with(ELOOP);
@@ -206,7 +254,7 @@ PlaceWalk::Next PlaceWalk::follow(const host::Entry& link)
         OpenResult root = host::open_root(HostPath(target.text.substr(0, root_length)));
         if (!root.ok())
             return stop_with(root.error);
-        dir_ = std::move(root.fd);
+        go_to(std::move(root.fd));
     }
     if (names_.empty())
         return stop_with(EISDIR);  // a link to "/"
@@ -256,26 +304,36 @@ void remove_if_left_behind(int dir, const char* name, bool shared, std::time_t n
         static_cast<void>(host::remove_in(dir, name));
 }
 
-void remove_stale_temporaries(int dir)
+// `names`: the folder's names as read moments ago, else it is read now.
+void remove_stale_temporaries(int dir, const StateResult& folder, const std::vector<std::string>* names)
 {
-    StateResult folder = host::state_of(dir);
     bool shared = !folder.ok() || host::strangers_may_add({folder.state, dir});
     std::time_t now = std::time(nullptr);
-    // A folder that cannot be listed leaves nothing to clean.
-    static_cast<void>(host::for_each_name(dir, [&](const char* name) {
+    auto each = [&](const char* name) {
         if (temporary_name(name))
             remove_if_left_behind(dir, name, shared, now);
-    }));
+    };
+    if (names) {
+        // Copied: a removal changes what the run knows of the folder.
+        std::vector<std::string> left;
+        for (const std::string& name : *names)
+            if (temporary_name(name.c_str()))
+                left.push_back(name);
+        for (const std::string& name : left)
+            each(name.c_str());
+        return;
+    }
+    // A folder that cannot be listed leaves nothing to clean.
+    static_cast<void>(host::for_each_name(dir, each));
 }
 
 // Once per folder and run: the folders already cleared.
-void remove_stale_once(int dir)
+void remove_stale_once(int dir, const StateResult& folder, const std::vector<std::string>* names)
 {
     static std::set<std::pair<std::uint64_t, std::uint64_t>> done;
-    StateResult st = host::state_of(dir);
-    if (!st.ok() || !done.insert({st.state.device, st.state.inode}).second)
+    if (!folder.ok() || !done.insert({folder.state.device, folder.state.inode}).second)
         return;
-    remove_stale_temporaries(dir);
+    remove_stale_temporaries(dir, folder, names);
 }
 
 // A new name in `dir` that nobody else uses, created, locked, and still
@@ -283,6 +341,7 @@ void remove_stale_once(int dir)
 struct Temporary {
     OpenResult opened;
     std::string name;
+    FileState made{};  // as made, before anything was written
 };
 Temporary create_temporary(int dir)
 {
@@ -320,16 +379,15 @@ Temporary create_temporary(int dir)
         StateResult mine = host::state_of(opened.fd.get());
         StateResult named = host::state_in(dir, tag);
         if (mine.ok() && named.ok() && same_file(mine.state, named.state))
-            return {std::move(opened), tag};
+            return {std::move(opened), tag, mine.state};
     }
     return {{UniqueFd(), EEXIST}, {}};
 }
 
-// Whether the file open at `fd` in the folder `dir` may be written in place.
-FileRefusal in_place_refusal(int fd, int dir)
+// Whether the file open at `fd` in the folder `dir` may be written in place,
+// each as found.
+FileRefusal in_place_refusal(int fd, const StateResult& file, int dir, const StateResult& folder)
 {
-    StateResult file = host::state_of(fd);
-    StateResult folder = host::state_of(dir);
     if (!file.ok() || !folder.ok() || !host::others_may_add({folder.state, dir}))
         return FileRefusal::none;
     // Another name of the file, elsewhere, is someone else's to keep: a
@@ -341,6 +399,8 @@ FileRefusal in_place_refusal(int fd, int dir)
         return FileRefusal::foreign_owner;
     return FileRefusal::none;
 }
+
+FileRefusal in_place_refusal(int fd, int dir) { return in_place_refusal(fd, host::state_of(fd), dir, host::state_of(dir)); }
 
 int refusal_errno(FileRefusal refusal)
 {
@@ -362,9 +422,19 @@ FileRefusal walk_refusal(const WritePlace& place)
     return place.refused_link ? FileRefusal::foreign_link : FileRefusal::none;
 }
 
+// The place's folder as the walk saw it, else as it is now.
+StateResult folder_state(const WritePlace& place)
+{
+    return place.folder_state ? StateResult{*place.folder_state, 0} : host::state_of(place.dir.get());
+}
+
+// The place of a file about to be opened with no link followed at its last
+// name: a link there (ELOOP) is met by walking again with the link rule.
+WritePlace find_open_place(const HostPath& path) { return PlaceWalk(path, false).walk(); }
+
 }  // namespace
 
-WritePlace find_write_place(const HostPath& path) { return PlaceWalk(path).walk(); }
+WritePlace find_write_place(const HostPath& path) { return PlaceWalk(path, true).walk(); }
 
 void forget_walked_folders() { walked_folders().clear(); }
 
@@ -385,22 +455,23 @@ const char* file_refusal_text(FileRefusal refusal)
 
 void join_folder_group(int fd, int folder_fd) { host::join_folder_group(fd, folder_fd); }
 
+namespace {
+
+bool made_by_trusted_user(int fd, const StateResult& file, int folder_fd, const StateResult& folder)
+{
+    return file.ok() && folder.ok() && host::board_owns({folder.state, folder_fd}, {file.state, fd});
+}
+
+}  // namespace
+
 bool made_by_trusted_user(int fd, int folder_fd)
 {
-    StateResult file = host::state_of(fd);
-    StateResult folder = host::state_of(folder_fd);
-    return file.ok() && folder.ok() && host::board_owns({folder.state, folder_fd}, {file.state, fd});
+    return made_by_trusted_user(fd, host::state_of(fd), folder_fd, host::state_of(folder_fd));
 }
 
 BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
 {
     BoardFile out;
-    WritePlace place = find_write_place(path);
-    if (!place.ok()) {
-        out.refusal = walk_refusal(place);
-        out.error = place.error;
-        return out;
-    }
     host::OpenRequest open;
     open.access = host::Access::read_write;
     open.create = request.create;
@@ -408,13 +479,29 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
     // A FIFO or a device where a file is to be written is told as EINVAL
     // ("Invalid argument" in the batch's diagnostics), one only read as ENXIO.
     open.not_plain = EINVAL;
-    OpenResult opened = host::open_in(place.dir.get(), place.name, open);
+    // A link at the name of a file to be made exclusively is met as EEXIST,
+    // not ELOOP: that walk looks at the name first.
+    WritePlace place = request.exclusive ? find_write_place(path) : find_open_place(path);
+    OpenResult opened;
+    for (bool looked = request.exclusive;; looked = true) {
+        if (!place.ok()) {
+            out.refusal = walk_refusal(place);
+            out.error = place.error;
+            return out;
+        }
+        opened = host::open_in(place.dir.get(), place.name, open);
+        if (opened.ok() || looked || opened.error != ELOOP)
+            break;
+        place = find_write_place(path);
+    }
     if (!opened.ok()) {
         out.error = opened.error;
         return out;
     }
+    StateResult file = host::state_of_opened(opened);
+    StateResult folder = folder_state(place);
     // Emptied only once the file may be written at all.
-    out.refusal = in_place_refusal(opened.fd.get(), place.dir.get());
+    out.refusal = in_place_refusal(opened.fd.get(), file, place.dir.get(), folder);
     if (out.refusal == FileRefusal::none && request.create)
         join_folder_group(opened.fd.get(), place.dir.get());
     int error = refusal_errno(out.refusal);
@@ -424,6 +511,9 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
         out.error = error;
         return out;
     }
+    // Joining the folder's group or emptying the file changed what the open saw.
+    if (!request.create && !request.truncate)
+        out.state = opened.state;
     out.fd = std::move(opened.fd);
     out.place = std::move(place);
     return out;
@@ -432,13 +522,19 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
 BoardFile open_board_file(const HostPath& path)
 {
     BoardFile out;
-    WritePlace place = find_write_place(path);
-    if (!place.ok()) {
-        out.refusal = walk_refusal(place);
-        out.error = place.error;
-        return out;
+    WritePlace place = find_open_place(path);
+    OpenResult opened;
+    for (bool looked = false;; looked = true) {
+        if (!place.ok()) {
+            out.refusal = walk_refusal(place);
+            out.error = place.error;
+            return out;
+        }
+        opened = host::open_in(place.dir.get(), place.name, host::OpenRequest{});
+        if (opened.ok() || looked || opened.error != ELOOP)
+            break;
+        place = find_write_place(path);
     }
-    OpenResult opened = host::open_in(place.dir.get(), place.name, host::OpenRequest{});
     if (!opened.ok()) {
         // A link put there since the walk is not followed either.
         if (opened.error == ELOOP)
@@ -446,7 +542,9 @@ BoardFile open_board_file(const HostPath& path)
         out.error = opened.error;
         return out;
     }
-    out.trusted = made_by_trusted_user(opened.fd.get(), place.dir.get());
+    out.trusted = made_by_trusted_user(opened.fd.get(), host::state_of_opened(opened), place.dir.get(),
+                                       folder_state(place));
+    out.state = opened.state;
     out.fd = std::move(opened.fd);
     out.place = std::move(place);
     return out;
@@ -555,7 +653,8 @@ struct Target {
 };
 Target examine_target(const WritePlace& place, const ReplaceOptions& options)
 {
-    StateResult found = host::state_in(place.dir.get(), place.name);
+    StateResult found = place.name_state ? StateResult{*place.name_state, place.name_state->exists() ? 0 : ENOENT}
+                                         : host::state_in(place.dir.get(), place.name);
     if (!found.ok())
         return {};
     const FileState& old = found.state;
@@ -573,14 +672,13 @@ Target examine_target(const WritePlace& place, const ReplaceOptions& options)
 
 // A read-only descriptor of the temporary `name` that `writing` was opened
 // as, holding a read lock in place of the writer's lock.
-OpenResult hold_for_reading(int dir, const std::string& name, int writing)
+OpenResult hold_for_reading(int dir, const std::string& name, int writing, const FileState& made)
 {
     OpenResult opened = host::open_in(dir, name, looking_only());
     if (!opened.ok())
         return opened;
-    StateResult mine = host::state_of(writing);
-    StateResult seen = host::state_of(opened.fd.get());
-    if (!mine.ok() || !seen.ok() || !same_file(mine.state, seen.state))
+    StateResult seen = host::state_of_opened(opened);
+    if (!seen.ok() || !same_file(made, seen.state))
         return {UniqueFd(), ESTALE};  // the name is no longer our temporary
     // Two open files of one process conflict as two processes do: the
     // writer's lock becomes a read lock first, which the new one can share.
@@ -607,17 +705,20 @@ ReplaceStart FileReplacement::begin(const HostPath& path, const ReplaceOptions& 
     old_ = target.old;
     if (target.start != ReplaceStart::ready)
         return target.start;
-    if (StateResult folder = host::state_of(place_.dir.get());
-        folder.ok() && host::refuses_rename_over({folder.state, place_.dir.get()}, {old_, -1, &place_.name})) {
+    StateResult folder = folder_state(place_);
+    if (folder.ok() && host::refuses_rename_over({folder.state, place_.dir.get()}, {old_, -1, &place_.name})) {
         error_ = EPERM;
         return allow_in_place ? begin_in_place() : ReplaceStart::failed;
     }
 
-    remove_stale_once(place_.dir.get());
+    // The names a lookup of the folder read lately serve where the walk
+    // followed no link, so that they are that folder's.
+    remove_stale_once(place_.dir.get(), folder, place_.links_followed ? nullptr : names_read_lately(host_folder_of(path)));
     Temporary temporary = create_temporary(place_.dir.get());
     if (temporary.opened.ok()) {
         fd_ = std::move(temporary.opened.fd);
         temporary_ = std::move(temporary.name);
+        made_ = temporary.made;
         return ReplaceStart::ready;
     }
     error_ = temporary.opened.error;
@@ -672,7 +773,7 @@ int FileReplacement::carry_over_state()
         join_folder_group(fd_.get(), place_.dir.get());
         return 0;
     }
-    int error = host::carry_rights(fd_.get(), {old_, -1, &place_.name}).error;
+    int error = host::carry_rights({made_, fd_.get()}, {old_, -1, &place_.name}).error;
     if (options_.keep_times) {
         int times = host::set_times(fd_.get(), old_.accessed, old_.modified).error;
         if (error == 0)
@@ -704,7 +805,7 @@ bool FileReplacement::commit()
     // writer's lock without a gap) and flushes it.
     OpenResult held;
     if (error_ == 0) {
-        held = hold_for_reading(place_.dir.get(), temporary_, fd_.get());
+        held = hold_for_reading(place_.dir.get(), temporary_, fd_.get(), made_);
         note(held.error);
     }
     // Some file systems report a full disk only when a file is closed.
@@ -738,6 +839,7 @@ void FileReplacement::reset()
     in_place_ = false;
     error_ = 0;
     temporary_.clear();
+    made_ = FileState();
     place_ = WritePlace();
 }
 

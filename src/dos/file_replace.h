@@ -29,6 +29,8 @@
 // that folder removes it.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "dos/dos_path.h"
@@ -37,13 +39,33 @@
 
 namespace zelk {
 
+// A folder's descriptor that the walk's memory and the places found from it
+// share: one descriptor for every file of the folder, closed by the last.
+class SharedFd {
+public:
+    SharedFd() = default;
+    explicit SharedFd(UniqueFd fd) : fd_(fd ? std::make_shared<UniqueFd>(std::move(fd)) : nullptr) {}
+    int get() const { return fd_ ? fd_->get() : -1; }
+    explicit operator bool() const { return fd_ && *fd_; }
+    void reset() { fd_.reset(); }
+
+private:
+    std::shared_ptr<UniqueFd> fd_;
+};
+
 // An opened folder and a name in it that is no symbolic link to follow (it
 // may not exist yet).
 struct WritePlace {
-    UniqueFd dir;               // the folder, opened to walk from; none on failure
+    SharedFd dir;               // the folder, opened to walk from; none on failure
     std::string name;           // the last name, in `dir`
     int error = 0;              // the system's reason of the failure
     bool refused_link = false;  // a link of another user in a shared folder
+    // The folder as the walk saw it, where it did (a folder of the walk's
+    // memory, or one it stepped into), and the last name as the walk found
+    // it (missing: no such name) where it looked at it.
+    std::optional<FileState> folder_state;
+    std::optional<FileState> name_state;
+    bool links_followed = false;  // the walk went through a link
     bool ok() const { return static_cast<bool>(dir); }
 };
 
@@ -73,6 +95,7 @@ struct BoardFile {
                     // for hard links, EPERM for another user's file
     FileRefusal refusal = FileRefusal::none;  // tells those from the system's own errors
     bool trusted = false;  // read: made by the running user, root or the folder's owner
+    std::optional<FileState> state;  // the file as its open found it, where it looked
     // Where it was found, the folder held open: a file opened again later
     // (once its lock is had) is looked up there, not walked to anew.
     WritePlace place;
@@ -196,6 +219,7 @@ private:
     WritePlace place_;
     ReplaceOptions options_;
     FileState old_;
+    FileState made_;  // the temporary as made
     UniqueFd fd_;
     bool in_place_ = false;
     int error_ = 0;

@@ -3,6 +3,7 @@
 // its reason in errno for a caller to find.
 #pragma once
 #include <cstddef>
+#include <optional>
 
 #include "dos/file_error.h"
 #include "dos/file_state.h"
@@ -13,6 +14,9 @@ namespace zelk {
 struct OpenResult {
     UniqueFd fd;
     int error = 0;  // the system's reason, when !fd
+    // The file as the open itself found it, where it looked (a file kept
+    // only if plain): the callers need not ask the system again.
+    std::optional<FileState> state = std::nullopt;
     bool ok() const { return static_cast<bool>(fd); }
 };
 

@@ -90,8 +90,8 @@ Entry open_entry(int folder, const std::string& name);
 StateResult entry_state_in(int folder, const std::string& name);
 // The folder at `path` (from the root, or from the current folder) opened
 // to walk from in one step, where the system can refuse every link on the
-// way: ELOOP when a link is met, and any error at all where it cannot (the
-// walk then goes one name at a time).
+// way: ELOOP when a link is met, ENOSYS (or the like) where it cannot (the
+// walk then goes one name at a time), else the folder's own failure.
 OpenResult open_folder_without_links(const HostPath& path);
 // A second descriptor of what `fd` has open, closed on its own; ENOSYS
 // where the platform offers none (the walk then keeps no folder).
@@ -104,6 +104,11 @@ struct LinkText {
 LinkText read_link(int link);
 
 StateResult state_of(int fd);
+// The file as its open found it where the open looked, else asked anew.
+inline StateResult state_of_opened(const OpenResult& opened)
+{
+    return opened.state ? StateResult{*opened.state, 0} : state_of(opened.fd.get());
+}
 // The name itself: a link is a link.
 StateResult state_in(int folder, const std::string& name);
 // What `path` names, followed through links unless `follow_link` is false

@@ -54,6 +54,9 @@ void join_folder_group(int fd, int folder_fd);
 // Gives the new file open at `fd`, about to replace `old`, what the host
 // lets the run carry over of the old one's owner and permissions.
 FileError carry_rights(int fd, Met old);
+// The same for the new file `made` as it stands (its state as last seen):
+// what it has already is not given again.
+FileError carry_rights(Met made, Met old);
 
 // Whose a file replaced by the run is once replaced, `old` as found in
 // `folder`: the old owner's (else the running user's), and in the old group

@@ -109,8 +109,14 @@ LogUpdate update_caller_log(const DosPath& data_dir, const char* caller_name, co
     if (!block)
         return unusable("Unable to Open", "cannot read the caller log", path, ENOMEM);
     long long offset = 0;
+    // Read up to the size the fresh open saw, as the lock keeps it: no read
+    // past the end to find the end.
+    std::int64_t known_size = log.fresh_size;
     for (;;) {
-        ReadResult read = host::read_at(fd.get(), block.get(), block_bytes, offset);
+        std::size_t want = block_bytes;
+        if (known_size >= offset && known_size - offset < static_cast<std::int64_t>(block_bytes))
+            want = static_cast<std::size_t>(known_size - offset);
+        ReadResult read = host::read_at(fd.get(), block.get(), want, offset);
         std::size_t got = read.count;
         // A network folder that lost track of the file since it was opened
         // gets one more open under the same lock; the search starts again.
@@ -121,6 +127,7 @@ LogUpdate update_caller_log(const DosPath& data_dir, const char* caller_name, co
                 return unusable("Unable to Open", "cannot read the caller log", path, again.error);
             fd = std::move(again.fd);
             offset = 0;
+            known_size = -1;
             continue;
         }
         // A read that fails is no end of the log: a record appended there

@@ -120,8 +120,10 @@ struct Scan {
 // A board's file may hold a hundred thousand users, and the caller is often
 // near its end: it is read in blocks of whole records, as many as fit in the
 // budget, which stays in the processor's cache between the read and the
-// search.
-Scan scan_for_caller(int fd, unsigned char* block, char version, const char* caller_name)
+// search. The file is read up to `known_size`, its size as last looked at:
+// a block that reaches that end needs no read behind it to find the end
+// (a file grown since shows in the look after the reading).
+Scan scan_for_caller(int fd, unsigned char* block, char version, const char* caller_name, std::int64_t known_size)
 {
     Scan out;
     const std::size_t size = user_record_size(version);
@@ -129,13 +131,16 @@ Scan scan_for_caller(int fd, unsigned char* block, char version, const char* cal
     std::size_t caller_length = ::strnlen(caller_name, 31);
     char first = upper(caller_name[0]);
     for (long long offset = 0;; offset += static_cast<long long>(block_bytes)) {
-        ReadResult read = host::read_at(fd, block, block_bytes, offset);
+        std::size_t want = block_bytes;
+        if (known_size >= offset && known_size - offset < static_cast<std::int64_t>(block_bytes))
+            want = static_cast<std::size_t>(known_size - offset);
+        ReadResult read = host::read_at(fd, block, want, offset);
         std::size_t got = read.count;
         out.bytes += static_cast<std::int64_t>(got);
         // A failed read is no end of the file, the caller may be behind it;
         // and a disk that fails here is told even when the caller came
         // before the failure.
-        if (got < block_bytes && read.error != 0) {
+        if (got < want && read.error != 0) {
             out.error = read.error;
             return out;
         }
@@ -183,6 +188,8 @@ UserSearch find_user(const DosPath& data_dir, const char* caller_name, char vers
         return out;
     }
     UniqueFd fd = std::move(opened.fd);
+    // The first reading starts from the file as the open found it.
+    std::optional<FileState> opened_as = opened.state;
 
     // The block is aligned to a page: the kernel copies into a buffer 16
     // bytes off a cache line (what new[] gives) at a third of the speed.
@@ -217,10 +224,11 @@ UserSearch find_user(const DosPath& data_dir, const char* caller_name, char vers
         return true;
     };
     for (;;) {
-        StateResult before = host::state_of(fd.get());
+        StateResult before = opened_as ? StateResult{*opened_as, 0} : host::state_of(fd.get());
+        opened_as.reset();
         if (!before.ok())
             return failed(before.error);
-        Scan scan = scan_for_caller(fd.get(), block.get(), version, caller_name);
+        Scan scan = scan_for_caller(fd.get(), block.get(), version, caller_name, before.state.size);
         if (scan.found) {
             out.found = true;
             out.record = scan.record;

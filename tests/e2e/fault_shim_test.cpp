@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
 
 #include "support/board.h"
 #include "support/fault_shim.h"
@@ -99,6 +102,42 @@ TEST_F(FaultShimTest, ARenameThatTookPlaceCanReportAFailure)
     EXPECT_TRUE(board.exists("TODAY.TXT"));
     for (const std::string& name : names_in(board.root()))
         EXPECT_NE(name.rfind(".ZELK", 0) == 0 && name.size() == 17, true) << name;
+}
+
+// The data folder is opened in one step (openat2, through syscall(2)): the
+// shim counts that open and its path, and a failure there is the run's
+// failure, told, with nothing of the board changed.
+TEST_F(FaultShimTest, TheFolderOpenedInOneStepCanFail)
+{
+    FaultShim shim(board.root());
+    board.write("ZELK.DAT", "");
+    RunResult r = call(shim.counting());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The first open of the folder itself, by its path with the separator.
+    std::string folder = board.root() + "/";
+    unsigned long nth = 0;
+    std::istringstream lines(shim.trace());
+    for (std::string kind, path; lines >> kind >> nth >> path;)
+        if (kind == "open" && path == folder)
+            break;
+        else
+            path.clear(), nth = 0;
+    ASSERT_NE(nth, 0u) << shim.trace();
+
+    board.write("ZELK.DAT", "");
+    std::map<std::string, std::string> before;
+    for (const std::string& name : names_in(board.root()))
+        before[name] = board.read(name);
+    r = call(shim.failing("open", nth, "EIO"));
+    EXPECT_NE(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
+    FaultReport report = shim.report();
+    ASSERT_EQ(report.injected.size(), 1u);
+    EXPECT_EQ(report.injected[0].path, folder);
+    std::map<std::string, std::string> after;
+    for (const std::string& name : names_in(board.root()))
+        after[name] = board.read(name);
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace

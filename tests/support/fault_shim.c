@@ -24,7 +24,8 @@
  *                      Lines are appended, so that several processes add up.
  *   ZELK_FAULT_TRACE   a file that gets "KIND N PATH" for every counted call.
  *
- * KIND is one of: open (open, openat and their variants), read (read,
+ * KIND is one of: open (open, openat and their variants, and openat2 made
+ * through syscall(2), which the program uses to open a folder in one step), read (read,
  * pread), write (write, pwrite), rename (rename, renameat, renameat2),
  * unlink (unlink, unlinkat), link (link, linkat), fsync, fdatasync,
  * ftruncate, close, fchmod, fchown, futimens, sync_file_range, lock (fcntl
@@ -488,6 +489,65 @@ EXPORT int openat64(int dir, const char* path, int flags, ...)
     va_end(args);
     return do_openat(dir, path, flags, mode);
 }
+
+/* openat2 has no wrapper in the C library: the program makes it through
+ * syscall(2), which is taken over here for it alone. Every other number,
+ * the shim's own calls among them, goes to the kernel as it came. */
+#if defined(__x86_64__) || defined(__aarch64__)
+static long kernel_call(long number, long a1, long a2, long a3, long a4, long a5, long a6)
+{
+    long result;
+#if defined(__x86_64__)
+    register long r10 __asm__("r10") = a4;
+    register long r8 __asm__("r8") = a5;
+    register long r9 __asm__("r9") = a6;
+    __asm__ volatile("syscall"
+                     : "=a"(result)
+                     : "a"(number), "D"(a1), "S"(a2), "d"(a3), "r"(r10), "r"(r8), "r"(r9)
+                     : "rcx", "r11", "memory");
+#else
+    register long x8 __asm__("x8") = number;
+    register long x0 __asm__("x0") = a1;
+    register long x1 __asm__("x1") = a2;
+    register long x2 __asm__("x2") = a3;
+    register long x3 __asm__("x3") = a4;
+    register long x4 __asm__("x4") = a5;
+    register long x5 __asm__("x5") = a6;
+    __asm__ volatile("svc 0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3), "r"(x4), "r"(x5) : "memory", "cc");
+    result = x0;
+#endif
+    if (result < 0 && result > -4096) {
+        errno = (int)-result;
+        return -1;
+    }
+    return result;
+}
+
+EXPORT long syscall(long number, ...)
+{
+    va_list args;
+    va_start(args, number);
+    long a[6];
+    for (int i = 0; i < 6; ++i)
+        a[i] = va_arg(args, long);
+    va_end(args);
+#ifdef SYS_openat2
+    if (number == SYS_openat2) {
+        const struct rule* r = counted_at(k_open, (int)a[0], (const char*)a[1]);
+        if (r) {
+            if (r->done) {
+                long fd = kernel_call(number, a[0], a[1], a[2], a[3], 0, 0);
+                if (fd >= 0)
+                    kernel_call(SYS_close, fd, 0, 0, 0, 0, 0);
+            }
+            errno = r->error;
+            return -1;
+        }
+    }
+#endif
+    return kernel_call(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+#endif
 
 /* The checked forms a fortified build calls. */
 EXPORT int __open_2(const char* path, int flags) { return do_openat(AT_FDCWD, path, flags, 0); }

@@ -96,6 +96,8 @@ OpenResult kept_if_plain(int fd, const OpenRequest& request)
     if (e != 0) {
         out.fd.reset();
         out.error = e;
+    } else {
+        out.state = state_from(st);
     }
     return out;
 }

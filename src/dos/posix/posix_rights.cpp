@@ -125,6 +125,17 @@ FileError carry_rights(int fd, Met old)
     return set_mode(fd, mode);
 }
 
+FileError carry_rights(Met made, Met old)
+{
+    PosixOwnership was = of(old.state);
+    PosixOwnership is = of(made.state);
+    if (!made.state.posix || is.owner != was.owner || is.group != was.group)
+        return carry_rights(made.fd, old);
+    // The same owner and group: no set-id bit is lost, none needs taking off.
+    unsigned mode = was.mode & mode_bits::all;
+    return is.mode == mode ? FileError{0} : set_mode(made.fd, mode);
+}
+
 OwnerAfter owner_after(Met, Met old)
 {
     // As carry_rights gives them: the owner where the system lets us give

@@ -290,6 +290,8 @@ FileError carry_rights(int fd, Met old)
     return {SetFileInformationByHandle(opened->handle, FileBasicInfo, &change, sizeof change) ? 0 : last_errno()};
 }
 
+FileError carry_rights(Met made, Met old) { return carry_rights(made.fd, old); }
+
 OwnerAfter owner_after(Met folder, Met old)
 {
     // The new file is the run's: the old owner stays where it was the run's
