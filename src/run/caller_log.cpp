@@ -120,7 +120,7 @@ LogUpdate update_caller_log(const DosPath& data_dir, const char* caller_name, co
         std::size_t got = read.count;
         // A network folder that lost track of the file since it was opened
         // gets one more open under the same lock; the search starts again.
-        if (got < sizeof block && stale_handle(read.error) && !reopened) {
+        if (got < want && stale_handle(read.error) && !reopened) {
             reopened = true;
             OpenResult again = reopen_locked(path, log.fd.get(), LockKind::exclusive);
             if (!again.ok())

@@ -67,6 +67,15 @@ TEST_F(StaleHandle, OnTheLogsReadTheCallIsCountedThroughAFreshOpenOrNotAtAll)
     EXPECT_EQ(twice.exit_code, 1) << twice.err;
     EXPECT_NE(twice.err.find("Stale file handle"), std::string::npos) << twice.err;
     EXPECT_EQ(day.log(), before);
+
+    // The folder answers part of the first read and loses the file on the
+    // rest of it: a read cut short by a lost handle is one as well.
+    day.board.write("ZELK.DAT", before);
+    rules = "read:" + std::to_string(reads[0]) + ":SHORT,read:" + std::to_string(reads[0] + 1) + ":" + stale;
+    RunResult partly = run_on_board(day.board, {}, {}, shim.with_rules(rules, env));
+    EXPECT_EQ(partly.exit_code, 0) << partly.err;
+    EXPECT_EQ(shim.report().injected.size(), 2u);
+    EXPECT_EQ(day.log(), counted);
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
  *                      KIND:*:ERROR (every call), each optionally followed by
  *                      :done, for an operation that takes place but reports
  *                      the error all the same (a network folder's lost
- *                      reply). ERROR is a name (EIO, ENOSPC, ...) or a number.
+ *                      reply). ERROR is a name (EIO, ENOSPC, ...) or a number;
+ *                      for a read it may also be SHORT: the read takes place
+ *                      for half the bytes asked (at least one), as a network
+ *                      folder may answer, and says nothing failed.
  *                      KIND@NAME counts only the calls on a file of that last
  *                      name (for a rename, the file that is moved), N among
  *                      them.
@@ -96,6 +99,9 @@ static const struct {
     {"EMFILE", EMFILE}, {"ENAMETOOLONG", ENAMETOOLONG}, {"ESTALE", ESTALE}, {"ENOLCK", ENOLCK},
 };
 
+/* Not an error of the system's: a read cut to half its size. */
+#define short_read (-1)
+
 #define max_rules 16
 
 struct rule {
@@ -135,6 +141,8 @@ static void put_all(int fd, const char* text)
 
 static const char* error_name(int value)
 {
+    if (value == short_read)
+        return "SHORT";
     for (size_t i = 0; i < sizeof errors / sizeof errors[0]; ++i)
         if (errors[i].value == value)
             return errors[i].name;
@@ -188,6 +196,8 @@ static int kind_named(const char* name, size_t length, enum kind* out)
 
 static int error_named(const char* name, size_t length)
 {
+    if (length == 5 && strncmp(name, "SHORT", 5) == 0)
+        return short_read;
     for (size_t i = 0; i < sizeof errors / sizeof errors[0]; ++i)
         if (strlen(errors[i].name) == length && strncmp(errors[i].name, name, length) == 0)
             return errors[i].value;
@@ -555,9 +565,13 @@ EXPORT int __open64_2(const char* path, int flags) { return do_openat(AT_FDCWD, 
 EXPORT int __openat_2(int dir, const char* path, int flags) { return do_openat(dir, path, flags, 0); }
 EXPORT int __openat64_2(int dir, const char* path, int flags) { return do_openat(dir, path, flags, 0); }
 
+static size_t cut_short(const struct rule* r, size_t size) { return r && size > 1 ? size / 2 : size; }
+
 EXPORT ssize_t read(int fd, void* buffer, size_t size)
 {
     const struct rule* r = counted_fd(k_read, fd);
+    if (r && r->error == short_read)
+        return (ssize_t)syscall(SYS_read, fd, buffer, cut_short(r, size));
     FAIL_OR_RUN(ssize_t, r, syscall(SYS_read, fd, buffer, size));
 }
 
@@ -570,6 +584,8 @@ EXPORT ssize_t __read_chk(int fd, void* buffer, size_t size, size_t room)
 EXPORT ssize_t pread(int fd, void* buffer, size_t size, off_t offset)
 {
     const struct rule* r = counted_fd(k_read, fd);
+    if (r && r->error == short_read)
+        return (ssize_t)syscall(SYS_pread64, fd, buffer, cut_short(r, size), offset);
     FAIL_OR_RUN(ssize_t, r, syscall(SYS_pread64, fd, buffer, size, offset));
 }
 
