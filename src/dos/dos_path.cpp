@@ -14,21 +14,21 @@
 namespace zelk {
 namespace {
 
-bool exists(const std::string& path) { return host::name_exists(HostPath(path)); }
+bool exists(const HostPath& path) { return host::name_exists(path); }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string joined(const std::string& dir, const std::string& component)
+HostPath joined(const HostPath& dir, const std::string& component)
 {
     if (dir.empty())
-        return component;
+        return HostPath(component);
     std::string path;
-    path.reserve(dir.size() + 1 + component.size());
-    path.append(dir);
-    if (!host::is_separator(dir.back()))
+    path.reserve(dir.text.size() + 1 + component.size());
+    path.append(dir.text);
+    if (!host::is_separator(dir.text.back()))
         path.push_back(host::own_separator());
     path.append(component);
-    return path;
+    return HostPath(std::move(path));
 }
 
 // The names found by reading a folder, for when the folder cannot be read
@@ -44,9 +44,9 @@ std::map<std::string, std::string>& names_found()
 // Without reading the folder: the name found there before, or the component
 // in small letters, or capitalised, whichever exists. Looking at a name
 // needs no descriptor.
-std::optional<std::string> find_without_reading(const std::string& dir, const std::string& component)
+std::optional<std::string> find_without_reading(const HostPath& dir, const std::string& component)
 {
-    auto known = names_found().find(joined(dir, component));
+    auto known = names_found().find(joined(dir, component).text);
     if (known != names_found().end() && exists(joined(dir, known->second)))
         return known->second;
     std::string small = component;
@@ -91,17 +91,17 @@ std::map<std::string, Listing>& listings()
 
 // A folder named with or without its last separator ("/srv/bbs/" as a
 // drive's root, "/srv/bbs" on the way to a file) is one folder, read once.
-std::string listing_key(const std::string& dir)
+std::string listing_key(const HostPath& dir)
 {
-    std::size_t keep = std::max<std::size_t>(host::root_length(dir), 1);
-    std::size_t end = dir.size();
-    while (end > keep && host::is_separator(dir[end - 1]))
+    std::size_t keep = std::max<std::size_t>(host::root_length(dir.text), 1);
+    std::size_t end = dir.text.size();
+    while (end > keep && host::is_separator(dir.text[end - 1]))
         --end;
-    return dir.substr(0, end);
+    return dir.text.substr(0, end);
 }
 
 // The listing of `dir` as known, while it may still be taken as it stands.
-const Listing* current_listing(const std::string& dir)
+const Listing* current_listing(const HostPath& dir)
 {
     auto known = listings().find(listing_key(dir));
     if (known == listings().end() || known->second.changes != host::name_changes() ||
@@ -112,30 +112,32 @@ const Listing* current_listing(const std::string& dir)
 
 // The folder's names as now known, read again when `again`, once the run
 // itself has changed a name anywhere, or once they are older than
-// folder_memory_span; nullptr when the folder cannot be read (then it is
+// folder_memory_span; no listing when the folder cannot be read (then it is
 // tried again next time: a run at its limit of open files may have a
 // descriptor free later).
-const Listing* listing_of(const std::string& dir, bool again, bool& read_now)
+struct ListingLook {
+    const Listing* listing = nullptr;
+    bool read_now = false;  // read from the folder by this look
+};
+ListingLook listing_of(const HostPath& dir, bool again)
 {
-    read_now = false;
     std::uint64_t changes = host::name_changes();
     auto now = std::chrono::steady_clock::now();
     auto known = listings().find(listing_key(dir));
     if (!again && known != listings().end() && known->second.changes == changes &&
         now - known->second.read < folder_memory_span)
-        return &known->second;
-    host::NameList list = host::list_names(HostPath(dir));
+        return {&known->second, false};
+    host::NameList list = host::list_names(dir);
     if (!list.read) {
         if (known != listings().end())
             listings().erase(known);
-        return nullptr;
+        return {};
     }
-    read_now = true;
     Listing& listing = listings()[listing_key(dir)];
     listing.changes = changes;
     listing.read = now;
     listing.names = std::move(list.names);
-    return &listing;
+    return {&listing, true};
 }
 
 // The entry of the listing that is `component` ignoring case: the exact
@@ -153,19 +155,19 @@ const std::string* match_in(const Listing& listing, const std::string& component
 
 // The name under which `component` exists in `dir` ignoring case, or the
 // component itself when no such entry exists (a file about to be created).
-std::string find_component(const std::string& dir, const std::string& component)
+std::string find_component(const HostPath& dir, const std::string& component)
 {
     if (component == "." || component == "..")
         return component;
-    std::string exact = joined(dir, component);
+    HostPath exact = joined(dir, component);
     if (!host::system_ignores_case()) {
         // A name missing from the names known is looked for in the folder
         // as it is now: another program may have made it since.
-        bool read_now = false;
-        const Listing* listing = listing_of(dir, false, read_now);
+        ListingLook look = listing_of(dir, false);
+        const Listing* listing = look.listing;
         const std::string* found = listing ? match_in(*listing, component) : nullptr;
-        if (listing && !found && !read_now) {
-            listing = listing_of(dir, true, read_now);
+        if (listing && !found && !look.read_now) {
+            listing = listing_of(dir, true).listing;
             found = listing ? match_in(*listing, component) : nullptr;
         }
         if (!listing)
@@ -173,15 +175,15 @@ std::string find_component(const std::string& dir, const std::string& component)
         if (!found)
             return component;
         if (*found != component)
-            names_found()[exact] = *found;
+            names_found()[exact.text] = *found;
         return *found;
     }
-    host::NameSearch search = host::find_name_ignoring_case(HostPath(dir), component);
+    host::NameSearch search = host::find_name_ignoring_case(dir, component);
     if (!search.read)
         return find_without_reading(dir, component).value_or(component);
     if (search.found.empty())
         return component;
-    names_found()[exact] = search.found;
+    names_found()[exact.text] = search.found;
     return search.found;
 }
 
@@ -189,7 +191,7 @@ std::string find_component(const std::string& dir, const std::string& component)
 
 const std::vector<std::string>* names_read_lately(const HostPath& folder)
 {
-    const Listing* listing = host::system_ignores_case() ? nullptr : current_listing(folder.text);
+    const Listing* listing = host::system_ignores_case() ? nullptr : current_listing(folder);
     return listing ? &listing->names : nullptr;
 }
 
@@ -228,8 +230,9 @@ struct HostRoot {
     std::size_t length = 0;
 };
 
-std::optional<HostRoot> host_root(std::string_view dos_path)
+std::optional<HostRoot> host_root(const DosPath& dos)
 {
+    std::string_view dos_path = dos.text;
     HostRoot root;
     if (dos_path.size() >= 2 && dos_path[1] == ':' &&
         ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'))) {
@@ -257,7 +260,7 @@ std::optional<HostRoot> host_root(std::string_view dos_path)
 HostPath host_path(const DosPath& dos)
 {
     std::string_view dos_path = dos.text;
-    std::optional<HostRoot> found_root = host_root(dos_path);
+    std::optional<HostRoot> found_root = host_root(dos);
     if (!found_root)
         return {};
     std::string root = std::move(found_root->folder);  // the part already on the host, found as it stands
@@ -280,7 +283,7 @@ HostPath host_path(const DosPath& dos)
 
     std::string path = root;
     for (const std::string& component : components) {
-        std::string name = find_component(path, component);
+        std::string name = find_component(HostPath(path), component);
         if (!path.empty() && !host::is_separator(path.back()))
             path += host::own_separator();
         path += name;

@@ -139,10 +139,6 @@ FileError rename_in_new(int from_folder, const std::string& from_name, int to_fo
 
 // Cuts (or grows) the file to `size` bytes.
 FileError cut_file_to(int fd, std::int64_t size);
-// The owner and group where the system lets us give the file away, else
-// the group alone where we belong to it; else it stays as it was made.
-void give_owner(int fd, unsigned owner, unsigned group);
-FileError set_mode(int fd, unsigned mode);
 FileError set_times(int fd, FileTime accessed, FileTime modified);
 // What was written, on the disk: `data` the bytes and what reading them
 // back needs, `all` every fact of the file too. A file that cannot be
@@ -196,7 +192,6 @@ NameList list_names(const HostPath& folder);
 // DOS path may look up: a folder's listing read at another count may be out
 // of date.
 std::uint64_t name_changes();
-void note_name_change();
 // Whether the system itself finds names ignoring case (Windows): there a
 // name that opens may still differ in case from the folder's entry.
 bool system_ignores_case();

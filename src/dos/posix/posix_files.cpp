@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dos/host_files.h"
+#include "dos/posix/name_changes.h"
 
 namespace zelk {
 
@@ -289,15 +290,6 @@ FileError cut_file_to(int fd, std::int64_t size)
 {
     return {::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno};
 }
-
-void give_owner(int fd, unsigned owner, unsigned group)
-{
-    if (::fchown(fd, owner, group) != 0 && ::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
-        // Our own group then, as for any file we create.
-    }
-}
-
-FileError set_mode(int fd, unsigned mode) { return {::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno}; }
 
 FileError set_times(int fd, FileTime accessed, FileTime modified)
 {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dos/host_files.h"
+#include "dos/posix/name_changes.h"
 
 namespace zelk::host {
 

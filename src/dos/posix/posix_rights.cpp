@@ -1,5 +1,8 @@
 // The rules' questions on POSIX: owners, groups and mode bits.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstddef>
 #include <vector>
@@ -24,6 +27,17 @@ constexpr unsigned all = 07777;
 PosixOwnership of(const FileState& state) { return state.posix.value_or(PosixOwnership{}); }
 
 unsigned me() { return own_ids().user; }
+
+// The owner and group where the system lets us give the file away, else
+// the group alone where we belong to it; else it stays as it was made.
+void give_owner(int fd, unsigned owner, unsigned group)
+{
+    if (::fchown(fd, owner, group) != 0 && ::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+        // Our own group then, as for any file we create.
+    }
+}
+
+FileError set_mode(int fd, unsigned mode) { return {::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno}; }
 
 bool in_my_groups(unsigned group)
 {

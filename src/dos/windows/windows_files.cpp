@@ -97,34 +97,35 @@ HANDLE open_to_look(const std::wstring& path, bool follow_link)
 // walk holds it (nor, on NTFS, any folder above it), so that the paths
 // joined to it keep naming what is in it. A rename between the first open
 // and the hold is seen by the path no longer naming the folder held.
-// INVALID_HANDLE_VALUE, with the reason in `error`, when it cannot be held.
-HANDLE held_folder(HANDLE handle, const std::wstring& path, bool follow_link, const FileState& seen, int& error)
+// INVALID_HANDLE_VALUE, with the reason, when it cannot be held.
+struct Held {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    int error = 0;
+};
+Held held_folder(HANDLE handle, const std::wstring& path, bool follow_link, const FileState& seen)
 {
     DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     HANDLE held = ReOpenFile(handle, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, flags);
-    if (held == INVALID_HANDLE_VALUE) {
-        error = last_errno();
-        return held;
-    }
+    if (held == INVALID_HANDLE_VALUE)
+        return {held, last_errno()};
     HANDLE named = open_to_look(path, follow_link);
     StateResult now = named != INVALID_HANDLE_VALUE ? state_of_handle(named) : StateResult{{}, last_errno()};
     if (named != INVALID_HANDLE_VALUE)
         CloseHandle(named);
     if (!now.ok() || !same_file(now.state, seen)) {
         CloseHandle(held);
-        error = now.ok() ? ENOENT : now.error;
-        return INVALID_HANDLE_VALUE;
+        return {INVALID_HANDLE_VALUE, now.ok() ? ENOENT : now.error};
     }
-    return held;
+    return {held, 0};
 }
 
 // `handle`, just opened from `path` and found to be `state`, as the walk
 // keeps it: a folder held (held_folder), anything else as it is.
-HANDLE kept_for_walk(HANDLE handle, const std::wstring& path, bool follow_link, const FileState& state, int& error)
+Held kept_for_walk(HANDLE handle, const std::wstring& path, bool follow_link, const FileState& state)
 {
     if (state.kind != FileKind::folder)
-        return handle;
-    HANDLE held = held_folder(handle, path, follow_link, state, error);
+        return {handle, 0};
+    Held held = held_folder(handle, path, follow_link, state);
     CloseHandle(handle);
     return held;
 }
@@ -277,10 +278,12 @@ OpenResult open_root(const HostPath& root)
         out.error = st.error != 0 ? st.error : ENOTDIR;
         return out;
     }
-    handle = kept_for_walk(handle, path, true, st.state, out.error);
-    if (handle == INVALID_HANDLE_VALUE)
+    Held kept = kept_for_walk(handle, path, true, st.state);
+    if (kept.handle == INVALID_HANDLE_VALUE) {
+        out.error = kept.error;
         return out;
-    out.fd.reset(opened_descriptor(handle, path, true, false));
+    }
+    out.fd.reset(opened_descriptor(kept.handle, path, true, false));
     return out;
 }
 
@@ -314,10 +317,12 @@ Entry open_entry(int folder, const std::string& name)
     }
     // ".." is the folder above, as the walk means it.
     path = full_path(path);
-    handle = kept_for_walk(handle, path, false, st.state, out.error);
-    if (handle == INVALID_HANDLE_VALUE)
+    Held kept = kept_for_walk(handle, path, false, st.state);
+    if (kept.handle == INVALID_HANDLE_VALUE) {
+        out.error = kept.error;
         return out;
-    out.fd.reset(opened_descriptor(handle, path, st.state.kind == FileKind::folder, false));
+    }
+    out.fd.reset(opened_descriptor(kept.handle, path, st.state.kind == FileKind::folder, false));
     out.state = st.state;
     return out;
 }

@@ -72,13 +72,9 @@ NameList list_names(const HostPath& folder_path)
     return out;
 }
 
-namespace {
-std::uint64_t changes = 0;
-}  // namespace
-
-std::uint64_t name_changes() { return changes; }
-
-void note_name_change() { ++changes; }
+// Windows finds names ignoring case itself: the lookup keeps no listing of
+// a folder that a change of ours could leave out of date.
+std::uint64_t name_changes() { return 0; }
 
 NameSearch find_name_ignoring_case(const HostPath& folder_path, const std::string& name)
 {
