@@ -16,8 +16,6 @@ namespace {
 
 bool exists(const HostPath& path) { return host::name_exists(path); }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 HostPath joined(const HostPath& dir, const std::string& component)
 {
     if (dir.empty())
@@ -60,16 +58,6 @@ std::optional<std::string> find_without_reading(const HostPath& dir, const std::
     if (exists(joined(dir, capitalised)))
         return capitalised;
     return std::nullopt;
-}
-
-bool same_ignoring_case(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i]))
-            return false;
-    return true;
 }
 
 // The run's memory of the folders it has read for names, each as read when

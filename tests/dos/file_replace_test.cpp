@@ -21,6 +21,15 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
+// A folder anyone may add names to, as /tmp is: "" when it cannot be made.
+std::string public_folder_in(const TempDir& dir)
+{
+    std::string shared = dir.file("public");
+    if (::mkdir(shared.c_str(), 0777) != 0 || ::chmod(shared.c_str(), 01777) != 0)
+        return {};
+    return shared;
+}
+
 TEST(SetAside, TheFileTakesTheNewNameOverAnOldOne)
 {
     TempDir dir;
@@ -41,9 +50,8 @@ TEST(SetAside, NotThroughAnotherUsersLinkInASharedFolder)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to plant a link owned by another user";
     TempDir dir;
-    std::string shared = dir.file("public");
-    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    std::string shared = public_folder_in(dir);
+    ASSERT_FALSE(shared.empty());
     ASSERT_EQ(::mkdir(dir.file("victim").c_str(), 0700), 0);
     write_file(dir.file("victim/ZELK.DAT"), "root's own");
     ASSERT_EQ(::symlink(dir.file("victim").c_str(), (shared + "/board").c_str()), 0);
@@ -63,9 +71,8 @@ TEST(FindWritePlace, AFolderWalkedToOnceStillRefusesALinkOfAnotherUserAndIsForgo
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to plant a link owned by another user";
     TempDir dir;
-    std::string shared = dir.file("public");
-    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    std::string shared = public_folder_in(dir);
+    ASSERT_FALSE(shared.empty());
     write_file(shared + "/ZELK.DAT", "x");
     write_file(dir.file("secret"), "root's own");
     WritePlace first = find_write_place(HostPath(shared + "/ZELK.DAT"));

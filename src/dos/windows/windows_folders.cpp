@@ -33,16 +33,6 @@ FileError list_folder(const std::wstring& path, Each each)
     return {};
 }
 
-bool same_ignoring_case(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 FileError for_each_name(int folder, const std::function<void(const char* name)>& each)
