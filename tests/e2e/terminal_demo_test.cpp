@@ -135,6 +135,13 @@ TEST(TerminalDemo, ADayOfCallsEndsInYesterdaysBulletin)
     EXPECT_NE(all.text(files + 3).find("YESTER.ASC  YESTER.ANS"), std::string::npos);
     EXPECT_EQ(all.text(files + 4).find("   " + out + "/board/"), 0u) << all.text(files + 4);
     EXPECT_NE(all.text(files + 5).find("ZELK.DAT"), std::string::npos);
+    EXPECT_NE(all.text(files + 6).find("ZELK.DAY"), std::string::npos) << all.text(files + 6);
+    // The day before the demo's day is kept under its date, and named.
+    std::string kept = all.text(files + 7);
+    std::size_t name_at = kept.find('Z');
+    ASSERT_NE(kept.find(".OLD"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("a kept day's log (zelk --list --days)"), std::string::npos) << kept;
+    EXPECT_TRUE(file_exists(out + "/board/" + kept.substr(name_at, 11))) << kept;
     for (const char* name : {"TODAY.ASC", "TODAY.ANS", "YESTER.ASC", "YESTER.ANS"})
         EXPECT_TRUE(file_exists(out + "/bulletins/" + name)) << name;
     EXPECT_EQ(read_file(out + "/board/ZELK.DAT"), caller_record("IKE LINLEY", "THE HAGUE, HOLLAND", 3748, 1));
