@@ -64,6 +64,7 @@ BoardDay parse_board_day(std::string_view text)
     }
     if (!starts_with(text, "\r\n") && !starts_with(text, "\n"))
         return out;  // cut short, or words no run writes
+    out.leftover = text.size() > (starts_with(text, "\n") ? 1u : 2u);
     out.file = DayFile::read;
     out.bits = static_cast<std::uint32_t>(value);
     return out;

@@ -46,6 +46,9 @@ struct BoardDay {
     std::uint32_t kept_bits = 0;
     std::string machine;          // who wrote it; empty in files of older versions
     std::string text;             // the line as found, for a damaged file's message
+    // Bytes after the line: the tail of a longer line, left by a run stopped
+    // between writing a shorter one over it and cutting the file to it.
+    bool leftover = false;
     int error = 0;                // unreadable: the system's reason
 };
 

@@ -444,7 +444,7 @@ DayLook look_at_day(const BoardPlace& place, std::int64_t now)
     // A missing or untrusted ZELK.DAY is made or put right by any run, and an
     // older version's set-aside log kept under its day.
     look.needs_lock = look.turn_ahead || look.set_aside || look.board.file != DayFile::read ||
-                      look.outlook.day_file_untrusted;
+                      look.board.leftover || look.outlook.day_file_untrusted;
     return look;
 }
 
@@ -495,7 +495,8 @@ DosPath waiting_list(const Turn& turn)
 // ZELK.DAY made or put right where it must be.
 DayTurn settle_without_turn(Turn& turn)
 {
-    if (turn.board.file != DayFile::read || turn.outlook.day_file_untrusted || turn.board.machine.empty())
+    if (turn.board.file != DayFile::read || turn.board.leftover || turn.outlook.day_file_untrusted ||
+        turn.board.machine.empty())
         if (auto not_made = write_day(turn, turn.outlook.board_day, turn.board.pending,
                                       stamp_of_bits(turn, turn.board.kept_bits)))
             tell(*not_made);

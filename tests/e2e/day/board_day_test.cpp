@@ -327,6 +327,28 @@ TEST_F(BoardDayTest, ARunKilledAtAnyStepOfTheChangeOfDayLeavesATurnTheNextCallFi
     }
 }
 
+// A run stopped between writing the board's day without its pending word
+// and cutting the file to that line leaves the longer marked line's tail
+// behind the new line. The next call, on the same day, leaves the one line
+// a run writes, and turns nothing again.
+TEST_F(BoardDayTest, ALineLeftLongerByAStoppedCutIsPutRightByTheNextCall)
+{
+    cfg.last_run_day = utc_midnight(2026, 12, 21);
+    board.install(cfg);
+    const std::string kept = caller_record("ANN ALPHA", "Alpha Town", 10, 1);
+    board.write("Z261221.OLD", kept);
+    board.write("ZELK.DAT", "");
+    board.write("ZELK.DAY", board_day_file(utc_midnight(2026, 12, 22)) + board_day_file(utc_midnight(2026, 12, 21)));
+    call("BOB", "BRAVO", 21);
+    ASSERT_EQ(run_at("2026-12-22 00:05:00"), 0);
+    EXPECT_EQ(board.read("ZELK.DAY"), board_day_file(utc_midnight(2026, 12, 22)));
+    EXPECT_EQ(board.read("Z261221.OLD"), kept);
+    EXPECT_EQ(day_of(board.stored_config()), utc_midnight(2026, 12, 22));
+    std::vector<LoggedCaller> today = log();
+    ASSERT_EQ(today.size(), 1u);
+    EXPECT_EQ(today[0].name, "BOB BRAVO");
+}
+
 // Case 6: temporaries that killed runs left beside the program and the
 // bulletins go at the next save; one that a live run holds stays.
 TEST_F(BoardDayTest, TemporariesNobodyHoldsGoAtTheNextWrite)
