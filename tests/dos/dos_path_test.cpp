@@ -13,21 +13,15 @@
 #include "dos/dos_file.h"
 #include "dos/file_lock.h"
 #include "dos/host_files.h"
+#include "support/dos_text.h"
 #include "support/temp_dir.h"
 
 namespace zelk {
 namespace {
 
+using test::ascii_upper;
 using test::TempDir;
 using test::write_file;
-
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return s;
-}
 
 TEST(HostPath, FindsExistingComponentsIgnoringCaseAndKeepsNewNamesAsGiven)
 {
@@ -51,7 +45,7 @@ TEST(HostPath, FindsExistingComponentsIgnoringCaseAndKeepsNewNamesAsGiven)
 
     // The whole directory upper-cased, as the program holds it, still finds the file
     // as long as the components exist in some case.
-    EXPECT_EQ(host_path(DosPath(upper(dir.path()) + "/GT/GT.CNF")).text, dir.path() + "/Gt/gt.cnf");
+    EXPECT_EQ(host_path(DosPath(ascii_upper(dir.path()) + "/GT/GT.CNF")).text, dir.path() + "/Gt/gt.cnf");
 }
 
 // A folder is read for names once, and read again once the run itself has
@@ -135,7 +129,7 @@ TEST(HostPath, LongPathsAreNotCut)
     }
     write_file(deep + "/ZELK.DAT", "x");
     ASSERT_GT(deep.size(), 120u);
-    EXPECT_EQ(host_path(DosPath(upper(deep) + "\\ZELK.DAT")).text, deep + "/ZELK.DAT");
+    EXPECT_EQ(host_path(DosPath(ascii_upper(deep) + "\\ZELK.DAT")).text, deep + "/ZELK.DAT");
 }
 
 // A host path (the program's own file) is named as it is: a backslash or a

@@ -19,9 +19,8 @@
 extern char** environ;
 
 namespace zelk::test {
-namespace {
 
-std::string slurp(int fd)
+std::string read_to_end(int fd)
 {
     std::string all;
     char buffer[4096];
@@ -30,8 +29,6 @@ std::string slurp(int fd)
         all.append(buffer, static_cast<std::size_t>(n));
     return all;
 }
-
-}  // namespace
 
 std::string board_day_file(std::int64_t stamp, const std::string& pending)
 {
@@ -209,8 +206,8 @@ RunResult Board::run(const std::vector<std::string>& args,
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
     RunResult result;
-    result.out = slurp(out_pipe[0]);  // small outputs: stderr cannot fill its pipe first
-    result.err = slurp(err_pipe[0]);
+    result.out = read_to_end(out_pipe[0]);  // small outputs: stderr cannot fill its pipe first
+    result.err = read_to_end(err_pipe[0]);
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
     if (pid < 0)

@@ -44,6 +44,9 @@ std::string config_tail(const ConfigRecord& record);
 // see config_tail) after it, executable.
 void install_program(const std::string& path, const std::optional<std::string>& tail);
 
+// What is left to read on `fd`, up to its end (or its first failed read).
+std::string read_to_end(int fd);
+
 struct RunResult {
     int exit_code = -1;
     std::string out;  // standard output

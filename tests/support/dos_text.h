@@ -19,6 +19,16 @@ inline std::string dos(std::string_view text)
     return out;
 }
 
+// The text with its letters a-z made A-Z and every other byte left: a
+// path as DOS spells it.
+inline std::string ascii_upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 // A DOS text file's lines, split at its CR LF pairs.
 inline std::vector<std::string> dos_lines(const std::string& bytes)
 {

@@ -65,6 +65,16 @@ private:
 // The shim's file, built with the tests.
 const char* fault_shim_library();
 
+// The environment of a run that fails as the ZELK_FAULT list `rules` says
+// (fault_shim.c describes it), counting nothing.
+inline RunEnvironment with_fault_rules(const std::string& rules)
+{
+    return {{"LD_PRELOAD", std::string(fault_shim_library())},
+            {"ZELK_FAULT", rules},
+            // A sanitized program wants its runtime first; the shim does not mind.
+            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+}
+
 // The environment of a run whose every `operation` ("rename", "unlink",
 // "write", ...) on a file named `name` fails with `error`; for a rename, the
 // file moved or the name it takes. `after`: the operation takes place and
@@ -72,10 +82,7 @@ const char* fault_shim_library();
 inline RunEnvironment with_fault(const std::string& operation, const std::string& name, const std::string& error,
                                  bool after = false)
 {
-    return {{"LD_PRELOAD", std::string(fault_shim_library())},
-            {"ZELK_FAULT", operation + "@" + name + ":*:" + error + (after ? ":done" : "")},
-            // A sanitized program wants its runtime first; the shim does not mind.
-            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    return with_fault_rules(operation + "@" + name + ":*:" + error + (after ? ":done" : ""));
 }
 
 }  // namespace zelk::test

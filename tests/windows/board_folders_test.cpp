@@ -10,22 +10,16 @@
 #include "dos/dos_path.h"
 #include "run/bbs_environment.h"
 
+#include "support/dos_text.h"
 #include "support/environment_variable.h"
 #include "support/temp_dir.h"
 
 namespace zelk {
 namespace {
 
+using test::ascii_upper;
 using test::TempDir;
 using test::write_file;
-
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 std::string backslashed(std::string text)
 {
@@ -57,7 +51,7 @@ TEST(WindowsBoardFolders, GtpathAndTheLanFolderTakeTheSystemsSeparator)
         write_file(board.file("GT.CNF"), std::string("NAME=Test\r\n") + c.lr_line + "\r\n");
         GtEnvironmentRead found = find_gt_environment();
         ASSERT_EQ(found.status, GtEnvironmentStatus::found);
-        EXPECT_EQ(found.environment.gt_dir.text, upper(backslashed(board.path())) + "\\");
+        EXPECT_EQ(found.environment.gt_dir.text, ascii_upper(backslashed(board.path())) + "\\");
         EXPECT_EQ(found.environment.lan_path ? std::optional<std::string>(found.environment.lan_path->text) : std::nullopt,
                   c.lan_path);
     }
@@ -68,7 +62,7 @@ TEST(WindowsBoardFolders, MessagesNameFilesWithBackslashes)
 {
     TempDir board;
     write_file(board.file("GT.CNF"), "NAME=Test\r\n");
-    const std::string dos = upper(board.path()) + "/gt.cnf";
+    const std::string dos = ascii_upper(board.path()) + "/gt.cnf";
     const std::string shown = backslashed(board.path()) + "\\GT.CNF";  // as found on disk
     EXPECT_EQ(shown_host_path(DosPath(dos)), shown);
     EXPECT_EQ(shown_host_path(HostPath(board.path() + "/GT.CNF")), shown);

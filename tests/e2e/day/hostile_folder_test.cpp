@@ -53,6 +53,12 @@ struct SharedDataFolder {
         all += run_on_board(day.board, {}, {"--list"}, {}).out;
         return all;
     }
+    // Root's secret is in nothing a run could publish, and is as it was.
+    void expect_secret_kept()
+    {
+        EXPECT_EQ(published().find(secret_name), std::string::npos);
+        EXPECT_EQ(read_file(secret), secret_bytes);
+    }
 };
 
 struct FolderKind {
@@ -83,16 +89,14 @@ TEST(HostileSharedFolder, ALinkPlantedAsTheSetAsideLogIsNotFollowed)
         expect_told(r);
         bool cat_counted = r.exit_code == 0;
         std::string cat = f.day.record("CAT CHARLIE", 1);
-        EXPECT_EQ(f.published().find(secret_name), std::string::npos);
-        EXPECT_EQ(read_file(f.secret), f.secret_bytes);
+        f.expect_secret_kept();
 
         ::unlink(f.day.board.file("ZELK.OLD").c_str());  // the sysop removes the plant
         RunResult normal = f.day.call("DAN DELTA", "2026-12-22 09:00:00");
         EXPECT_EQ(normal.exit_code, 0) << normal.err;
         EXPECT_EQ(f.day.yesterday(), yesterday_ascii7(f.listed));
         EXPECT_EQ(f.day.log(), (cat_counted ? cat : std::string()) + f.day.record("DAN DELTA", 1));
-        EXPECT_EQ(f.published().find(secret_name), std::string::npos);
-        EXPECT_EQ(read_file(f.secret), f.secret_bytes);
+        f.expect_secret_kept();
     }
 }
 
@@ -115,8 +119,7 @@ TEST(HostileSharedFolder, ALinkPlantedAsTheLogIsNotFollowed)
         expect_told(known);
         bool ann_counted = known.exit_code == 0;
         std::string ann = f.day.record("ANN ALPHA", 1);
-        EXPECT_EQ(f.published().find(secret_name), std::string::npos);
-        EXPECT_EQ(read_file(f.secret), f.secret_bytes);
+        f.expect_secret_kept();
 
         if (!ann_counted)
             ::unlink(f.day.board.file("ZELK.DAT").c_str());

@@ -20,13 +20,6 @@ RunEnvironment at(RunEnvironment env, const char* when)
     return env;
 }
 
-RunEnvironment rules(const std::string& faults)
-{
-    RunEnvironment env = with_fault("rename", "none", "EIO");
-    env["ZELK_FAULT"] = faults;
-    return env;
-}
-
 // A board put three days ahead by a clock, now set right on the 22nd: the
 // 21st and the 24th are kept, the 25th's log holds two calls.
 struct AheadBoard {
@@ -63,7 +56,7 @@ TEST(KeptDayFaults, AnAcceptanceThatFailsChangesNoDayAndTheNextOneFinishes)
         AheadBoard b;
         const std::string log = b.day.log();
         const std::string day_before = b.day.board.read("ZELK.DAY");
-        RunResult failed = b.accept(rules(c.faults));
+        RunResult failed = b.accept(with_fault_rules(c.faults));
         EXPECT_EQ(failed.exit_code, c.code) << failed.err;
         if (c.code != 0) {
             EXPECT_FALSE(failed.err.empty());
@@ -89,7 +82,8 @@ TEST(KeptDayFaults, AKeptDayThatCannotBeReadIsNoShortList)
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--list", "--day", "2026-12-21"}, {"--list", "--days"}}) {
         SCOPED_TRACE(args.back());
-        RunResult r = run_on_board(day.board, {}, args, at(rules("read@Z261221.OLD:*:EIO"), "2026-12-22 11:00:00"));
+        RunResult r =
+            run_on_board(day.board, {}, args, at(with_fault_rules("read@Z261221.OLD:*:EIO"), "2026-12-22 11:00:00"));
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "zelk: cannot read the kept day: " + day.board.file("Z261221.OLD") +
@@ -104,7 +98,7 @@ TEST(KeptDayFaults, AKeptDayThatCannotBePrunedStaysForTheNextTurn)
     day.board.write("ZELK.DAY", day_line(dec21));
     const std::string old_day = day.record("ANN ALPHA", 1);
     day.board.write("Z261101.OLD", old_day);
-    RunResult turn = day.call("BOB BRAVO", "2026-12-22 10:00:00", {}, rules("unlink@Z261101.OLD:*:EIO"));
+    RunResult turn = day.call("BOB BRAVO", "2026-12-22 10:00:00", {}, with_fault_rules("unlink@Z261101.OLD:*:EIO"));
     EXPECT_EQ(turn.exit_code, 0) << turn.err;
     EXPECT_NE(turn.err.find("could not be removed"), std::string::npos) << turn.err;
     EXPECT_NE(turn.err.find("Z261101.OLD"), std::string::npos) << turn.err;

@@ -263,8 +263,8 @@ TEST(TurnFailures, ATurnWhoseLastWriteFailsAfterItsListWaitsForTheNextRun)
 {
     YesterdaysBoard b;
     DayBoard& day = b.day;
-    RunEnvironment last_write = with_fault("write", "ZELK.DAY", "EIO");
-    last_write["ZELK_FAULT"] = "write@ZELK.DAY:2:EIO";  // the mark goes in; its clearing fails
+    // The mark goes in; its clearing fails.
+    RunEnvironment last_write = with_fault_rules("write@ZELK.DAY:2:EIO");
     RunResult first = day.call("CAT CHARLIE", "2026-12-22 08:00:00", {}, last_write);
     EXPECT_EQ(first.exit_code, 0) << first.err;
     expect_told(first);

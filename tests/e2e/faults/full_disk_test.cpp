@@ -97,6 +97,13 @@ TEST(FullDisk, EachWriteFailsCleanlyAndLosesNothing)
         EXPECT_EQ(board.read("ZELK.DAT"), caller_record("JOHN SMITH", "Bucksnort, TN", 121, 2) + old_log.substr(66));
         bulletins_kept(board);
     };
+    auto save_refused_program_kept = [](Board& board) {
+        std::string program = board.read("zelk");
+        ConfigRecord edited = board.stored_config();
+        std::strcpy(edited.bbs_name, "Renamed");
+        EXPECT_FALSE(save_config(edited, HostPath(board.program())).ok);
+        EXPECT_EQ(board.read("zelk"), program);
+    };
     Case cases[] = {
         {"a returning caller: the record is rewritten in place, the bulletins cannot be", false,
          returning_caller, record_rewritten_bulletins_kept},
@@ -132,22 +139,8 @@ TEST(FullDisk, EachWriteFailsCleanlyAndLosesNothing)
              EXPECT_EQ(board.read("zelk"), program);
              bulletins_kept(board);
          }},
-        {"the configuration save, with no inode left", true, [](Board&, ConfigRecord&) {},
-         [&](Board& board) {
-             std::string program = board.read("zelk");
-             ConfigRecord edited = board.stored_config();
-             std::strcpy(edited.bbs_name, "Renamed");
-             EXPECT_FALSE(save_config(edited, HostPath(board.program())).ok);
-             EXPECT_EQ(board.read("zelk"), program);
-         }},
-        {"the configuration save", false, [](Board&, ConfigRecord&) {},
-         [&](Board& board) {
-             std::string program = board.read("zelk");
-             ConfigRecord edited = board.stored_config();
-             std::strcpy(edited.bbs_name, "Renamed");
-             EXPECT_FALSE(save_config(edited, HostPath(board.program())).ok);
-             EXPECT_EQ(board.read("zelk"), program);
-         }},
+        {"the configuration save, with no inode left", true, [](Board&, ConfigRecord&) {}, save_refused_program_kept},
+        {"the configuration save", false, [](Board&, ConfigRecord&) {}, save_refused_program_kept},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -30,16 +30,6 @@ constexpr bool sanitized = false;
 constexpr bool sanitized = false;
 #endif
 
-std::string slurp_fd(int fd)
-{
-    std::string all;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        all.append(buffer, static_cast<std::size_t>(n));
-    return all;
-}
-
 // The board's program run as Board::run runs it, with one resource limited
 // in the child before it starts the program.
 RunResult run_limited(const Board& board, const std::vector<std::string>& args, int resource, rlim_t limit,
@@ -74,8 +64,8 @@ RunResult run_limited(const Board& board, const std::vector<std::string>& args, 
     ::close(out[1]);
     ::close(err[1]);
     RunResult result;
-    result.out = slurp_fd(out[0]);  // stderr is one line or a few: it cannot fill its pipe first
-    result.err = slurp_fd(err[0]);
+    result.out = read_to_end(out[0]);  // stderr is one line or a few: it cannot fill its pipe first
+    result.err = read_to_end(err[0]);
     ::close(out[0]);
     ::close(err[0]);
     int status = 0;

@@ -10,12 +10,6 @@
 namespace zelk::test {
 namespace {
 
-RunEnvironment failing_lock(const std::string& name, const std::string& error)
-{
-    RunEnvironment env = with_fault("lock", name, error);
-    return env;
-}
-
 TEST(FailedLocks, ALockTheSystemRefusesIsToldAndNothingIsCounted)
 {
     struct Case {
@@ -40,7 +34,7 @@ TEST(FailedLocks, ALockTheSystemRefusesIsToldAndNothingIsCounted)
         day.board.write("ZELK.DAY", day_line(dec21));
         const std::string log = day.record("ANN ALPHA", 1);
         day.board.write("ZELK.DAT", log);
-        RunResult r = day.call("BOB BRAVO", c.when, {}, failing_lock(c.file, c.error));
+        RunResult r = day.call("BOB BRAVO", c.when, {}, with_fault("lock", c.file, c.error));
         EXPECT_EQ(r.exit_code, 1) << r.err;
         std::string told = c.told;
         told.replace(told.find("PATH"), 4, day.board.root());
@@ -62,7 +56,7 @@ TEST(FailedLocks, AFileSystemWithoutLocksIsUsedUnlocked)
     const std::int64_t dec21 = midnight_of(2026, 12, 21);
     day.install(dec21);
     day.board.write("ZELK.DAY", day_line(dec21));
-    RunResult r = day.call("ANN ALPHA", "2026-12-21 10:00:00", {}, failing_lock("ZELK.DAT", "ENOLCK"));
+    RunResult r = day.call("ANN ALPHA", "2026-12-21 10:00:00", {}, with_fault("lock", "ZELK.DAT", "ENOLCK"));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(day.log(), day.record("ANN ALPHA", 1));
 }

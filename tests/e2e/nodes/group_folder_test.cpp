@@ -98,6 +98,14 @@ struct GroupFolder : ::testing::Test {
         setup.umask = 002;
         return run_on_board(board, setup, {}, {{"ZELK_NOW", when}, {"TZ", "UTC"}, {"ZELK_LOCK_WAIT", "2000"}});
     }
+    // A call the node counts as usual: code 0, nothing on standard error.
+    void counted_as(uid_t uid, const std::string& first, const std::string& last, const char* when)
+    {
+        SCOPED_TRACE(first + " " + last + " at " + when);
+        RunResult r = call_as(uid, first, last, when);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
     void new_total(const std::string& name, std::uint32_t total)
     {
         board.users('1', {{"JOHN SMITH", "Bucksnort, TN", name == "JOHN SMITH" ? total : 120u, 'A'},
@@ -123,16 +131,10 @@ TEST_F(GroupFolder, NodesOfOneGroupCountEveryCallAndTurnTheDayOnce)
         const uid_t a = nodes[0], b = nodes[1];
 
         // Day one: each node counts a call; the second replaces the first's bulletin.
-        RunResult first = call_as(a, "JOHN", "SMITH", day_one);
-        EXPECT_EQ(first.exit_code, 0) << first.err;
-        EXPECT_EQ(first.err, "");
-        RunResult second = call_as(b, "ANN", "LEE", day_one);
-        EXPECT_EQ(second.exit_code, 0) << second.err;
-        EXPECT_EQ(second.err, "");
+        counted_as(a, "JOHN", "SMITH", day_one);
+        counted_as(b, "ANN", "LEE", day_one);
         new_total("JOHN SMITH", 121);
-        RunResult third = call_as(b, "JOHN", "SMITH", day_one);
-        EXPECT_EQ(third.exit_code, 0) << third.err;
-        EXPECT_EQ(third.err, "");
+        counted_as(b, "JOHN", "SMITH", day_one);
         std::vector<LoggedCaller> log = parse_log(board.read("data/ZELK.DAT"));
         ASSERT_EQ(log.size(), 2u);
         EXPECT_EQ(log[0].name, "JOHN SMITH");
@@ -151,13 +153,9 @@ TEST_F(GroupFolder, NodesOfOneGroupCountEveryCallAndTurnTheDayOnce)
 
         // Day two: the node that did not make the log turns the day.
         new_total("ANN LEE", 8);
-        RunResult turn = call_as(b, "ANN", "LEE", day_two);
-        EXPECT_EQ(turn.exit_code, 0) << turn.err;
-        EXPECT_EQ(turn.err, "");
+        counted_as(b, "ANN", "LEE", day_two);
         new_total("JOHN SMITH", 122);
-        RunResult after = call_as(a, "JOHN", "SMITH", day_two);
-        EXPECT_EQ(after.exit_code, 0) << after.err;
-        EXPECT_EQ(after.err, "");
+        counted_as(a, "JOHN", "SMITH", day_two);
 
         std::string yesterday = board.read("data/YDAY.TXT");
         EXPECT_NE(yesterday.find("JOHN SMITH"), std::string::npos);
