@@ -66,7 +66,7 @@ const WalkedFolder* remembered_folder(const std::string& folder)
     auto known = folder.empty() ? walked_folders().end() : walked_folders().find(folder);
     if (known == walked_folders().end())
         return nullptr;
-    if (std::chrono::steady_clock::now() - known->second.reached >= folder_memory_span) {
+    if (!seen_lately(known->second.reached)) {
         walked_folders().erase(known);
         return nullptr;
     }
