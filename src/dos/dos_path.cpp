@@ -92,8 +92,7 @@ std::string listing_key(const HostPath& dir)
 const Listing* current_listing(const HostPath& dir)
 {
     auto known = listings().find(listing_key(dir));
-    if (known == listings().end() || known->second.changes != host::name_changes() ||
-        std::chrono::steady_clock::now() - known->second.read >= folder_memory_span)
+    if (known == listings().end() || known->second.changes != host::name_changes() || !seen_lately(known->second.read))
         return nullptr;
     return &known->second;
 }
@@ -109,16 +108,14 @@ struct ListingLook {
 };
 ListingLook listing_of(const HostPath& dir, bool again)
 {
+    if (!again)
+        if (const Listing* known = current_listing(dir))
+            return {known, false};
     std::uint64_t changes = host::name_changes();
     auto now = std::chrono::steady_clock::now();
-    auto known = listings().find(listing_key(dir));
-    if (!again && known != listings().end() && known->second.changes == changes &&
-        now - known->second.read < folder_memory_span)
-        return {&known->second, false};
     host::NameList list = host::list_names(dir);
     if (!list.read) {
-        if (known != listings().end())
-            listings().erase(known);
+        listings().erase(listing_key(dir));
         return {};
     }
     Listing& listing = listings()[listing_key(dir)];

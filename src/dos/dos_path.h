@@ -44,6 +44,12 @@ struct HostPath {
 // as other programs change it.
 inline constexpr std::chrono::milliseconds folder_memory_span{1000};
 
+// Whether what was seen of a folder at `seen` may still be taken as it stands.
+inline bool seen_lately(std::chrono::steady_clock::time_point seen)
+{
+    return std::chrono::steady_clock::now() - seen < folder_memory_span;
+}
+
 // The host path for a DOS path; empty when the path names an unmapped drive.
 HostPath host_path(const DosPath& dos_path);
 

@@ -12,6 +12,7 @@
 #include "dos/file_replace.h"
 #include "dos/host_files.h"
 #include "dos/host_locks.h"
+#include "dos/host_rights.h"
 #include "dos/host_system.h"
 
 namespace zelk {
@@ -196,7 +197,7 @@ UniqueFd take_lock_file(int folder, const std::string& name)
     OpenResult opened = host::open_in(folder, name, request);
     if (!opened.ok())
         return std::move(opened.fd);
-    join_folder_group(opened.fd.get(), folder);
+    host::join_folder_group(opened.fd.get(), folder);
     lock_whole_file(opened.fd.get(), LockKind::exclusive, lock_wait());
     return std::move(opened.fd);
 }

@@ -66,7 +66,7 @@ const WalkedFolder* remembered_folder(const std::string& folder)
     auto known = folder.empty() ? walked_folders().end() : walked_folders().find(folder);
     if (known == walked_folders().end())
         return nullptr;
-    if (std::chrono::steady_clock::now() - known->second.reached >= folder_memory_span) {
+    if (!seen_lately(known->second.reached)) {
         walked_folders().erase(known);
         return nullptr;
     }
@@ -453,8 +453,6 @@ const char* file_refusal_text(FileRefusal refusal)
     return "";
 }
 
-void join_folder_group(int fd, int folder_fd) { host::join_folder_group(fd, folder_fd); }
-
 namespace {
 
 bool made_by_trusted_user(int fd, const StateResult& file, int folder_fd, const StateResult& folder)
@@ -503,7 +501,7 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request)
     // Emptied only once the file may be written at all.
     out.refusal = in_place_refusal(opened.fd.get(), file, place.dir.get(), folder);
     if (out.refusal == FileRefusal::none && request.create)
-        join_folder_group(opened.fd.get(), place.dir.get());
+        host::join_folder_group(opened.fd.get(), place.dir.get());
     int error = refusal_errno(out.refusal);
     if (error == 0 && request.truncate)
         error = host::cut_file_to(opened.fd.get(), 0).error;
@@ -770,7 +768,7 @@ FileReplacement::OldFile FileReplacement::open_old() const
 int FileReplacement::carry_over_state()
 {
     if (!old_.exists()) {
-        join_folder_group(fd_.get(), place_.dir.get());
+        host::join_folder_group(fd_.get(), place_.dir.get());
         return 0;
     }
     int error = host::carry_rights({made_, fd_.get()}, {old_, -1, &place_.name}).error;

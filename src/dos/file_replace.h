@@ -123,13 +123,6 @@ BoardFile open_for_writing(const HostPath& path, const WriteRequest& request);
 // running user, root or the owner of the folder it was found in.
 BoardFile open_board_file(const HostPath& path);
 
-// A file of the running user's open at `fd`, in the folder open at
-// `folder_fd` that its group may write, is given the folder's group where
-// it has another (a folder without the set-group-id bit, or a file made by
-// root): the other nodes of the group may then use it as the file's mode
-// allows. Nothing happens where we do not belong to that group.
-void join_folder_group(int fd, int folder_fd);
-
 // Whether the file open at `fd`, found in the folder open at `folder_fd`,
 // may be taken as the board's own (host::board_owns). False when either cannot
 // be looked at.

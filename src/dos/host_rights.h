@@ -46,9 +46,11 @@ bool made_by_me(Met file);
 // bit, for another user's file in another user's folder.
 bool refuses_rename_over(Met folder, Met file);
 
-// A file of the running user's made in a folder whose group may write it is
-// given the folder's group where it has another, so that the other nodes of
-// the group may use it (join_folder_group in file_replace.h).
+// A file of the running user's open at `fd`, in the folder open at
+// `folder_fd` that its group may write, is given the folder's group where
+// it has another (a folder without the set-group-id bit, or a file made by
+// root): the other nodes of the group may then use it as the file's mode
+// allows. Nothing happens where we do not belong to that group.
 void join_folder_group(int fd, int folder_fd);
 
 // Gives the new file open at `fd`, about to replace `old`, what the host

@@ -452,33 +452,49 @@ FileError remove_file(const HostPath& path)
     return {DeleteFileW(wide(path.text).c_str()) ? 0 : last_errno()};
 }
 
+namespace {
+
+// The paths of a move between two held folders, or why there is no move:
+// a folder not held, or a DOS device at either end.
+struct MovePaths {
+    std::wstring source, target;
+    int error = 0;
+};
+MovePaths move_paths(int from_folder, const std::string& from_name, int to_folder, const std::string& to_name)
+{
+    MovePaths paths{path_in(from_folder, from_name), path_in(to_folder, to_name)};
+    if (paths.source.empty() || paths.target.empty())
+        paths.error = EBADF;
+    else if (is_device_name(from_name) || is_device_name(to_name))
+        paths.error = EACCES;
+    return paths;
+}
+
+}  // namespace
+
 FileError rename_in(int from_folder, const std::string& from_name, int to_folder, const std::string& to_name)
 {
-    std::wstring source = path_in(from_folder, from_name), target = path_in(to_folder, to_name);
-    if (source.empty() || target.empty())
-        return {EBADF};
-    if (is_device_name(from_name) || is_device_name(to_name))
-        return {EACCES};
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    MovePaths paths = move_paths(from_folder, from_name, to_folder, to_name);
+    if (paths.error != 0)
+        return {paths.error};
+    if (MoveFileExW(paths.source.c_str(), paths.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return {0};
     DWORD error = GetLastError();
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
         return {errno_from_win32(error)};
     // The target may be held open by a reader: then it steps aside. One
     // that is refused for itself (read-only, a folder) is refused again.
-    int aside = replace_setting_aside(source, to_folder, to_name).error;
+    int aside = replace_setting_aside(paths.source, to_folder, to_name).error;
     return {aside == EACCES || aside == EBUSY ? errno_from_win32(error) : aside};
 }
 
 FileError rename_in_new(int from_folder, const std::string& from_name, int to_folder, const std::string& to_name)
 {
-    std::wstring source = path_in(from_folder, from_name), target = path_in(to_folder, to_name);
-    if (source.empty() || target.empty())
-        return {EBADF};
-    if (is_device_name(from_name) || is_device_name(to_name))
-        return {EACCES};
+    MovePaths paths = move_paths(from_folder, from_name, to_folder, to_name);
+    if (paths.error != 0)
+        return {paths.error};
     // Without REPLACE_EXISTING the move is refused where the name is taken.
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+    if (MoveFileExW(paths.source.c_str(), paths.target.c_str(), MOVEFILE_WRITE_THROUGH))
         return {0};
     return {errno_from_win32(GetLastError())};
 }
