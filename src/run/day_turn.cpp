@@ -579,7 +579,7 @@ DateAccepted accept_this_date(BoardPlace& place, std::int64_t now)
                                   from, error);
             return out;
         }
-        out.renamed.push_back(day.name + " " + ahead_day_name(day.day));
+        out.renamed.push_back({day.name, ahead_day_name(day.day)});
     }
     std::int64_t day = day_stamp_of(now);
     if (auto failed = write_day(turn, day, DayPending::none)) {
