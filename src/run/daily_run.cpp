@@ -71,24 +71,26 @@ Stopped today_bulletins(const DosPath& data_dir, const ConfigRecord& config)
     return std::nullopt;
 }
 
+// A step of the run that may stop it, or leave bulletins for a later run.
+struct StepEnd {
+    Stopped stopped;
+    bool bulletins_wait = false;
+};
+
 // After a counted call the run has done its job even when the log is held
 // too long for today's bulletins: the next call writes them. A log that
 // cannot be read is another matter: the disk or the network folder is
 // failing, and the batch must not take the run for one that went well.
-struct BulletinsAfterCount {
-    Stopped stopped;
-    bool written = false;
-};
-BulletinsAfterCount today_bulletins_after_count(const DosPath& data_dir, const ConfigRecord& config)
+StepEnd today_bulletins_after_count(const DosPath& data_dir, const ConfigRecord& config)
 {
     BulletinsWritten written = write_today_bulletins(config, data_dir);
     if (written.result == BulletinResult::log_unreadable)
         return {log_unusable(data_dir, written)};
     if (written.result != BulletinResult::log_busy)
-        return {std::nullopt, true};
+        return {};
     diagnose_file("today's bulletins not written: the log was held too long by another node",
                   data_dir.file(caller_log_name));
-    return {};
+    return {std::nullopt, true};
 }
 
 void (*call_counted_hook)() = nullptr;
@@ -110,12 +112,9 @@ void tell_node_behind(const DayOutlook& outlook, std::int64_t now)
 // The first run of a day turns the log into yesterday's bulletins. Days are
 // told apart by their local calendar dates, so that the hour a clock change
 // moves midnight by is never taken for a new day. A turn that a run before
-// left unfinished is finished first.
-struct DayChange {
-    Stopped stopped;
-    bool yesterday_waits = false;  // yesterday's bulletins still wait for a later run
-};
-DayChange change_of_day(BoardPlace& place, TextWindow& status, std::int64_t now)
+// left unfinished is finished first. Bulletins wait: yesterday's, for a
+// later run.
+StepEnd change_of_day(BoardPlace& place, TextWindow& status, std::int64_t now)
 {
     const DosPath& data_dir = place.data_dir;
     DayLook look = look_at_day(place, now);
@@ -206,7 +205,7 @@ RunEnd counted_call(const BbsEnvironment& env, const ConfigRecord& config, const
     // The turn keeps the copy's own day current in a record of its own.
     ConfigRecord kept = config;
     BoardPlace place{data, program_file, &kept};
-    DayChange day = change_of_day(place, status, now);
+    StepEnd day = change_of_day(place, status, now);
     if (day.stopped)
         return file_problem(std::move(*day.stopped));
 
@@ -236,11 +235,11 @@ RunEnd counted_call(const BbsEnvironment& env, const ConfigRecord& config, const
 
     if (call_counted_hook)
         call_counted_hook();
-    BulletinsAfterCount bulletins = today_bulletins_after_count(data, config);
+    StepEnd bulletins = today_bulletins_after_count(data, config);
     if (bulletins.stopped)
         return file_problem(std::move(*bulletins.stopped));
-    show_status(status, bulletins.written && !day.yesterday_waits ? StatusScreen::updated
-                                                                   : StatusScreen::updated_bulletins_wait,
+    show_status(status, bulletins.bulletins_wait || day.bulletins_wait ? StatusScreen::updated_bulletins_wait
+                                                                        : StatusScreen::updated,
                 caller.name);
     return {};
 }

@@ -56,11 +56,8 @@ void accept_board_date(int count, char** options, const HostPath& program_file)
     case DateAccepted::Outcome::accepted:
         say("the board's day was " + board + (was.machine.empty() ? "" : " (written by machine " + was.machine + ")") +
             "; it is now " + today + ", this machine's date");
-        for (const std::string& pair : accepted.renamed) {
-            std::size_t blank = pair.find(' ');
-            say("the day kept as " + pair.substr(0, blank) + " was written while the clock ran ahead: renamed " +
-                pair.substr(blank + 1));
-        }
+        for (const RenamedDay& day : accepted.renamed)
+            say("the day kept as " + day.from + " was written while the clock ran ahead: renamed " + day.to);
         say("the callers counted since stay in today's log");
         break;
     }

@@ -89,6 +89,12 @@ bool name_taken(const DosPath& dos_path) { return host::name_exists(host_path(do
 
 // Deletes a file of the board. A reply that it was not there is checked
 // against the folder: a network folder may report a lost reply that way.
+// What ZELK.DAY as read means today, beside the program file's own day.
+DayOutlook outlook_of(const BoardPlace& place, const BoardDay& board, std::int64_t now)
+{
+    return day_outlook(board, static_cast<std::uint32_t>(place.config->last_run_day), now);
+}
+
 std::optional<TurnFailure> delete_board_file(const DosPath& dos_path, const char* what)
 {
     HostPath host = host_path(dos_path);
@@ -148,7 +154,7 @@ UniqueFd older_set_aside(const BoardPlace& place)
 // The turn's state, held to the end of it on every way out: giving the
 // files up gives up their locks.
 struct Turn {
-    explicit Turn(BoardPlace& board_place) : place(board_place) {}
+    Turn(BoardPlace& board_place, std::int64_t at) : place(board_place), now(at), machine(machine_name()) {}
     BoardPlace& place;
     std::int64_t now = 0;
     std::string machine;
@@ -436,7 +442,7 @@ DayLook look_at_day(const BoardPlace& place, std::int64_t now)
 {
     DayLook look;
     look.board = peek_board_day(host_path(place.file(board_day_name)));
-    look.outlook = day_outlook(look.board, static_cast<std::uint32_t>(place.config->last_run_day), now);
+    look.outlook = outlook_of(place, look.board, now);
     look.set_aside = name_taken(place.file(set_aside_log_name));
     DayVerdict verdict = look.outlook.verdict;
     look.turn_ahead =
@@ -454,7 +460,8 @@ namespace {
 // file that cannot be made costs no call: only ZELK.DAY was to be made or
 // put right, and the day stands; a data folder that is not there is left
 // to the run's later steps, which tell what is missing. A ZELK.DAY that
-// cannot be read stops the run whatever was to be done.
+// cannot be read stops the run whatever was to be done. Taken, the turn
+// has what ZELK.DAY means today.
 std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
 {
     DosPath day_path = turn.file(board_day_name);
@@ -472,8 +479,10 @@ std::optional<DayTurn> take_the_day(Turn& turn, bool turn_ahead)
              turn.board.file == DayFile::unreadable)
         return failed_turn(failure("Unable to Open", "cannot read the board's day", day_path, turn.board.error),
                            turn);
-    if (!refused)
+    if (!refused) {
+        turn.outlook = outlook_of(turn.place, turn.board, turn.now);
         return std::nullopt;
+    }
     if (turn_ahead)
         return failed_turn(std::move(*refused), turn);
     if (refused->error != ENOENT && refused->error != ENOTDIR)
@@ -527,7 +536,7 @@ DayTurn board_day_already_kept(Turn& turn)
         BoardDay again = peek_board_day(host_path(day_path));
         if (again.file == DayFile::read && again.bits != turn.board.bits) {
             DayTurn out;
-            out.outlook = day_outlook(again, static_cast<std::uint32_t>(turn.place.config->last_run_day), turn.now);
+            out.outlook = outlook_of(turn.place, again, turn.now);
             out.result = TurnResult::not_needed;
             return out;
         }
@@ -550,14 +559,11 @@ void set_stale_wait_for_testing(void (*wait)(int attempt)) { stale_wait = wait; 
 DateAccepted accept_this_date(BoardPlace& place, std::int64_t now)
 {
     DateAccepted out;
-    Turn turn(place);
-    turn.now = now;
-    turn.machine = machine_name();
+    Turn turn(place, now);
     if (auto settled = take_the_day(turn, true)) {
         out.failure = settled->failure;
         return out;
     }
-    turn.outlook = day_outlook(turn.board, static_cast<std::uint32_t>(place.config->last_run_day), now);
     out.outlook = turn.outlook;
     if (turn.outlook.verdict != DayVerdict::node_behind) {
         out.outcome = DateAccepted::Outcome::nothing_to_do;
@@ -580,7 +586,7 @@ DateAccepted accept_this_date(BoardPlace& place, std::int64_t now)
                                   from, error);
             return out;
         }
-        out.renamed.push_back(day.name + " " + ahead_day_name(day.day));
+        out.renamed.push_back({day.name, ahead_day_name(day.day)});
     }
     std::int64_t day = day_stamp_of(now);
     if (auto failed = write_day(turn, day, DayPending::none)) {
@@ -594,12 +600,9 @@ DateAccepted accept_this_date(BoardPlace& place, std::int64_t now)
 
 DayTurn settle_the_day(BoardPlace& place, std::int64_t now, bool turn_ahead)
 {
-    Turn turn(place);
-    turn.now = now;
-    turn.machine = machine_name();
+    Turn turn(place, now);
     if (auto settled = take_the_day(turn, turn_ahead))
         return *settled;
-    turn.outlook = day_outlook(turn.board, static_cast<std::uint32_t>(place.config->last_run_day), now);
     if (turn.outlook.day_file_untrusted)
         diagnose_file("the board's day in ZELK.DAY ('" + turn.board.text +
                           "') is none a run writes; the program file's day is taken",

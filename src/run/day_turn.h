@@ -75,11 +75,15 @@ DayTurn settle_the_day(BoardPlace& place, std::int64_t now, bool turn_ahead);
 // board's day becomes today. Kept days from today on were written while the
 // clock ran ahead; they are renamed out of the way of those days' own logs
 // (ahead_day_name). The log goes on as today's log: nothing is deleted.
+struct RenamedDay {
+    std::string from;  // as Z270305.OLD
+    std::string to;    // as Z270305.AHD
+};
 struct DateAccepted {
     enum class Outcome { accepted, nothing_to_do, failed } outcome = Outcome::failed;
     DayOutlook outlook;  // as found under the lock
-    std::vector<std::string> renamed;  // the kept days renamed, as "Z270305.OLD Z270305.AHD"
-    FileFailure failure;               // failed
+    std::vector<RenamedDay> renamed;  // the kept days renamed
+    FileFailure failure;              // failed
 };
 DateAccepted accept_this_date(BoardPlace& place, std::int64_t now);
 

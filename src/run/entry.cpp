@@ -254,40 +254,34 @@ int run_start(int argc, char** argv, const HostPath& own_file, bool config_asked
 
 int configure(int argc, char** argv, const HostPath& own_file) { return run_start(argc, argv, own_file, true); }
 
-// Today's callers for scripts: no configuration, no screen, no change.
+// A plain-lines option for scripts and the sysop: no configuration, no screen.
+int run_plain(int argc, char** argv, const HostPath& own_file,
+              void (*option)(int count, char** options, const HostPath& program_file))
+{
+    plain_output();
+    return run_to_exit([&] {
+        if (!check_environment_settings())
+            end_program(2);
+        option(argc - 2, argv + 2, own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
+    });
+}
+
+// Today's callers for scripts: nothing changed.
 int list_callers(int argc, char** argv, const HostPath& own_file)
 {
-    plain_output();
-    return run_to_exit([&] {
-        if (!check_environment_settings())
-            end_program(2);
-        list_today_callers(argc - 2, argv + 2,
-                           own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
-    });
+    return run_plain(argc, argv, own_file, list_today_callers);
 }
 
-// The board looked over for the sysop: no screen, nothing changed.
+// The board looked over for the sysop: nothing changed.
 int check_board(int argc, char** argv, const HostPath& own_file)
 {
-    plain_output();
-    return run_to_exit([&] {
-        if (!check_environment_settings())
-            end_program(2);
-        print_board_check(argc - 2, argv + 2,
-                          own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
-    });
+    return run_plain(argc, argv, own_file, print_board_check);
 }
 
-// The sysop's word that this machine's date is right: plain lines.
+// The sysop's word that this machine's date is right.
 int accept_date(int argc, char** argv, const HostPath& own_file)
 {
-    plain_output();
-    return run_to_exit([&] {
-        if (!check_environment_settings())
-            end_program(2);
-        accept_board_date(argc - 2, argv + 2,
-                          own_file.empty() ? find_program_path(argc > 0 ? argv[0] : nullptr) : own_file);
-    });
+    return run_plain(argc, argv, own_file, accept_board_date);
 }
 
 // The first argument, as the board's batch and the sysop give it.
