@@ -765,19 +765,19 @@ FileReplacement::OldFile FileReplacement::open_old() const
     return out;
 }
 
-int FileReplacement::carry_over_state()
+FileError FileReplacement::carry_over_state()
 {
     if (!old_.exists()) {
         host::join_folder_group(fd_.get(), place_.dir.get());
-        return 0;
+        return {0};
     }
-    int error = host::carry_rights({made_, fd_.get()}, {old_, -1, &place_.name}).error;
+    FileError carried = host::carry_rights({made_, fd_.get()}, {old_, -1, &place_.name});
     if (options_.keep_times) {
-        int times = host::set_times(fd_.get(), old_.accessed, old_.modified).error;
-        if (error == 0)
-            error = times;
+        FileError times = host::set_times(fd_.get(), old_.accessed, old_.modified);
+        if (carried.ok())
+            carried = times;
     }
-    return error;
+    return carried;
 }
 
 bool FileReplacement::commit()
@@ -795,7 +795,7 @@ bool FileReplacement::commit()
         if (error_ == 0)
             error_ = error;
     };
-    note(carry_over_state());
+    note(carry_over_state().error);
     // The new file takes the target's name only once nothing has it open
     // for writing: a program started from that name in the moment after
     // the rename would otherwise meet "Text file busy". A read-only

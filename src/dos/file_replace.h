@@ -207,7 +207,7 @@ public:
 
 private:
     ReplaceStart begin_in_place();
-    int carry_over_state();
+    FileError carry_over_state();
     void reset();
     WritePlace place_;
     ReplaceOptions options_;

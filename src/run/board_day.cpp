@@ -147,17 +147,17 @@ BoardDay read_locked_board_day(int locked, const HostPath& path)
     return day;
 }
 
-int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::uint32_t kept_bits,
-                    std::string_view machine)
+FileError write_board_day(int fd, std::uint32_t bits, DayPending pending, std::uint32_t kept_bits,
+                          std::string_view machine)
 {
     std::string line = board_day_line(bits, pending, kept_bits, machine);
     // One short write at the start, then the rest cut: a reader never sees
     // a line end before the whole line is there.
-    if (int error = write_once_at(fd, line.data(), line.size(), 0).error; error != 0)
-        return error;
-    if (int error = host::cut_file_to(fd, static_cast<long long>(line.size())).error; error != 0)
-        return error;
-    return flush_file_data(fd).error;
+    if (FileError written = write_once_at(fd, line.data(), line.size(), 0); !written.ok())
+        return written;
+    if (FileError cut = host::cut_file_to(fd, static_cast<long long>(line.size())); !cut.ok())
+        return cut;
+    return flush_file_data(fd);
 }
 
 }  // namespace zelk

@@ -22,6 +22,7 @@
 
 #include "dos/day_stamp.h"
 #include "dos/dos_path.h"
+#include "dos/file_error.h"
 
 namespace zelk {
 
@@ -68,7 +69,7 @@ BoardDay peek_board_day(const HostPath& path);
 BoardDay read_locked_board_day(int locked, const HostPath& path);
 
 // Written in place and flushed; 0, or the errno of the step that failed.
-int write_board_day(int fd, std::uint32_t bits, DayPending pending, std::uint32_t kept_bits,
+FileError write_board_day(int fd, std::uint32_t bits, DayPending pending, std::uint32_t kept_bits,
                     std::string_view machine);
 
 }  // namespace zelk

@@ -188,10 +188,11 @@ DayTurn failed_turn(TurnFailure failed, const Turn& turn)
 std::optional<TurnFailure> write_day(Turn& turn, std::int64_t day, DayPending pending, std::int64_t kept = 0)
 {
     std::uint32_t kept_bits = pending == DayPending::none || kept == 0 ? 0 : stored_day_bits(kept);
-    if (int error = write_board_day(turn.day.get(), stored_day_bits(day), pending, kept_bits, turn.machine);
-        error != 0)
-        return failure("Unable to Write", "cannot write the board's day", turn.file(board_day_name), error);
+    if (FileError written = write_board_day(turn.day.get(), stored_day_bits(day), pending, kept_bits, turn.machine);
+        !written.ok())
+        return failure("Unable to Write", "cannot write the board's day", turn.file(board_day_name), written.error);
     turn.board.file = DayFile::read;
+    turn.board.leftover = false;
     turn.board.bits = stored_day_bits(day);
     turn.board.pending = pending;
     turn.board.kept_bits = kept_bits;
